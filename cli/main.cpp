@@ -1,0 +1,314 @@
+// SPDX-License-Identifier: MIT
+// quiplark-cli: the command-line companion of Quiplark, on the same engine as the program.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "config/ExclusionList.h"
+#include "engine/CookieEngine.h"
+#include "files/CookieFileList.h"
+#include "platform/ConsoleSeam.h"
+#include "platform/FileSystem.h"
+
+namespace {
+
+using namespace qp;
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// Every way the engine ends the process is a failure from the command line's point of view.
+class CliProcess : public IProcess {
+public:
+    [[noreturn]] void Exit(int) override {
+        std::fflush(nullptr);
+        std::exit(kExitFailed);
+    }
+};
+
+struct Command {
+    const char* name;
+    const char* usage;
+    const char* help;
+};
+
+constexpr Command kCommands[] = {
+    {"show", "show [--install-folder DIR] [--exclude-file FILE] [--seed N] [DAT...]",
+     "Prints one random cookie: from the cookie files named, or else from those listed in\n"
+     "Cookies.ini of the install folder (default: the current folder). --exclude-file names\n"
+     "a word exclusion list (Exclude.ini form); cookies holding a listed word are skipped.\n"
+     "The cookie history is not touched."},
+    {"compile", "compile DEV DAT", "Compiles the Dev file DEV (cookies ended by %% lines) into the cookie file DAT."},
+    {"decompress", "decompress DAT DEV", "Writes the cookies of DAT back out as the Dev file DEV."},
+    {"speedup", "speedup DAT", "Builds the speedup file (DAT with .idx) that makes searching faster."},
+    {"verify", "verify DAT", "Checks the checksum of DAT; on success writes its .chk marker."},
+    {"info", "info DAT", "Prints the tag info, the cookie count and the blocks of DAT."},
+    {"convert", "convert DAT", "Converts an old format 5 cookie file to the current format, in place."},
+};
+
+void PrintUsage(std::FILE* to) {
+    std::fprintf(to,
+                 "usage: quiplark-cli [--yes | --no] [--quiet] COMMAND [ARGS]\n\n"
+                 "Commands:\n");
+    for (const auto& c : kCommands) std::fprintf(to, "  %s\n", c.usage);
+    std::fprintf(to,
+                 "\n--yes / --no answer the questions the engine asks (default: ask at the\n"
+                 "terminal, or No without one). 'quiplark-cli COMMAND --help' tells more.\n"
+                 "Exit status: 0 success, 1 refused or failed, 2 usage error.\n");
+}
+
+int Usage(const Command* c, const char* problem) {
+    if (problem) std::fprintf(stderr, "quiplark-cli: %s\n", problem);
+    if (c) std::fprintf(stderr, "usage: quiplark-cli %s\n", c->usage);
+    else PrintUsage(stderr);
+    return kExitUsage;
+}
+
+struct Cli {
+    ConsoleMessages messages{AnswerPolicy::Ask};
+    ConsoleProgress progress;
+    PresetFileDialogs files;
+    CliProcess process;
+    SystemClock clock;
+    std::unique_ptr<CCookieEngine> engine;
+
+    void Start(AnswerPolicy policy, bool quiet) {
+        messages = ConsoleMessages(policy);
+        messages.quiet = quiet;
+        engine = std::make_unique<CCookieEngine>(Seam{&messages, &progress, &files, &process, &clock});
+        engine->random.Seed(static_cast<std::uint32_t>(std::time(nullptr)) ^
+                            static_cast<std::uint32_t>(::getpid()));
+    }
+};
+
+bool Exists(const std::string& path) {
+    if (fs::Exists(path)) return true;
+    std::fprintf(stderr, "quiplark-cli: %s: no such file\n", path.c_str());
+    return false;
+}
+
+// Opens `path` through the engine's header checks without touching the history.
+bool ReadHeaderOrSay(const std::string& path, format::Header& h) {
+    switch (format::ReadHeader(path, h)) {
+        case format::HeaderStatus::Ok: return true;
+        case format::HeaderStatus::CannotOpen:
+            std::fprintf(stderr, "quiplark-cli: %s: cannot open\n", path.c_str());
+            return false;
+        case format::HeaderStatus::NotCookieFile:
+            std::fprintf(stderr, "quiplark-cli: %s: %s\n", path.c_str(),
+                         FatalErrorMessage(kFatalIdentify).c_str());
+            return false;
+    }
+    return false;
+}
+
+int Show(Cli& cli, const Command& cmd, std::vector<std::string> args) {
+    std::string folder = ".";
+    std::string excludeFile;
+    std::vector<std::string> dats;
+    bool seeded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* what) -> const std::string* {
+            if (i + 1 >= args.size()) return nullptr;
+            (void)what;
+            return &args[++i];
+        };
+        if (a == "--install-folder") {
+            auto v = value("folder");
+            if (!v) return Usage(&cmd, "--install-folder needs a folder");
+            folder = *v;
+        } else if (a == "--exclude-file") {
+            auto v = value("file");
+            if (!v) return Usage(&cmd, "--exclude-file needs a file");
+            excludeFile = *v;
+        } else if (a == "--seed") {
+            auto v = value("number");
+            char* end = nullptr;
+            if (!v || v->empty()) return Usage(&cmd, "--seed needs a number");
+            unsigned long seed = std::strtoul(v->c_str(), &end, 10);
+            if (*end) return Usage(&cmd, "--seed needs a number");
+            cli.engine->random.Seed(static_cast<std::uint32_t>(seed));
+            seeded = true;
+        } else if (!a.empty() && a[0] == '-') {
+            return Usage(&cmd, ("unknown option " + a).c_str());
+        } else {
+            dats.push_back(a);
+        }
+    }
+    (void)seeded;
+    CCookieEngine& e = *cli.engine;
+    e.installFolder = folder;
+    if (dats.empty()) {
+        const std::string ini = fs::Join(folder, "Cookies.ini");
+        if (!fs::Exists(ini)) {
+            std::fprintf(stderr, "quiplark-cli: %s: no such file (name cookie files, or an install folder)\n",
+                         ini.c_str());
+            return kExitFailed;
+        }
+        dats = ReadCookieList(ini);
+        if (dats.empty()) {
+            std::fprintf(stderr, "quiplark-cli: %s lists no cookie files\n", ini.c_str());
+            return kExitFailed;
+        }
+    }
+    e.SetFileTable(dats);
+    if (!excludeFile.empty()) {
+        if (!Exists(excludeFile)) return kExitFailed;
+        e.SetExclusionWords(ParseExclusionWords(fs::ReadFile(excludeFile).value_or("")));
+        e.settings.WordExclusions = 1;
+    }
+    e.fetchRequest = kFetchSignature;  // a random cookie that leaves the history alone
+    if (!e.FetchCookie()) {
+        std::fprintf(stderr, "quiplark-cli: no cookie could be read from %s\n", e.currentPath.c_str());
+        return kExitFailed;
+    }
+    std::string text = ToUnixLines(e.DisplayText());
+    std::printf("%s\n", text.c_str());
+    return kExitOk;
+}
+
+int Run(Cli& cli, const Command& cmd, const std::vector<std::string>& args) {
+    CCookieEngine& e = *cli.engine;
+    const std::string name = cmd.name;
+    if (name == "show") return Show(cli, cmd, args);
+    const std::size_t want = (name == "compile" || name == "decompress") ? 2 : 1;
+    for (auto& a : args)
+        if (!a.empty() && a[0] == '-' && a != "-") return Usage(&cmd, ("unknown option " + a).c_str());
+    if (args.size() != want) return Usage(&cmd, "wrong number of arguments");
+
+    if (name == "compile") {
+        if (!Exists(args[0])) return kExitFailed;
+        auto r = e.CompileDevFile(args[0], args[1]);
+        switch (r.status) {
+            case CCookieEngine::CompileStatus::Ok:
+                if (!cli.messages.quiet)
+                    std::fprintf(stderr, "%s: %lu cookies\n", args[1].c_str(),
+                                 static_cast<unsigned long>(r.cookies));
+                return kExitOk;
+            case CCookieEngine::CompileStatus::Stopped: std::fprintf(stderr, "Aborted cookie composing...\n"); break;
+            case CCookieEngine::CompileStatus::NoCookies:
+                std::fprintf(stderr, "quiplark-cli: %s: no cookies (end every cookie with a %%%% line)\n",
+                             args[0].c_str());
+                break;
+            case CCookieEngine::CompileStatus::TooLarge:
+                std::fprintf(stderr,
+                             "quiplark-cli: %s: Cookie boundary exhausted: the 100 cookies from cookie %lu "
+                             "on hold more than 65,533 bytes or do not compress\n",
+                             args[0].c_str(), static_cast<unsigned long>(r.failedBlock) * 100 + 1);
+                break;
+            case CCookieEngine::CompileStatus::CannotCreate:
+            case CCookieEngine::CompileStatus::CannotWrite:
+                std::fprintf(stderr, "quiplark-cli: %s: cannot write the cookie file\n", args[1].c_str());
+                break;
+        }
+        return kExitFailed;
+    }
+
+    const std::string& dat = args[0];
+    if (!Exists(dat)) return kExitFailed;
+    format::Header h;
+    if (!ReadHeaderOrSay(dat, h)) return kExitFailed;
+
+    if (name == "info") {
+        std::printf("File:         %s\n", dat.c_str());
+        std::printf("Format:       %u revision %u\n", h.format, h.revision);
+        if (h.hasTagInfo && h.format == format::kFormat) {
+            std::time_t created = h.tag.created;
+            char when[64] = "";
+            std::tm tm{};
+            if (localtime_r(&created, &tm)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
+            std::printf("Title:        %s\n", h.tag.title.c_str());
+            std::printf("Description:  %s\n", h.tag.description.c_str());
+            std::printf("Version:      %s\n", h.tag.version.c_str());
+            std::printf("Comment:      %s\n", h.tag.comment.c_str());
+            std::printf("Created:      %s\n", when);
+        }
+        std::printf("Cookies:      %u\n", h.count);
+        std::printf("Blocks:       %u\n", h.Blocks());
+        std::printf("Size:         %llu bytes\n", static_cast<unsigned long long>(h.fileSize));
+        return kExitOk;
+    }
+    if (name == "convert") {
+        if (h.format == format::kFormat && h.revision == format::kRevision) {
+            std::fprintf(stderr, "%s is already in the current format\n", dat.c_str());
+            return kExitOk;
+        }
+        if (h.format != format::kOldFormat || h.revision != format::kOldRevision) {
+            std::fprintf(stderr, "quiplark-cli: %s: %s\n", dat.c_str(),
+                         ToUnixLines(FatalErrorMessage(kFatalIncompatible)).c_str());
+            return kExitFailed;
+        }
+        e.formatNumber = h.format;
+        e.formatRevision = h.revision;
+        e.ConvertCookieFile(dat);
+        return e.LastConversionSucceeded() ? kExitOk : kExitFailed;
+    }
+    if (h.format != format::kFormat || h.revision != format::kRevision) {
+        std::fprintf(stderr, "quiplark-cli: %s is format %u revision %u; run 'quiplark-cli convert' first\n",
+                     dat.c_str(), h.format, h.revision);
+        return kExitFailed;
+    }
+    e.currentPath = dat;
+    if (name == "verify") {
+        // The engine asks whether to override a failed check; from here a failure is final.
+        cli.messages = ConsoleMessages(AnswerPolicy::No);
+        if (!e.CheckCookieFile(true)) {
+            std::fprintf(stderr, "quiplark-cli: %s: cannot be checked\n", dat.c_str());
+            return kExitFailed;
+        }
+        std::printf("%s: checksum OK\n", dat.c_str());
+        return kExitOk;
+    }
+    if (name == "decompress") {
+        cli.files.saves.push_back(args[1]);
+        if (!e.DecompressToDevFile(dat) || cli.progress.Stopped()) return kExitFailed;
+        return kExitOk;
+    }
+    if (name == "speedup") {
+        e.outputPath = fs::CompanionPath(dat, ".idx");
+        if (!e.BuildSpeedupFile(h.count) || !e.speedupExists) return kExitFailed;
+        return kExitOk;
+    }
+    return Usage(nullptr, "unknown command");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    AnswerPolicy policy = AnswerPolicy::Ask;
+    bool quiet = false;
+    std::size_t i = 0;
+    for (; i < args.size() && !args[i].empty() && args[i][0] == '-'; ++i) {
+        if (args[i] == "--yes") policy = AnswerPolicy::Yes;
+        else if (args[i] == "--no") policy = AnswerPolicy::No;
+        else if (args[i] == "--quiet" || args[i] == "-q") quiet = true;
+        else if (args[i] == "--help" || args[i] == "-h") {
+            PrintUsage(stdout);
+            return kExitOk;
+        } else {
+            return Usage(nullptr, ("unknown option " + args[i]).c_str());
+        }
+    }
+    if (i == args.size()) return Usage(nullptr, "no command given");
+    const Command* cmd = nullptr;
+    for (const auto& c : kCommands)
+        if (args[i] == c.name) cmd = &c;
+    if (!cmd) return Usage(nullptr, ("unknown command " + args[i]).c_str());
+    std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
+    for (auto& a : rest)
+        if (a == "--help" || a == "-h") {
+            std::printf("usage: quiplark-cli %s\n\n%s\n", cmd->usage, cmd->help);
+            return kExitOk;
+        }
+    Cli cli;
+    cli.Start(policy, quiet);
+    return Run(cli, *cmd, rest);
+}

@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: MIT
+#include "engine/CookieEngine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "config/ExclusionList.h"
+#include "platform/FileSystem.h"
+
+namespace qp {
+
+namespace {
+
+constexpr std::time_t kSecondsPerDay = 86400;
+
+std::string Format(const char* fmt, auto... args) {
+    int n = std::snprintf(nullptr, 0, fmt, args...);
+    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    std::snprintf(out.data(), out.size() + 1, fmt, args...);
+    return out;
+}
+
+}  // namespace
+
+std::string FatalErrorMessage(int code) {
+    switch (code) {
+        case kFatalUndefined: return "Undefined.";
+        case kFatalIdentify: return "Couldn't identify data file.";
+        case kFatalWriteDev: return "Couldn't write dev file.";
+        case kFatalBoundary: return "Cookie boundary exhausted.";
+        case kFatalSkinColors: return "Couldn't find skin color description (ColorA.txt).";
+        case kFatalConvert: return "Couldn't convert the cookie file to the new format.";
+        case kFatalIncompatible:
+            return "Incompatibility problem.\r\n"
+                   "Get a current cookie file from the Quiplark home page.";
+        case kFatalWriteConfig: return "Couldn't write configuration file.";
+        case kFatalParse: return "An error occured parsing file.\r\nNot a cookie file?";
+        default: return "";
+    }
+}
+
+CCookieEngine::CCookieEngine(const Seam& seam)
+    : seam_(seam),
+      compressed_(format::kMaxCompressedBlock),
+      block_(format::kMaxPlainBlock),
+      model_(std::make_unique<CContextModel>()) {}
+
+CCookieEngine::~CCookieEngine() { CloseCookieFile(); }
+
+MsgResult CCookieEngine::Ask(const std::string& text, MsgButtons buttons, MsgIcon icon) {
+    return seam_.messages->Show(text, kProductCaption, buttons, icon, true);
+}
+
+void CCookieEngine::Tell(const std::string& text, MsgIcon icon) {
+    Ask(text, MsgButtons::Ok, icon);
+}
+
+std::time_t CCookieEngine::Now() const { return seam_.clock ? seam_.clock->Now() : std::time(nullptr); }
+
+void CCookieEngine::FatalError(int code) {
+    CloseCookieFile();
+    Ask(FatalErrorMessage(code), MsgButtons::Ok, MsgIcon::Stop);
+    seam_.process->Exit(0);
+    std::abort();  // a process seam that returns is a programming error
+}
+
+void CCookieEngine::SetFileTable(std::vector<std::string> paths) {
+    if (paths.size() > kMaxFiles) paths.resize(kMaxFiles);
+    files_ = std::move(paths);
+}
+
+void CCookieEngine::CloseCookieFile() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+}
+
+bool CCookieEngine::IsExcludedCookie(const std::string& rawText) {
+    if (reloadExclusions) {
+        exclusionWords_ = ReadExclusionWords(installFolder);
+        reloadExclusions = false;
+    }
+    return IsExcluded(rawText, exclusionWords_);
+}
+
+bool CCookieEngine::FetchCookie() {
+    if (files_.empty()) return false;
+    const std::int32_t request = fetchRequest;
+    // Previous and next walk the history; one step per excluded cookie, at most the ring.
+    const int maxDraws = (request == kFetchPrevious || request == kFetchNext)
+                             ? static_cast<int>(kHistorySize)
+                             : (request == kFetchSearchHit ? 1 : kMaxExcludedDraws);
+    const auto fileCount = static_cast<std::uint32_t>(files_.size());
+    std::int32_t file = 0;
+    for (int draw = 0;; ++draw) {
+        if (draw == 0 || request == kFetchPrevious || request == kFetchNext) {
+            std::uint32_t pick = searchCycle ? static_cast<std::uint32_t>(searchFile)
+                                             : static_cast<std::uint32_t>(random.Next());
+            if (request == kFetchPrevious) pick = history[(historyPosition - 1) % kHistorySize].file;
+            if (request == kFetchNext) pick = history[(historyPosition + 1) % kHistorySize].file;
+            file = static_cast<std::int32_t>(pick % fileCount);
+        }
+        currentFile = file;
+        currentPath = files_[static_cast<std::size_t>(file)];
+        if (!CheckCookieFile()) return false;
+        if (!OpenCookieFile()) return false;
+        DecodeCookieBlock();
+        if (blockDamaged_) {
+            Tell(Format("The cookie file\r\n%s\r\nis damaged: cookie %u cannot be read.",
+                        currentPath.c_str(), cookieNumber + 1),
+                 MsgIcon::Exclamation);
+            return false;
+        }
+        lineCount_ = 1;
+        if (settings.WordExclusions == 1 && draw + 1 < maxDraws && IsExcludedCookie(raw_)) continue;
+        break;
+    }
+    MakeDisplayText();
+    return true;
+}
+
+void CCookieEngine::MakeDisplayText() {
+    display_.clear();
+    lineCount_ = 1;
+    for (char c : raw_) {
+        if (c == '\n') {
+            if (display_.size() + 2 > format::kMaxDisplayText) break;
+            display_ += "\r\n";
+            ++lineCount_;
+        } else {
+            if (display_.size() + 1 > format::kMaxDisplayText) break;
+            display_ += c;
+        }
+    }
+    // A cookie's final line feed ends its last line; it is not shown as an empty line.
+    if (display_.size() >= 2 && display_.compare(display_.size() - 2, 2, "\r\n") == 0 &&
+        !raw_.empty() && raw_.back() == '\n')
+        display_.resize(display_.size() - 2);
+}
+
+void CCookieEngine::UpdateCompanionReports() {
+    const std::time_t now = Now();
+    const std::string idx = fs::CompanionPath(currentPath, ".idx");
+    speedupExists = false;
+    speedupAge = 0;
+    if (auto st = fs::Status(idx)) {
+        if (st->size < kMinSpeedupSize) {
+            fs::Remove(idx);
+        } else {
+            speedupExists = true;
+            speedupAge = static_cast<std::int32_t>((now - st->accessTime) / kSecondsPerDay);
+        }
+    }
+    markerAge = kMarkerMissingAge;
+    if (auto st = fs::Status(fs::CompanionPath(currentPath, ".chk"))) {
+        std::time_t age = (now - st->modifyTime) / kSecondsPerDay;
+        markerAge = age < 0 ? kMarkerMissingAge : static_cast<std::int32_t>(age);
+    }
+}
+
+void CCookieEngine::PushHistory() {
+    ++historyPosition;
+    history[historyPosition % kHistorySize] = HistoryEntry{cookieNumber, currentFile};
+    if (backCount < kHistorySize) ++backCount;
+    newestPosition = historyPosition;
+}
+
+bool CCookieEngine::OpenCookieFile() {
+    CloseCookieFile();
+    for (;;) {
+        UpdateCompanionReports();
+        file_ = std::fopen(currentPath.c_str(), "rb");
+        if (!file_) return false;
+        if (!format::CheckIdentification(file_)) FatalError(kFatalIdentify);
+        formatNumber = format::ReadBE32(file_);
+        formatRevision = format::ReadBE32(file_);
+        if (formatNumber == format::kOldFormat && formatRevision == format::kOldRevision) {
+            CloseCookieFile();
+            // A declined or failed conversion leaves an old file that cannot be read; the
+            // question comes back at the next opening.
+            if (ConvertCookieFile(currentPath) == 0 || !converted_) return false;
+            continue;
+        }
+        if (formatNumber != format::kFormat || formatRevision != format::kRevision)
+            FatalError(kFatalIncompatible);
+        break;
+    }
+    cookieCount = format::ReadBE32(file_);
+    std::fseek(file_, format::kIndexSizeOffset, SEEK_SET);
+    indexSize = format::ReadBE32(file_);
+
+    // Two draws, so that files of more than 32,768 cookies are reachable (up to 163,840).
+    const auto k = static_cast<std::uint32_t>(random.Next() % 5);
+    const auto r = static_cast<std::uint32_t>(random.Next());
+    if (cookieCount == 0 && !keepOpen) {
+        CloseCookieFile();
+        return false;
+    }
+    cookieNumber = cookieCount ? (r + 32768u * k) % cookieCount : 0;
+    switch (fetchRequest) {
+        case kFetchPrevious:
+            --historyPosition;
+            cookieNumber = history[historyPosition % kHistorySize].cookie;
+            break;
+        case kFetchNext:
+            ++historyPosition;
+            cookieNumber = history[historyPosition % kHistorySize].cookie;
+            break;
+        case kFetchSearchHit:
+            cookieNumber = searchCookie;
+            PushHistory();
+            break;
+        case kFetchRandom: PushHistory(); break;
+        default: break;
+    }
+    if (!keepOpen) {
+        if (cookieNumber >= cookieCount) {
+            Ask(Format("Requested non-existing cookie %d of %d files in archive. Cookie file %d og %d",
+                       static_cast<int>(cookieNumber), static_cast<int>(cookieCount), searchFile,
+                       static_cast<int>(files_.size())),
+                MsgButtons::Ok, MsgIcon::None);
+            cookieNumber = cookieCount - 1;
+        }
+        if (!LocateBlock(cookieNumber / format::kCookiesPerBlock)) {
+            CloseCookieFile();
+            Tell(Format("The cookie file\r\n%s\r\nis damaged: its block index is too short.",
+                        currentPath.c_str()),
+                 MsgIcon::Exclamation);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CCookieEngine::LocateBlock(std::uint32_t block) {
+    if (!file_) return false;
+    // Entries b and b + 1 must both lie inside the index.
+    if (static_cast<std::uint64_t>(block) + 2 > indexSize / 4) return false;
+    std::fseek(file_, format::kIndexOffset + 4L * static_cast<long>(block), SEEK_SET);
+    const std::uint32_t first = format::ReadBE32(file_);
+    const std::uint32_t second = format::ReadBE32(file_);
+    blockStart = first;
+    blockLength = second - first;
+    return true;
+}
+
+void CCookieEngine::DecodeCookieBlock() {
+    blockDamaged_ = true;
+    decodedLength_ = 0;
+    std::size_t got = 0;
+    if (file_ && blockLength <= compressed_.size() &&
+        std::fseek(file_, format::kIndexOffset + static_cast<long>(indexSize) + static_cast<long>(blockStart),
+                   SEEK_SET) == 0)
+        got = std::fread(compressed_.data(), 1, blockLength, file_);
+    if (file_ && got == blockLength && blockLength > 0) {
+        auto r = model_->DecompressBlock(compressed_.data(), blockLength, block_.data(), block_.size());
+        decodedLength_ = r.length;
+        blockDamaged_ = !r.complete;
+    }
+    if (!keepOpen) {
+        ExtractCookie();
+        CloseCookieFile();
+    }
+}
+
+void CCookieEngine::ExtractCookie() {
+    const std::string_view text = BlockText();
+    auto delimiterAt = [&](std::size_t i) {
+        return i + 3 <= text.size() && text.compare(i, 3, format::kDelimiter) == 0;
+    };
+    std::size_t pos = 0;
+    for (std::uint32_t skipped = 0, want = cookieNumber % format::kCookiesPerBlock;
+         skipped < want && pos < text.size();) {
+        if (delimiterAt(pos)) {
+            ++skipped;
+            pos += 3;
+        } else {
+            ++pos;
+        }
+    }
+    raw_.clear();
+    while (pos < text.size() && !delimiterAt(pos) && raw_.size() < format::kMaxCookieText)
+        raw_ += text[pos++];
+}
+
+}  // namespace qp

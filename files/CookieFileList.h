@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Cookies.ini: the list of installed cookie files in the install folder, one "%s =1\r\n"
+// line per file. The engine's file table and the Composer's list are both read from it.
+
+namespace qp {
+
+inline constexpr char kCookieListFileName[] = "Cookies.ini";
+inline constexpr char kDefaultCookieFileName[] = "DedUzed.dat";
+// The engine's file table holds at most this many paths; later lines are ignored.
+inline constexpr std::size_t kMaxCookieFiles = 200;
+// The reader takes at most this many characters (the LF included) as one line.
+inline constexpr std::size_t kCookieListLineLimit = 512;
+// The longest path whose "%s =1\r\n" line reads back as that path: a longer line is split by
+// the line limit into a second piece that reads as a path of its own, or the path is cut.
+inline constexpr std::size_t kMaxListedPathLength = kCookieListLineLimit - 3;
+
+// The install folder's Cookies.ini.
+std::string CookieListPath(const std::string& installFolder);
+
+// The paths of the list's bytes, in order, at most `maxEntries`. Each line is read up to its
+// LF, at most kCookieListLineLimit characters; a line of one character (a lone CR) is
+// skipped; the path is the text before the first '=' less the one character in front of it
+// (the blank of " =1"), or, without '=', the text less its last character (the CR). A NUL
+// ends a line's text. Lines that give an empty path are skipped. Any bytes are accepted.
+std::vector<std::string> ParseCookieList(std::string_view bytes,
+                                         std::size_t maxEntries = std::numeric_limits<std::size_t>::max());
+
+// The engine's file table from the Cookies.ini at `iniPath`: its first `maxEntries` paths as
+// written in the file. Empty when the file cannot be read.
+std::vector<std::string> ReadCookieList(const std::string& iniPath,
+                                        std::size_t maxEntries = kMaxCookieFiles);
+
+struct ComposerCookieList {
+    std::vector<std::string> rows;  // long paths, no two alike, in file order
+    bool createdDefault = false;    // Cookies.ini was missing and the default list was written
+};
+
+// The Composer's list from the install folder's Cookies.ini: each path in its long form
+// (fs::LongPath: looked up on disk component by component, missing components left out),
+// a path whose long form is already listed or is empty left out. When Cookies.ini cannot be
+// read it is first written with the one default line "<install folder>/DedUzed.dat =1\r\n";
+// when that fails too, the list is empty.
+ComposerCookieList ReadCookieListForComposer(const std::string& installFolder);
+
+// Replaces the install folder's Cookies.ini with one "%s =1\r\n" line (the path's short
+// form, which on Linux is the path itself) per row, in order. Skipped: empty rows, and rows
+// the reader could not give back as they are (holding LF, NUL or '=', or longer than
+// kMaxListedPathLength). When no line is left, Cookies.ini is deleted instead. Returns the
+// engine's new file table (the first kMaxCookieFiles written rows), or nullopt when the file
+// could not be written or deleted, in which case Cookies.ini and the caller's table stay as
+// they were.
+std::optional<std::vector<std::string>> WriteCookieList(const std::string& installFolder,
+                                                        const std::vector<std::string>& rows);
+
+}  // namespace qp

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/Seam.h"
+
+namespace qp::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    void write(const std::string& name, const std::string& bytes) const;
+    std::string read(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+// One message box the code under test showed.
+struct ShownMessage {
+    std::string text;
+    std::string caption;
+    MsgButtons buttons;
+    MsgIcon icon;
+};
+
+// Records every message box; answers questions from a queue (Yes / OK when it runs dry).
+// Every text is also written to standard error, which is what death tests match.
+class ScriptedMessages : public IMessageBox {
+public:
+    MsgResult Show(const std::string& text, const std::string& caption, MsgButtons buttons,
+                   MsgIcon icon, bool systemModal) override;
+    std::deque<MsgResult> answers;
+    std::vector<ShownMessage> shown;
+    bool Saw(const std::string& fragment) const;
+};
+
+// Progress that records positions and presses Stop when a given position is reached.
+class ScriptedProgress : public IProgress {
+public:
+    void Open(const std::string& title) override;
+    void SetTitle(const std::string& title) override { titles.push_back(title); }
+    void SetRange(int lower, int upper) override { lo = lower, hi = upper; }
+    void SetStep(int) override {}
+    void StepIt() override {}
+    void SetPos(int pos) override;
+    bool Stopped() const override { return stopped; }
+    void Close() override { ++closes; }
+
+    int stopAtCall = -1;  // press Stop on the n-th SetPos call (0-based); -1 never
+    std::vector<std::string> titles;
+    std::vector<int> positions;
+    int lo = 0, hi = 0, opens = 0, closes = 0, calls = 0;
+    bool stopped = false;
+};
+
+// File dialogs that return prepared answers (nullopt = cancelled).
+class ScriptedFileDialogs : public IFileDialogs {
+public:
+    std::optional<std::string> OpenFile(const std::string&, const std::string&) override;
+    std::optional<std::string> SaveFile(const std::string&, const std::string&) override;
+    std::deque<std::optional<std::string>> opens, saves;
+};
+
+// Ends the process for real: death tests check the status.
+class ExitingProcess : public IProcess {
+public:
+    [[noreturn]] void Exit(int status) override;
+};
+
+class FakeClock : public IClock {
+public:
+    std::time_t Now() const override { return now; }
+    std::time_t now = 1'700'000'000;
+};
+
+// All of the above, wired into one seam.
+struct ScriptedSeam {
+    ScriptedMessages messages;
+    ScriptedProgress progress;
+    ScriptedFileDialogs files;
+    ExitingProcess process;
+    FakeClock clock;
+    Seam seam() { return Seam{&messages, &progress, &files, &process, &clock}; }
+};
+
+// Builds Dev file text: each cookie followed by a "%%" line.
+std::string DevText(const std::vector<std::string>& cookies, const std::string& eol = "\n");
+
+// Deterministic English-like text for large round trips (words from a fixed vocabulary).
+std::string SyntheticCorpus(std::size_t bytes, std::uint32_t seed = 1);
+
+// Sets a file's access and modification times.
+void SetFileTimes(const std::string& path, std::time_t access, std::time_t modify);
+
+}  // namespace qp::test
