@@ -58,13 +58,28 @@ std::vector<std::string> ReadExclusionWords(const std::string& installFolder) {
 
 bool AddExclusionWord(std::vector<std::string>& list, const std::string& word) {
     if (word.empty()) return false;
-    auto at = std::lower_bound(list.begin(), list.end(), word,
-                               [](const std::string& a, const std::string& b) {
-                                   return CompareNoCase(a, b) < 0;
-                               });
+    auto at = std::lower_bound(
+        list.begin(), list.end(), word,
+        [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; });
     if (at != list.end() && CompareNoCase(*at, word) == 0) return false;
     list.insert(at, word);
     return true;
+}
+
+std::vector<std::string> SortedExclusionList(const std::vector<std::string>& words) {
+    std::vector<std::string> list;
+    for (const std::string& w : words)
+        if (!w.empty()) list.push_back(w);
+    // Stable, so that of several words equal but for case the first in the file stays.
+    std::stable_sort(list.begin(), list.end(), [](const std::string& a, const std::string& b) {
+        return CompareNoCase(a, b) < 0;
+    });
+    list.erase(std::unique(list.begin(), list.end(),
+                           [](const std::string& a, const std::string& b) {
+                               return CompareNoCase(a, b) == 0;
+                           }),
+               list.end());
+    return list;
 }
 
 bool WriteExclusionWords(const std::string& installFolder, const std::vector<std::string>& words) {

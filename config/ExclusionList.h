@@ -37,6 +37,11 @@ std::vector<std::string> ReadExclusionWords(const std::string& installFolder);
 // empty or the list already holds it in any case.
 bool AddExclusionWord(std::vector<std::string>& list, const std::string& word);
 
+// The page's list made from words in file order: what AddExclusionWord gives when each word
+// is added in turn (sorted ignoring case, the first of several equal ones kept), in
+// O(n log n) rather than one insertion per word.
+std::vector<std::string> SortedExclusionList(const std::vector<std::string>& words);
+
 // Replaces the install folder's Exclude.ini with the header and one "ExcludeWord-%s\r\n"
 // line per non-empty word, in the given order; an empty list deletes the file (a missing
 // file is fine). True when the file is in its new state; on failure it is as it was.

@@ -251,7 +251,8 @@ void CCookieEngine::DecodeCookieBlock() {
         std::fseek(file_, format::kIndexOffset + static_cast<long>(indexSize) + static_cast<long>(blockStart),
                    SEEK_SET) == 0)
         got = std::fread(compressed_.data(), 1, blockLength, file_);
-    if (file_ && got == blockLength && blockLength > 0) {
+    blockUnreadable_ = !file_ || got != blockLength || blockLength == 0;
+    if (!blockUnreadable_) {
         auto r = model_->DecompressBlock(compressed_.data(), blockLength, block_.data(), block_.size());
         decodedLength_ = r.length;
         blockDamaged_ = !r.complete;

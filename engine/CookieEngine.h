@@ -72,7 +72,13 @@ public:
     // --- Shared state ------------------------------------------------------------------
     Settings settings;
     std::string installFolder;
+    std::string startupDirectory;  // the current folder when the program started
     Random random;
+    bool initialised = false;      // the settings have been loaded or created
+    bool busy = false;             // a command of the main window is running
+    bool runAtStartup = false;     // registered to start at log-on (not stored)
+    std::uint8_t clipboardMethod = 0;  // the last choice of a clipboard method dialog
+    bool copiedThisRun = false;    // something was put on the clipboard since start-up
 
     // --- The installed cookie files --------------------------------------------------------
     // Replaces the file table; keeps at most kMaxFiles paths.
@@ -111,6 +117,8 @@ public:
         return {reinterpret_cast<const char*>(block_.data()), decodedLength_};
     }
     bool BlockDamaged() const { return blockDamaged_; }
+    // The located block lies (partly) outside the file, or is longer than a block can be.
+    bool BlockUnreadable() const { return blockUnreadable_; }
 
     [[noreturn]] void FatalError(int code);
 
@@ -205,6 +213,7 @@ private:
     std::vector<std::uint8_t> block_;       // one decoded block
     std::size_t decodedLength_ = 0;
     bool blockDamaged_ = false;
+    bool blockUnreadable_ = false;
     std::string raw_, display_;
     int lineCount_ = 1;
     bool converted_ = false;

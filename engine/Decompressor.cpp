@@ -74,8 +74,10 @@ bool CCookieEngine::WritePlainTextCopy(const std::string& out) {
     bool ok = true;
     std::string text;
     for (std::uint32_t b = 0; static_cast<std::uint64_t>(b) * format::kCookiesPerBlock < cookieCount; ++b) {
-        if (!LocateBlock(b)) break;  // an index shorter than the count says: copy what exists
+        // A damaged file whose count or index promises more than it holds: copy what exists.
+        if (!LocateBlock(b)) break;
         DecodeCookieBlock();
+        if (BlockUnreadable()) break;
         text.clear();
         for (char c : BlockText()) {
             if (c == '\n') text += '\r';

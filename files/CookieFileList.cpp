@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "files/CookieFileList.h"
 
-#include <algorithm>
+#include <unordered_set>
 
 #include "platform/FileSystem.h"
 
@@ -68,10 +68,10 @@ ComposerCookieList ReadCookieListForComposer(const std::string& installFolder) {
         bytes = fs::ReadFile(iniPath);
         if (!bytes) return list;
     }
+    std::unordered_set<std::string> listed;  // a long, hand-made file stays linear
     for (const std::string& path : ParseCookieList(*bytes)) {
         std::string longPath = fs::LongPath(path);
-        if (longPath.empty()) continue;
-        if (std::find(list.rows.begin(), list.rows.end(), longPath) == list.rows.end())
+        if (!longPath.empty() && listed.insert(longPath).second)
             list.rows.push_back(std::move(longPath));
     }
     return list;

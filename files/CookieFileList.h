@@ -31,8 +31,8 @@ std::string CookieListPath(const std::string& installFolder);
 // skipped; the path is the text before the first '=' less the one character in front of it
 // (the blank of " =1"), or, without '=', the text less its last character (the CR). A NUL
 // ends a line's text. Lines that give an empty path are skipped. Any bytes are accepted.
-std::vector<std::string> ParseCookieList(std::string_view bytes,
-                                         std::size_t maxEntries = std::numeric_limits<std::size_t>::max());
+std::vector<std::string> ParseCookieList(
+    std::string_view bytes, std::size_t maxEntries = std::numeric_limits<std::size_t>::max());
 
 // The engine's file table from the Cookies.ini at `iniPath`: its first `maxEntries` paths as
 // written in the file. Empty when the file cannot be read.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include <pwd.h>
@@ -25,7 +26,9 @@ constexpr char kFileHeader[] = "REGEDIT4";
 // setting does not become one line of 3000 characters.
 constexpr std::size_t kWrapColumn = 76;
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -34,11 +37,19 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::string LowerCopy(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = LowerAscii(c);
+    return out;
+}
+
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && EqualNoCase(s.substr(0, prefix.size()), prefix);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view TrimLeft(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -313,36 +324,66 @@ RegistrySection& RegistryDocument::Get(std::string_view key) {
 }
 
 RegistryDocument ParseRegistryFile(std::string_view text) {
-    RegistryDocument doc;
+    // Names are looked up through hash indexes while reading, so that a large or damaged file
+    // of many values or keys costs linear time, not quadratic. A deleted value is only marked
+    // and left out at the end, which keeps the indexes valid.
+    struct Building {
+        std::vector<RegistryValue> values;
+        std::vector<bool> present;
+        std::unordered_map<std::string, std::size_t> byName;  // lower-case name -> index
+    };
+    std::vector<std::string> keys;
+    std::vector<Building> built;
+    std::unordered_map<std::string, std::size_t> byKey;  // lower-case key -> index
+
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     const std::vector<std::string_view> lines = SplitLines(text);
-    // Index of the section values go to; npos while outside any readable key. An index, not
-    // a pointer, because adding sections moves them.
-    std::size_t current = std::string::npos;
+    Building* current = nullptr;  // where values go; none while outside any readable key
     for (std::size_t i = 0; i < lines.size();) {
         std::string_view line = TrimLeft(lines[i++]);
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[') {
-            current = std::string::npos;
+            current = nullptr;
             std::size_t close = line.rfind(']');
             if (close == std::string_view::npos || close < 2) continue;
             std::string_view key = line.substr(1, close - 1);
             if (key.front() == '-') continue;  // "[-key]" deletes a key: nothing to load
-            current = static_cast<std::size_t>(&doc.Get(key) - doc.sections.data());
+            auto [it, added] = byKey.try_emplace(LowerCopy(key), built.size());
+            if (added) {
+                keys.emplace_back(key);
+                built.emplace_back();
+            }
+            current = &built[it->second];  // stable: `built` grows only at the next key line
             continue;
         }
-        if (current == std::string::npos || (line.front() != '"' && line.front() != '@'))
-            continue;
+        if (!current || (line.front() != '"' && line.front() != '@')) continue;
         RegistryValue value;
-        switch (ParseValueLine(line, lines, i, value)) {
-            case ValueParse::Ok: doc.sections[current].Set(std::move(value)); break;
-            case ValueParse::Deleted:
-                std::erase_if(doc.sections[current].values, [&value](const RegistryValue& v) {
-                    return EqualNoCase(v.name, value.name);
-                });
-                break;
-            case ValueParse::Bad: break;
+        const ValueParse result = ParseValueLine(line, lines, i, value);
+        if (result == ValueParse::Bad) continue;
+        auto [it, added] =
+            current->byName.try_emplace(LowerCopy(value.name), current->values.size());
+        if (added) {
+            current->values.emplace_back();
+            current->present.push_back(false);
         }
+        RegistryValue& slot = current->values[it->second];
+        if (result == ValueParse::Deleted) {
+            current->present[it->second] = false;
+        } else {
+            if (!current->present[it->second]) slot.name = value.name;
+            slot.type = value.type;
+            slot.data = std::move(value.data);
+            current->present[it->second] = true;
+        }
+    }
+
+    RegistryDocument doc;
+    doc.sections.reserve(keys.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        RegistrySection section{std::move(keys[k]), {}};
+        for (std::size_t v = 0; v < built[k].values.size(); ++v)
+            if (built[k].present[v]) section.values.push_back(std::move(built[k].values[v]));
+        doc.sections.push_back(std::move(section));
     }
     return doc;
 }
@@ -370,7 +411,9 @@ std::string CRegistryKey::StorePath() {
     return fs::Join(fs::Join(base, kStoreFolder), kStoreFile);
 }
 
-CRegistryKey::~CRegistryKey() { Close(); }
+CRegistryKey::~CRegistryKey() {
+    Close();
+}
 
 int CRegistryKey::Open(RegistryRoot root, const std::string& subkey, bool openOnly) {
     Close();

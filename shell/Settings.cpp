@@ -18,9 +18,9 @@ void PutLE32(std::uint8_t* p, std::int32_t v) {
 }
 
 std::int32_t GetLE32(const std::uint8_t* p) {
-    const std::uint32_t u = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                            static_cast<std::uint32_t>(p[2]) << 16 |
-                            static_cast<std::uint32_t>(p[3]) << 24;
+    const std::uint32_t u =
+        static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+        static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
     return static_cast<std::int32_t>(u);
 }
 
@@ -195,7 +195,8 @@ bool LoadSettings(Settings& s, ISettingsStore& store) {
         return false;
     }
     ReadField(store, "WinSizeX", s.WinSizeX);
-    ForEachLaterValue(s, [&store](const char* name, auto& field) { ReadField(store, name, field); });
+    ForEachLaterValue(s,
+                      [&store](const char* name, auto& field) { ReadField(store, name, field); });
     store.Close();
     return true;
 }
@@ -204,9 +205,8 @@ bool SaveSettings(const Settings& s, ISettingsStore& store) {
     if (store.Open(RegistryRoot::CurrentUser, kSettingsSubkey, false) != kStoreOk) return false;
     WriteField(store, "WinSizeX", s.WinSizeX);
     WriteFont(store, s.FontStructure);
-    ForEachLaterValue(s, [&store](const char* name, const auto& field) {
-        WriteField(store, name, field);
-    });
+    ForEachLaterValue(
+        s, [&store](const char* name, const auto& field) { WriteField(store, name, field); });
     store.Close();
     return true;
 }

@@ -131,10 +131,10 @@ enum class RegistryRoot { CurrentUser };
 // Results of store operations: 0 on success, otherwise one of these codes (the numbers the
 // Windows registry uses for the same failures).
 inline constexpr int kStoreOk = 0;
-inline constexpr int kStoreNotFound = 2;        // no such key or value
-inline constexpr int kStoreAccessDenied = 5;    // write to a read-only key; folder not creatable
-inline constexpr int kStoreInvalidHandle = 6;   // the key is not open
-inline constexpr int kStoreWriteFault = 29;     // the store file could not be rewritten
+inline constexpr int kStoreNotFound = 2;       // no such key or value
+inline constexpr int kStoreAccessDenied = 5;   // write to a read-only key; folder not creatable
+inline constexpr int kStoreInvalidHandle = 6;  // the key is not open
+inline constexpr int kStoreWriteFault = 29;    // the store file could not be rewritten
 inline constexpr int kStoreInvalidParameter = 87;
 
 // Named binary, double-word and string values under one key at a time. One object is made

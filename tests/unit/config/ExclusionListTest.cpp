@@ -23,7 +23,9 @@ TEST(ExclusionReadTest, WhichLinesGiveAWord) {
         std::string bytes;
         Words want;
     } cases[] = {
-        {"the written form", "# Quiplark Word Exclusion List\r\n\r\nExcludeWord-politics\r\n", {"politics"}},
+        {"the written form",
+         "# Quiplark Word Exclusion List\r\n\r\nExcludeWord-politics\r\n",
+         {"politics"}},
         {"prefix only", "ExcludeWord-\r\n", {}},
         {"prefix in lower case", "excludeword-cat\r\n", {}},
         {"prefix after a blank", " ExcludeWord-cat\r\n", {}},
@@ -32,10 +34,13 @@ TEST(ExclusionReadTest, WhichLinesGiveAWord) {
         {"blanks and case kept", "ExcludeWord-big dog\r\nExcludeWord-Cat ", {"big dog", "Cat "}},
         {"LF only, CR inside", "ExcludeWord-a\nExcludeWord-b\rjunk\n", {"a", "b"}},
         {"NUL ends the piece", std::string("ExcludeWord-ab\0cd\r\n", 19), {"ab"}},
-        {"file order and duplicates", "ExcludeWord-b\r\nExcludeWord-a\r\nExcludeWord-b\r\n", {"b", "a", "b"}},
+        {"file order and duplicates",
+         "ExcludeWord-b\r\nExcludeWord-a\r\nExcludeWord-b\r\n",
+         {"b", "a", "b"}},
         // A long line arrives in 1023-byte pieces, each judged on its own.
         {"long word is cut", prefix + std::string(1500, 'x') + "\r\n", {std::string(1011, 'x')}},
-        {"piece that starts a second word", prefix + std::string(1011, 'x') + prefix + "dog\r\n",
+        {"piece that starts a second word",
+         prefix + std::string(1011, 'x') + prefix + "dog\r\n",
          {std::string(1011, 'x'), "dog"}},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseExclusionWords(c.bytes), c.want) << c.what;
@@ -55,8 +60,10 @@ TEST(ExclusionWriteTest, WritesHeaderAndEntriesAndReadsBack) {
     EXPECT_EQ(dir.read("Exclude.ini"),
               "# Quiplark Word Exclusion List\r\n\r\n"
               "ExcludeWord-big dog\r\nExcludeWord-Cat\r\nExcludeWord-politics\r\n"
-              "ExcludeWord-" + std::string(1011, 'w') + "\r\n");
-    EXPECT_EQ(ReadExclusionWords(dir.path()), (Words{"big dog", "Cat", "politics", std::string(1011, 'w')}));
+              "ExcludeWord-" +
+                  std::string(1011, 'w') + "\r\n");
+    EXPECT_EQ(ReadExclusionWords(dir.path()),
+              (Words{"big dog", "Cat", "politics", std::string(1011, 'w')}));
 }
 
 TEST(ExclusionWriteTest, EmptyListDeletesTheFile) {
@@ -89,6 +96,11 @@ TEST(ExclusionPageListTest, AddKeepsCaseInsensitiveOrderWithoutDuplicates) {
     for (const auto& s : steps) EXPECT_EQ(AddExclusionWord(list, s.word), s.added) << s.word;
     // Letters compare lowered, so '[' (between the capitals and the small letters) comes first.
     EXPECT_EQ(list, (Words{"[", "apple", "b", "Big", "cat", "politics", "Zoo"}));
+
+    // Building the list from a whole file keeps the first spelling, as adding one by one does.
+    Words fromFile;
+    for (const auto& s : steps) fromFile.push_back(s.word);
+    EXPECT_EQ(SortedExclusionList(fromFile), list);
 }
 
 TEST(ExclusionMatchTest, LoweredTextPlainSubstringWordsAsStored) {
@@ -105,7 +117,7 @@ TEST(ExclusionMatchTest, LoweredTextPlainSubstringWordsAsStored) {
         {"line one\r\nline two", {"e\r\nl"}, true},
         {"politics", {"sport", "litic"}, true},
         {"anything", {}, false},
-        {"anything", {""}, false},  // an empty word would match every cookie
+        {"anything", {""}, false},         // an empty word would match every cookie
         {"\xC4RGER", {"\xC4rger"}, true},  // only ASCII capitals are lowered
         {"\xC4RGER", {"\xE4rger"}, false},
     };

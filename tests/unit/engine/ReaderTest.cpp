@@ -232,6 +232,9 @@ TEST_F(Reader, DamagedFilesGiveADefinedResult) {
     std::string countBig = good;
     countBig[30] = '\x10';  // more cookies than the index has blocks
     damaged.push_back(countBig);
+    std::string promisesMore = countBig;
+    promisesMore[300] = '\x7f';  // a count and an index far beyond the file
+    damaged.push_back(promisesMore);
     std::string noise = good;
     for (std::size_t i = 330; i < noise.size() - 4; i += 7) noise[i] = static_cast<char>(noise[i] * 31 + 7);
     damaged.push_back(noise);
@@ -245,6 +248,9 @@ TEST_F(Reader, DamagedFilesGiveADefinedResult) {
                 EXPECT_LE(engine.DisplayText().size(), format::kMaxDisplayText);
             }
         }
+        // Copying it out stops where the file ends, however much its header promises.
+        engine.currentPath = dir.file("bad.dat");
+        engine.WritePlainTextCopy(dir.file("bad.dev"));
     }
 }
 

@@ -40,7 +40,8 @@ TEST(CookieListLinesTest, EachLineGivesItsPathByTheLineRule) {
         {"first '=' counts, blank not needed", "/a b=c =1\r\n/c.dat=1\r\n", {"/a ", "/c.da"}},
         {"value after '=' not looked at", "/a.dat =0 junk = more\r\n", {"/a.dat"}},
         {"NUL ends the line", B("/a.dat =1\0junk\r\n/b\0=1\r\n"), {"/a.dat", "/"}},
-        {"a line longer than 512 characters comes in two pieces", longPath + " =1\r\n",
+        {"a line longer than 512 characters comes in two pieces",
+         longPath + " =1\r\n",
          {longPath.substr(0, 511), std::string(8, 'x')}},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseCookieList(c.bytes), c.want) << c.what;
@@ -57,7 +58,8 @@ TEST(CookieListLinesTest, EngineTableTakesTheFirst200Of250) {
     }
     dir.write("Cookies.ini", bytes);
     EXPECT_EQ(ReadCookieList(dir.file("Cookies.ini")), first200);
-    EXPECT_EQ(ReadCookieList(dir.file("Cookies.ini"), 3), Paths(first200.begin(), first200.begin() + 3));
+    EXPECT_EQ(ReadCookieList(dir.file("Cookies.ini"), 3),
+              Paths(first200.begin(), first200.begin() + 3));
     EXPECT_EQ(ReadCookieList(dir.file("missing.ini")), Paths{});
 }
 

@@ -23,12 +23,16 @@ class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
     }
     ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
     }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
@@ -61,6 +65,12 @@ protected:
     }
 };
 
+// Bytes of a literal that may hold NULs.
+template <std::size_t N>
+std::string B(const char (&s)[N]) {
+    return std::string(s, N - 1);
+}
+
 std::string Dword(std::uint32_t v) {
     return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
             static_cast<char>(v >> 24)};
@@ -74,7 +84,8 @@ TEST_F(RegistryKeyTest, CreatingTheKeyMakesFolderAndSection) {
     ASSERT_EQ(key.Open(RegistryRoot::CurrentUser, kSettingsSubkey, false), kStoreOk);
     EXPECT_TRUE(fs::IsDirectory(home.path() + "/config/Nookware"));
     EXPECT_EQ(key.Close(), kStoreOk);
-    EXPECT_EQ(StoreText(), "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Nookware\\Quiplark]\r\n\r\n");
+    EXPECT_EQ(StoreText(),
+              "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Nookware\\Quiplark]\r\n\r\n");
     EXPECT_EQ(key.Open(RegistryRoot::CurrentUser, kSettingsSubkey, true), kStoreOk);
 }
 
@@ -92,12 +103,13 @@ TEST_F(RegistryKeyTest, ValuesOfEachKindAreWrittenAtCloseInExportForm) {
         EXPECT_EQ(key.WriteBinary("Blob", blob.data(), blob.size()), kStoreOk);
         EXPECT_EQ(key.WriteBinary("Empty", nullptr, 0), kStoreOk);
         EXPECT_EQ(StoreText(), "<missing>");  // nothing on disk before Close
-    }  // closed by the destructor
+    }                                         // closed by the destructor
 
     const std::string text = StoreText();
     EXPECT_NE(text.find("\r\n\"CoordMainX\"=dword:0000000f\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\n\"CoordMainY\"=dword:fffffffe\r\n"), std::string::npos);
-    EXPECT_NE(text.find("\r\n\"InstallFolder\"=\"C:\\\\Quip \\\"lark\\\"\"\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\n\"InstallFolder\"=\"C:\\\\Quip \\\"lark\\\"\"\r\n"),
+              std::string::npos);
     EXPECT_NE(text.find("\r\n\"WinPosition\"=hex:08\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\n\"Empty\"=hex:\r\n"), std::string::npos);
     EXPECT_NE(text.find("\"Odd\"=hex(1):74,77,6f,0d,0a,"), std::string::npos);
@@ -112,7 +124,7 @@ TEST_F(RegistryKeyTest, ValuesOfEachKindAreWrittenAtCloseInExportForm) {
     char folder[64] = {};
     EXPECT_EQ(key.ReadValue("InstallFolder", folder, sizeof folder), kStoreOk);
     EXPECT_STREQ(folder, "C:\\Quip \"lark\"");
-    EXPECT_EQ(Stored("Odd"), std::string("two\r\nlines", 11));
+    EXPECT_EQ(Stored("Odd"), B("two\r\nlines\0"));
     EXPECT_EQ(Stored("Blob"), blob);
     EXPECT_EQ(Stored("Empty"), "");
 }
@@ -162,7 +174,8 @@ TEST_F(RegistryKeyTest, MisuseIsReportedWithACode) {
 }
 
 TEST_F(RegistryKeyTest, KeysShareTheFileAndTwoOpenKeysKeepEachOthersWrites) {
-    WriteStore("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n\"Keep\"=dword:00000001\r\n");
+    WriteStore(
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n\"Keep\"=dword:00000001\r\n");
     CRegistryKey a, b;
     ASSERT_EQ(a.Open(RegistryRoot::CurrentUser, kSettingsSubkey, false), kStoreOk);
     ASSERT_EQ(b.Open(RegistryRoot::CurrentUser, kSettingsSubkey, false), kStoreOk);
@@ -188,22 +201,30 @@ TEST(RegistryFileTest, ReadsTheFormsPeopleWrite) {
         std::optional<std::string> want;
     } cases[] = {
         {"LF line ends", "[HKEY_CURRENT_USER\\K]\n\"A\"=hex:01,02\n", "A", "\x01\x02"},
-        {"blanks and capitals", "  [HKEY_CURRENT_USER\\K]\r\n  \"A\" = HEX: 0A , b ,\r\n", "A", "\x0a\x0b"},
-        {"wrapped", "[HKEY_CURRENT_USER\\K]\r\n\"A\"=hex:01,\\\r\n  02,\\\n\t03\r\n", "A", "\x01\x02\x03"},
-        {"typed hex", "[HKEY_CURRENT_USER\\K]\r\n\"A\"=hex(2):41,00\r\n", "A", std::string("A\0", 2)},
-        {"short dword", "[HKEY_CURRENT_USER\\K]\r\n\"A\"=DWORD:ff\r\n", "A", std::string("\xff\0\0\0", 4)},
+        {"blanks and capitals", "  [HKEY_CURRENT_USER\\K]\r\n  \"A\" = HEX: 0A , b ,\r\n", "A",
+         "\x0a\x0b"},
+        {"wrapped", "[HKEY_CURRENT_USER\\K]\r\n\"A\"=hex:01,\\\r\n  02,\\\n\t03\r\n", "A",
+         "\x01\x02\x03"},
+        {"wrap cut short keeps the next value",
+         "[HKEY_CURRENT_USER\\K]\r\n\"A\"=hex:01,\\\r\n\"B\"=hex:02\r\n", "B", "\x02"},
+        {"typed hex", "[HKEY_CURRENT_USER\\K]\r\n\"A\"=hex(2):41,00\r\n", "A", B("A\0")},
+        {"short dword", "[HKEY_CURRENT_USER\\K]\r\n\"A\"=DWORD:ff\r\n", "A", B("\xff\0\0\0")},
         {"string", "[HKEY_CURRENT_USER\\K]\r\n\"A\"=\"C:\\\\x \\\"y\\\" \\n\"\r\n", "A",
-         std::string("C:\\x \"y\" \\n\0", 12)},
-        {"default value", "[HKEY_CURRENT_USER\\K]\r\n@=\"d\"\r\n", "", std::string("d\0", 2)},
+         B("C:\\x \"y\" \\n\0")},
+        {"default value", "[HKEY_CURRENT_USER\\K]\r\n@=\"d\"\r\n", "", B("d\0")},
         {"byte order mark", "\xEF\xBB\xBF[HKEY_CURRENT_USER\\K]\r\n\"A\"=hex:05\r\n", "A", "\x05"},
         {"names ignore case", "[hkey_current_user\\k]\r\n\"a\"=hex:05\r\n", "A", "\x05"},
-        {"last one wins", "[HKEY_CURRENT_USER\\K]\r\n\"A\"=hex:01\r\n\"A\"=hex:02\r\n", "A", "\x02"},
-        {"merged keys", "[HKEY_CURRENT_USER\\K]\r\n\"A\"=hex:01\r\n[HKEY_CURRENT_USER\\J]\r\n"
-                        "[HKEY_CURRENT_USER\\K]\r\n\"B\"=hex:02\r\n", "A", "\x01"},
+        {"last one wins", "[HKEY_CURRENT_USER\\K]\r\n\"A\"=hex:01\r\n\"A\"=hex:02\r\n", "A",
+         "\x02"},
+        {"merged keys",
+         "[HKEY_CURRENT_USER\\K]\r\n\"A\"=hex:01\r\n[HKEY_CURRENT_USER\\J]\r\n"
+         "[HKEY_CURRENT_USER\\K]\r\n\"B\"=hex:02\r\n",
+         "A", "\x01"},
         {"deleted", "[HKEY_CURRENT_USER\\K]\r\n\"A\"=hex:01\r\n\"A\"=-\r\n", "A", std::nullopt},
         {"cut off at the end", "[HKEY_CURRENT_USER\\K]\r\n\"A\"=hex:0", "A", std::string(1, '\0')},
         {"unclosed quote", "[HKEY_CURRENT_USER\\K]\r\n\"A\"=\"abc\r\n", "A", std::nullopt},
-        {"dword too long", "[HKEY_CURRENT_USER\\K]\r\n\"A\"=dword:123456789\r\n", "A", std::nullopt},
+        {"dword too long", "[HKEY_CURRENT_USER\\K]\r\n\"A\"=dword:123456789\r\n", "A",
+         std::nullopt},
         {"other key", "[HKEY_CURRENT_USER\\J]\r\n\"A\"=hex:01\r\n", "A", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -220,10 +241,10 @@ TEST(RegistryFileTest, FormatThenParseGivesTheSameDocument) {
     std::string all;
     for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
     k.Set({"Bytes", kRegBinary, all});
-    k.Set({"", kRegString, std::string("default\0", 8)});
-    k.Set({"Na\"me\\", kRegString, std::string("\xe4 utf-8 \xc3\xa4\0", 13)});
+    k.Set({"", kRegString, B("default\0")});
+    k.Set({"Na\"me\\", kRegString, B("\xe4 utf-8 \xc3\xa4\0")});
     k.Set({"NoNul", kRegString, "abc"});
-    k.Set({"Expand", 2, std::string("%HOME%\0", 7)});
+    k.Set({"Expand", 2, B("%HOME%\0")});
     k.Set({"OddDword", kRegDword, "\x01\x02"});
     doc.Get("HKEY_CURRENT_USER\\Second").Set({"D", kRegDword, Dword(0x12345678)});
 
@@ -257,9 +278,9 @@ TEST_F(RegistryKeyTest, DamagedStoreLoadsWhatItCan) {
         ASSERT_NE(at, std::string::npos) << from;
         text.replace(at, from.size(), to);
     };
-    damage("\"WinSizeX\"=hex:64,02,00,00", "\"WinSizeX\"=hex:64,0x2,00,00");     // bad byte
-    damage("\"AutoBreaks\"=hex:00", "\"AutoBreaks=hex:01");                      // lost quote
-    damage("\"WinPosition\"=hex:01", "\"WinPosition\"=hex:04");                  // still fine
+    damage("\"WinSizeX\"=hex:64,02,00,00", "\"WinSizeX\"=hex:64,0x2,00,00");  // bad byte
+    damage("\"AutoBreaks\"=hex:00", "\"AutoBreaks=hex:01");                   // lost quote
+    damage("\"WinPosition\"=hex:01", "\"WinPosition\"=hex:04");               // still fine
     damage("\"CheckCookies\"=hex:01", std::string("\"CheckCookies\"=hex:") + '\0' + "\xff");
     text.insert(0, "\x01\x02garbage \xff\r\n\"Stray\"=hex:07\r\n[unclosed\r\n");
     text += "[HKEY_CURRENT_USER\\Software\\Nookware\\Quiplark\r\n\"CheckForUpdates\"=hex:00\r\n";
@@ -338,7 +359,9 @@ TEST(RegistryStorePathTest, FollowsXdgConfigHome) {
 
 TEST_F(RegistryKeyTest, UnreadableOrUnwritableStoreIsNeverOverwritten) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads and writes everything";
-    WriteStore("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Nookware\\Quiplark]\r\n\"FontStructure\"=hex:01\r\n");
+    WriteStore(
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Nookware\\Quiplark]\r\n\"FontStructure\"="
+        "hex:01\r\n");
     ::chmod(storeFile.c_str(), 0);
     CRegistryKey key;
     EXPECT_EQ(key.Open(RegistryRoot::CurrentUser, kSettingsSubkey, false), kStoreAccessDenied);
@@ -350,7 +373,8 @@ TEST_F(RegistryKeyTest, UnreadableOrUnwritableStoreIsNeverOverwritten) {
     const std::string folder = home.path() + "/config/Nookware";
     ::chmod(folder.c_str(), 0500);
     EXPECT_EQ(key.Open(RegistryRoot::CurrentUser, kSettingsSubkey, false), kStoreAccessDenied);
-    EXPECT_EQ(key.Open(RegistryRoot::CurrentUser, kSettingsSubkey, true), kStoreOk);  // reading is fine
+    EXPECT_EQ(key.Open(RegistryRoot::CurrentUser, kSettingsSubkey, true),
+              kStoreOk);  // reading is fine
     key.Close();
     ::chmod(folder.c_str(), 0700);
 }

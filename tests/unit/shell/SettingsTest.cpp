@@ -39,7 +39,8 @@ public:
     int ReadDword(const std::string& name, std::uint32_t& dest) override {
         std::uint8_t b[4] = {};
         int r = ReadValue(name, b, 4);
-        if (r == kStoreOk) dest = b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+        if (r == kStoreOk)
+            dest = b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
         return r;
     }
     int WriteDword(const std::string& name, std::uint32_t v) override {
@@ -222,24 +223,39 @@ TEST(SaveSettingsTest, WritesEveryValueAsBinaryInStoreOrderWithFullWidths) {
     FakeStore store;
     ASSERT_TRUE(SaveSettings(Initial(), store));
     const std::vector<FakeStore::Write> want = {
-        {"WinSizeX", "binary", 4},          {"FontStructure", "binary", 60},
-        {"WinPosition", "binary", 1},       {"TrayPosition", "binary", 1},
-        {"AutoClose", "binary", 1},         {"AutoCloseSeconds", "binary", 4},
-        {"WinSizeY", "binary", 4},          {"AutoBreaks", "binary", 1},
-        {"AutoBreakMinutes", "binary", 4},  {"CheckCookies", "binary", 1},
-        {"SpeedupAge", "binary", 4},        {"CheckDelete", "binary", 1},
-        {"CurrentSkinName", "binary", 512}, {"OverwriteClipboard", "binary", 1},
-        {"CopyWithoutDelimiter", "binary", 1}, {"MinimizeStartup", "binary", 1},
-        {"SignaturesRegularly", "binary", 1},  {"SignatureOnStartup", "binary", 1},
-        {"SignatureMinutesMakeNew", "binary", 4}, {"SignaturePersonal1", "binary", 1024},
-        {"SignatureDumpFormat", "binary", 1},     {"SignatureDumpFilename", "binary", 1024},
-        {"SignaturePersonal2", "binary", 1024},   {"SignatureSignMadeBy", "binary", 1},
-        {"SignatureBottomText", "binary", 1},     {"WindowsOnTop", "binary", 1},
-        {"WordExclusions", "binary", 1},          {"RandomSkinAtStartup", "binary", 1},
+        {"WinSizeX", "binary", 4},
+        {"FontStructure", "binary", 60},
+        {"WinPosition", "binary", 1},
+        {"TrayPosition", "binary", 1},
+        {"AutoClose", "binary", 1},
+        {"AutoCloseSeconds", "binary", 4},
+        {"WinSizeY", "binary", 4},
+        {"AutoBreaks", "binary", 1},
+        {"AutoBreakMinutes", "binary", 4},
+        {"CheckCookies", "binary", 1},
+        {"SpeedupAge", "binary", 4},
+        {"CheckDelete", "binary", 1},
+        {"CurrentSkinName", "binary", 512},
+        {"OverwriteClipboard", "binary", 1},
+        {"CopyWithoutDelimiter", "binary", 1},
+        {"MinimizeStartup", "binary", 1},
+        {"SignaturesRegularly", "binary", 1},
+        {"SignatureOnStartup", "binary", 1},
+        {"SignatureMinutesMakeNew", "binary", 4},
+        {"SignaturePersonal1", "binary", 1024},
+        {"SignatureDumpFormat", "binary", 1},
+        {"SignatureDumpFilename", "binary", 1024},
+        {"SignaturePersonal2", "binary", 1024},
+        {"SignatureSignMadeBy", "binary", 1},
+        {"SignatureBottomText", "binary", 1},
+        {"WindowsOnTop", "binary", 1},
+        {"WordExclusions", "binary", 1},
+        {"RandomSkinAtStartup", "binary", 1},
         {"CheckForUpdates", "binary", 1},
     };
     EXPECT_EQ(store.writes, want);
-    EXPECT_EQ(store.opens, (std::vector<std::pair<std::string, bool>>{{"Software\\Nookware\\Quiplark", false}}));
+    EXPECT_EQ(store.opens,
+              (std::vector<std::pair<std::string, bool>>{{"Software\\Nookware\\Quiplark", false}}));
     EXPECT_FALSE(store.open);
     EXPECT_EQ(store.values["AutoCloseSeconds"], Bytes({30, 0, 0, 0}));
     EXPECT_EQ(store.values["CurrentSkinName"], std::string("-Default-") + std::string(503, '\0'));
@@ -301,7 +317,7 @@ TEST(LoadSettingsTest, StoredValuesOfOtherSizesGiveTheirFirstBytes) {
     store.values["FontStructure"] = std::string(70, '\x01');  // longer: first 60 bytes
     store.values["AutoCloseSeconds"] = Bytes({0x10, 0x27, 0, 0, 0x99, 0x99});  // 10000
     store.values["WinPosition"] = Bytes({4, 0, 0, 0});  // a double word in a byte field
-    store.values["SpeedupAge"] = Bytes({0x05});          // shorter: only the low byte changes
+    store.values["SpeedupAge"] = Bytes({0x05});         // shorter: only the low byte changes
     store.values["CurrentSkinName"] = std::string(600, 'S');
     store.values["SignaturePersonal1"] = std::string("Bo\0junk", 7);
     Settings s = Initial();
@@ -353,9 +369,8 @@ TEST(WindowCoordinatesTest, ParkedWindowKeepsItsCoordinates) {
         int left, top, wantX, wantY;
     } cases[] = {
         {6000, 6000, 40, 50},  // minimized: parked
-        {6000, 10, 40, 50},
-        {5999, 10, 5999, 10},
-        {-1200, -5, -1200, -5},  // a monitor left of the main one
+        {6000, 10, 40, 50},   {5999, 10, 5999, 10},
+        {6001, 10, 6001, 10}, {-1200, -5, -1200, -5},  // a monitor left of the main one
         {0, 0, 0, 0},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <functional>
+
+#include <QWidget>
+
+#include "platform/Seam.h"
+
+// The seam on Qt: real message boxes and file dialogs, and an exit that first runs the
+// program's clean-up (removing the tray icon).
+
+namespace qp {
+
+class QtMessageBox : public IMessageBox {
+public:
+    MsgResult Show(const std::string& text, const std::string& caption, MsgButtons buttons,
+                   MsgIcon icon, bool systemModal) override;
+    // The window boxes are centred over (none: the active window).
+    QWidget* parent = nullptr;
+};
+
+// Turns a "Name|*.ext|Other|*.*||" filter into Qt's "Name (*.ext);;Other (*)".
+QString QtFilterFromPipes(const std::string& filter);
+
+class QtFileDialogs : public IFileDialogs {
+public:
+    std::optional<std::string> OpenFile(const std::string& defaultExt, const std::string& filter) override;
+    std::optional<std::string> SaveFile(const std::string& defaultExt, const std::string& filter) override;
+    QWidget* parent = nullptr;
+};
+
+class QtProcess : public IProcess {
+public:
+    [[noreturn]] void Exit(int status) override;
+    std::function<void()> beforeExit;  // e.g. remove the tray icon
+};
+
+class QtClock : public IClock {
+public:
+    std::time_t Now() const override { return std::time(nullptr); }
+};
+
+// Text of cookie files and settings is Windows-1252, or UTF-8 when it holds valid multi-byte
+// UTF-8 sequences.
+QString FromCookieBytes(const std::string& bytes);
+std::string ToCookieBytes(const QString& text);
+
+}  // namespace qp

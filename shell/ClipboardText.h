@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What a copy puts on the clipboard: cookies with CR LF line ends, each followed by a
+// delimiter, so that copied cookies pasted together form a Dev file.
+
+namespace qp {
+
+enum ClipboardMethod : std::uint8_t {
+    kClipOverwrite = 0,
+    kClipAppend = 1,
+    kClipAppendAll = 2,
+    kClipOverwriteAll = 3,
+    kClipCancel = 255,
+};
+
+enum class CopyCaller { MainWindow, SearchDialog, SearchResults };
+
+inline constexpr std::size_t kMaxExistingClipboardText = 64000;
+
+// Whether the caller asks the user for a method: the first copy of a run from the main
+// window or the search dialog replaces the clipboard without asking.
+bool ShouldAskClipboardMethod(CopyCaller caller, bool overwriteClipboard, bool copiedThisRun);
+
+// The delimiter that follows each cookie.
+std::string ClipboardDelimiter(CopyCaller caller, std::uint8_t method, bool withoutDelimiter);
+
+// The text for `method`: the existing text (cut to its first 64,000 bytes) for the append
+// methods, then each cookie followed by its delimiter. `cookies` holds the one cookie, or
+// every hit for the *all* methods.
+std::string ComposeClipboardText(CopyCaller caller, std::uint8_t method, const std::vector<std::string>& cookies,
+                                 const std::string& existing, bool withoutDelimiter);
+
+}  // namespace qp

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+
+// Where the main window goes and how big it is: its size follows the cookie font and the
+// number of lines of the cookie shown.
+
+namespace qp {
+
+struct Rect {
+    int left = 0, top = 0, width = 0, height = 0;
+    int right() const { return left + width; }
+    int bottom() const { return top + height; }
+    bool operator==(const Rect&) const = default;
+};
+
+inline constexpr int kMinWindowWidth = 510;
+inline constexpr char kSampleSentence[] =
+    "A lmmle help at the right time is bemmer than a lot of help at the wrong tmme. Yohmo he";
+inline constexpr int kSampleLength = 85;  // characters of the sentence that are measured
+inline constexpr char kHeightSample[] = "AW";
+
+// The font fit test: from the measured width of the sample sentence and height of "AW",
+// WinSizeX (width + 10, at least 510) and WinSizeY, and whether 25 lines fit the work area.
+struct FontFit {
+    int winSizeX = 0, winSizeY = 0;
+    bool fits = false;
+};
+FontFit MeasureFontFit(int sampleWidth, int lineHeight, const Rect& workArea);
+
+// The window and its cookie text area for a cookie of `lines` lines (one more than its
+// line feeds). Placement 8 uses `coordX`/`coordY`; 2 lower left, 4 upper right, anything
+// else centred in the work area.
+struct MainLayout {
+    Rect window;
+    Rect text;  // in window coordinates
+};
+MainLayout ComputeMainLayout(int winSizeX, int winSizeY, int lines, const Rect& workArea, std::uint8_t winPosition,
+                             int coordX, int coordY);
+
+}  // namespace qp
