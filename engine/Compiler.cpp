@@ -247,6 +247,7 @@ void CCookieEngine::Compose() {
     if (!dev) return;
     auto dat = seam_.files->SaveFile("dat", kDatFilter);
     if (!dat) return;
+    outputPath = *dat;
     const CompileResult r = CompileDevFile(*dev, *dat);
     char number[32];
     switch (r.status) {

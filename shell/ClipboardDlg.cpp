@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: MIT
+#include "shell/ClipboardDlg.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "shell/ClipboardText.h"
+#include "shell/ControlFont.h"
+
+namespace qp {
+
+namespace {
+
+constexpr char kTitle[] = "Clipboard Copy Method - Quiplark";
+
+QPushButton* MakeButton(QDialog* dialog, QLayout* row, const QString& caption, const char* name,
+                        std::uint8_t result, std::uint8_t& choice) {
+    auto* b = new QPushButton(caption, dialog);
+    b->setObjectName(name);
+    row->addWidget(b);
+    QObject::connect(b, &QPushButton::clicked, dialog, [dialog, result, &choice] {
+        choice = result;
+        dialog->done(QDialog::Accepted);
+    });
+    return b;
+}
+
+}  // namespace
+
+CClipboardMethodDlg::CClipboardMethodDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName("IDD_CLIPBOARD_METHOD");
+    setWindowTitle(kTitle);
+    auto* outer = new QVBoxLayout(this);
+    auto* group = new QGroupBox(this);
+    auto* inner = new QVBoxLayout(group);
+    auto* question = new QLabel("Would you like to append cookie to clipboard data?", group);
+    question->setObjectName("IDC_CLIP_QUESTION");
+    inner->addWidget(question);
+    auto* row = new QHBoxLayout;
+    inner->addLayout(row);
+    outer->addWidget(group);
+    QPushButton* append = MakeButton(this, row, "&Append", "IDC_CLIP_APPEND", kClipAppend, choice_);
+    MakeButton(this, row, "No, &overwrite", "IDC_CLIP_OVERWRITE", kClipOverwrite, choice_);
+    MakeButton(this, row, "&Cancel", "IDC_CLIP_CANCEL", kClipCancel, choice_);
+    append->setDefault(true);
+    append->setFocus();
+    ApplyControlFont(this);
+}
+
+void CClipboardMethodDlg::reject() {
+    choice_ = kClipCancel;
+    QDialog::reject();
+}
+
+CClipboardMultiDlg::CClipboardMultiDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName("IDD_CLIPBOARD_MULTI");
+    setWindowTitle(kTitle);
+    auto* outer = new QVBoxLayout(this);
+    auto* group = new QGroupBox(" Please select clipboard copy method for the cookies below ", this);
+    auto* row = new QHBoxLayout(group);
+    outer->addWidget(group);
+    QPushButton* append = MakeButton(this, row, "&Append", "IDC_MULTI_APPEND", kClipAppend, choice_);
+    MakeButton(this, row, "A&ppend all", "IDC_MULTI_APPEND_ALL", kClipAppendAll, choice_);
+    MakeButton(this, row, "&Overwrite", "IDC_MULTI_OVERWRITE", kClipOverwrite, choice_);
+    MakeButton(this, row, "O&verwrite all", "IDC_MULTI_OVERWRITE_ALL", kClipOverwriteAll, choice_);
+    MakeButton(this, row, "&Cancel", "IDC_MULTI_CANCEL", kClipCancel, choice_);
+    append->setDefault(true);
+    append->setFocus();
+    ApplyControlFont(this);
+}
+
+void CClipboardMultiDlg::reject() {
+    choice_ = kClipCancel;
+    QDialog::reject();
+}
+
+bool PutTextOnClipboard(const QString& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return false;
+    clipboard->setText(text, QClipboard::Clipboard);
+    return true;
+}
+
+QString ClipboardText() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->text(QClipboard::Clipboard) : QString();
+}
+
+}  // namespace qp

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+
+#include <QDialog>
+
+class QPushButton;
+
+namespace qp {
+
+// Asks whether one cookie is appended to the clipboard's text or replaces it. Its result
+// (kClipAppend, kClipOverwrite, or kClipCancel also for Escape and the close box) is in
+// Choice() after exec().
+class CClipboardMethodDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CClipboardMethodDlg(QWidget* parent = nullptr);
+    std::uint8_t Choice() const { return choice_; }
+
+protected:
+    void reject() override;
+
+private:
+    QPushButton* AddButton(const QString& caption, const char* name, std::uint8_t result);
+    std::uint8_t choice_ = 255;
+};
+
+// The same for several search hits: append, append all, overwrite, overwrite all, cancel.
+class CClipboardMultiDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CClipboardMultiDlg(QWidget* parent = nullptr);
+    std::uint8_t Choice() const { return choice_; }
+
+protected:
+    void reject() override;
+
+private:
+    std::uint8_t choice_ = 255;
+};
+
+// Puts `text` on the clipboard; false when there is no clipboard to put it on.
+bool PutTextOnClipboard(const QString& text);
+// The clipboard's current text ("" when it holds none).
+QString ClipboardText();
+
+}  // namespace qp

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+#include "shell/CookieApp.h"
+
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QFontInfo>
+
+#include "engine/CookieEngine.h"
+#include "engine/ProgressDlg.h"
+#include "files/MyFileDialog.h"
+#include "platform/QtSeam.h"
+#include "shell/ControlFont.h"
+#include "shell/MainDlg.h"
+#include "shell/MainWindows.h"
+#include "shell/RegistryKey.h"
+#include "shell/StartupData.h"
+
+namespace qp {
+
+CCookieApp::CCookieApp(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName("Quiplark");
+    setOrganizationName("Nookware");
+    setQuitOnLastWindowClosed(false);
+}
+
+int CCookieApp::InitInstance() {
+    QtMessageBox messages;
+    CProgressDlg progress;
+    CMyFileDialog files;
+    QtProcess process;
+    QtClock clock;
+    CCookieEngine engine(Seam{&messages, &progress, &files, &process, &clock});
+    CRegistryKey store;
+
+    const std::string programFolder = applicationDirPath().toStdString();
+    auto browse = []() -> std::optional<std::string> {
+        const QString dir = QFileDialog::getExistingDirectory(nullptr, "Choose Quiplark Directory", QString(),
+                                                              QFileDialog::ShowDirsOnly);
+        if (dir.isEmpty()) return std::nullopt;
+        return dir.toStdString();
+    };
+    if (!InitStartupData(engine, store, programFolder, browse)) return 0;
+
+    MainDlgServices services;
+    services.store = &store;
+    services.programFolder = programFolder;
+    CMainDlg* main = nullptr;
+    services.runComposer = [&engine, &main](bool firstStart) { return RunComposer(engine, main, firstStart); };
+    services.runInfo = [&engine, &main] { RunCookieInfo(engine, main); };
+    services.chooseFont = [&main](FontStructure& font) {
+        bool ok = false;
+        // Start from the family the font really resolves to ("Courier New" is usually a
+        // metric twin such as Liberation Mono here), so the chooser shows it selected.
+        QFont initial = FontFromStructure(font);
+        initial.setFamily(QFontInfo(initial).family());
+        const QFont chosen = QFontDialog::getFont(&ok, initial, main, "Font - Quiplark");
+        if (ok) font = StructureFromFont(chosen);
+        return ok;
+    };
+    CMainDlg window(engine, services);
+    main = &window;
+    messages.parent = &window;
+    files.parent = &window;
+    process.beforeExit = [&window] { window.RemoveTrayIcon(); };
+    // Log-off or shutdown: save now, then end.
+    connect(this, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager&) { window.SaveState(); });
+    if (!window.Initialise()) return 0;
+    // Not QDialog::exec(): hiding the window into the tray would end that loop.
+    connect(&window, &QDialog::finished, this, &QCoreApplication::quit);
+    window.show();
+    exec();
+    return 0;
+}
+
+}  // namespace qp

@@ -1,0 +1,537 @@
+// SPDX-License-Identifier: MIT
+#include "shell/MainDlg.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSessionManager>
+#include <QShortcut>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWindow>
+
+#include "config/Autostart.h"
+#include "controls/HoverButton.h"
+#include "controls/Pictures.h"
+#include "files/CookieFileList.h"
+#include "platform/FileSystem.h"
+#include "platform/QtSeam.h"
+#include "res/resource.h"
+#include "shell/ClipboardDlg.h"
+#include "shell/ClipboardText.h"
+#include "shell/ControlFont.h"
+#include "shell/Help.h"
+#include "shell/ShellIds.h"
+#include "shell/MainSkin.h"
+
+namespace qp {
+
+namespace {
+
+constexpr char kProductVersion[] = "Quiplark v2.60";
+constexpr int kDeselectMs = 5;
+
+struct ButtonSlot {
+    int id;
+    const char* name;
+    const char* caption;
+    const char* tooltip;
+    bool small;
+    int x;  // big buttons: their x; small ones: their distance from the right edge
+};
+
+// In the order the skin's button images come in.
+constexpr ButtonSlot kButtons[11] = {
+    {res::IDC_INFO, "IDC_INFO", "&Info", "Information about current cookie.", true, 45},
+    {res::IDC_MINIMIZE, "IDC_MINIMIZE", "Minimi&ze", "Hide Quiplark for now.", true, 32},
+    {res::IDC_EXIT, "IDC_EXIT", "Exit", "Exit Quiplark.", true, 19},
+    {res::IDC_NEW, "IDC_NEW", "&new", "Have another tasty cookie.", false, 25},
+    {res::IDC_PREV, "IDC_PREV", "&prev", "Get back to the previous cookie in buffer.", false, 75},
+    {res::IDC_NEXT, "IDC_NEXT", "Ne&xt", "Get on to the next cookie in buffer.", false, 125},
+    {res::IDC_COPY, "IDC_COPY", "c&opy", "Copy excellent cookie to clipboard.", false, 175},
+    {res::IDC_FIND, "IDC_FIND", "&find", "Search for wonderful cookies.", false, 225},
+    {res::IDC_COMPOSER, "IDC_COMPOSER", "co&mposer", "Vo. Roziro file composer and decompressor.", false, 275},
+    {res::IDC_CONFIG, "IDC_CONFIG", "&config", "Quiplark configuration window.", false, 325},
+    {res::IDC_OK, "IDC_OK", "ok", "Exit Quiplark.", false, 375},
+};
+enum ButtonIndex { kInfo, kMinimize, kExit, kNew, kPrev, kNext, kCopy, kFind, kComposer, kConfig, kOk };
+
+}  // namespace
+
+CMainDlg::CMainDlg(CCookieEngine& engine, MainDlgServices services, QWidget* parent)
+    : QDialog(parent), engine_(engine), services_(std::move(services)) {
+    setObjectName("IDD_MAIN");
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    programIcon_ = ProgramIcon(res::IDI_PROGRAM);
+    trayIconImage_ = ProgramIcon(res::IDI_TRAY);
+    setWindowIcon(programIcon_);
+    if (services_.store) LoadWindowCoordinates(coordX_, coordY_, *services_.store);
+}
+
+CMainDlg::~CMainDlg() {
+    RemoveTrayIcon();
+}
+
+Rect CMainDlg::WorkArea() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect r = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    return Rect{r.left(), r.top(), r.width(), r.height()};
+}
+
+bool CMainDlg::Initialise() {
+    auto* messages = engine_.seam().messages;
+    engine_.settings.CurrentSkinName.set(kDefaultSkinName);
+
+    text_ = new QPlainTextEdit(this);
+    text_->setObjectName("IDC_COOKIE_TEXT");
+    text_->setReadOnly(true);
+    text_->setFrameStyle(QFrame::NoFrame);
+    text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text_->setFocusPolicy(Qt::NoFocus);
+    text_->setContextMenuPolicy(Qt::NoContextMenu);
+    text_->viewport()->setCursor(Qt::ArrowCursor);
+    text_->document()->setDocumentMargin(0);
+
+    MakeControlFont();
+    ApplyControlFont(this);
+
+    if (services_.store && LoadSettings(engine_.settings, *services_.store)) {
+        cookieFont_ = FontFromStructure(engine_.settings.FontStructure);
+    } else if (!FirstRun()) {
+        return false;
+    }
+    engine_.initialised = true;
+    if (!LoadSkinNow(true)) return false;
+    text_->setFont(cookieFont_);
+
+    CreateButtons();
+    UpdateHistoryButtons();
+
+    // The list of installed cookie files; the Composer makes one when there is none.
+    const std::string ini = CookieListPath(engine_.installFolder);
+    while (!fs::Exists(ini)) {
+        if (!services_.runComposer || !services_.runComposer(true)) return false;
+    }
+    engine_.SetFileTable(ReadCookieList(ini));
+
+    if (engine_.settings.TrayPosition != 1) AddTrayIcon();
+    engine_.fetchRequest = kFetchRandom;
+    ShowNewCookie();
+    if (engine_.settings.MinimizeStartup == 1) OnMinimize();
+    ArmDeselect();
+    if (engine_.settings.WindowsOnTop == 1) setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    ApplyTaskBarMode(engine_.settings.TrayPosition);
+    (void)messages;
+    return true;
+}
+
+bool CMainDlg::FirstRun() {
+    auto* messages = engine_.seam().messages;
+    for (;;) {
+        if (!LoadSkinNow(false)) return false;
+        FontStructure chosen = engine_.settings.FontStructure;
+        if (!engine_.initialised && chosen.Face().empty()) {
+            chosen.SetFace("Courier New");
+            chosen.height = 12;
+        }
+        // The chooser comes back until a font is confirmed.
+        while (!services_.chooseFont || !services_.chooseFont(chosen)) {
+            if (!services_.chooseFont) break;
+        }
+        engine_.settings.FontStructure = chosen;
+        cookieFont_ = FontFromStructure(chosen);
+        const QFontMetrics m(cookieFont_);
+        const FontFit fit = MeasureFontFit(m.horizontalAdvance(QString::fromLatin1(kSampleSentence, kSampleLength)),
+                                           m.lineSpacing(), WorkArea());
+        engine_.settings.WinSizeX = fit.winSizeX;
+        engine_.settings.WinSizeY = fit.winSizeY;
+        if (fit.fits) break;
+        messages->Show("Your display is not configured\r\nfor this kind of font size!\r\nTry a smaller font...",
+                       kProductCaption, MsgButtons::Ok, MsgIcon::None, true);
+    }
+    SetFirstRunValues(engine_.settings);
+    const MsgResult updates = messages->Show(
+        "Quiplark can check for updates on the web.\r\n\r\nThis is done without sending information to "
+        "Nookware.\r\n\r\nEnable this checking every 2nd week?\r\n",
+        kProductCaption, MsgButtons::YesNo, MsgIcon::Question, true);
+    engine_.settings.CheckForUpdates = updates == MsgResult::Yes ? 1 : 0;
+    if (messages->Show("Would you like to run Quiplark on startup?", kProductCaption, MsgButtons::YesNo,
+                       MsgIcon::Question, true) == MsgResult::Yes) {
+        engine_.runAtStartup = true;
+        ApplyLaunchFlag(true, engine_.installFolder, *messages);
+    }
+    if (services_.store) SaveSettings(engine_.settings, *services_.store);
+    return true;
+}
+
+void CMainDlg::CreateButtons() {
+    const auto pixmaps = ButtonPixmaps(*skin_);
+    for (int i = 0; i < 11; ++i) {
+        const ButtonSlot& slot = kButtons[i];
+        auto* b = new CHoverButton(this);
+        b->setObjectName(slot.name);
+        b->setText(slot.caption);
+        b->setToolTip(slot.tooltip);
+        b->setFocusPolicy(Qt::NoFocus);
+        const int size = slot.small ? 12 : 32;
+        const QPoint at = slot.small ? QPoint(engine_.settings.WinSizeX - slot.x, 5) : QPoint(slot.x, 22);
+        const auto& pm = pixmaps[static_cast<std::size_t>(i)];
+        b->SetUp(slot.id, pm.normal.toImage(), pm.hover.toImage(), pm.pressed.toImage(), QRect(at, QSize(size, size)));
+        buttons_[static_cast<std::size_t>(i)] = b;
+    }
+    connect(buttons_[kNew], &QAbstractButton::clicked, this, &CMainDlg::OnNew);
+    connect(buttons_[kNext], &QAbstractButton::clicked, this, &CMainDlg::OnNext);
+    connect(buttons_[kPrev], &QAbstractButton::clicked, this, &CMainDlg::OnPrev);
+    connect(buttons_[kCopy], &QAbstractButton::clicked, this, &CMainDlg::OnCopy);
+    connect(buttons_[kComposer], &QAbstractButton::clicked, this, &CMainDlg::OnComposer);
+    connect(buttons_[kInfo], &QAbstractButton::clicked, this, &CMainDlg::OnInfo);
+    connect(buttons_[kMinimize], &QAbstractButton::clicked, this, &CMainDlg::OnMinimize);
+    connect(buttons_[kExit], &QAbstractButton::clicked, this, &CMainDlg::close);
+    connect(buttons_[kOk], &QAbstractButton::clicked, this, &QDialog::accept);
+    // The search and configuration windows come later; their buttons are guarded like the
+    // rest and do nothing meanwhile.
+    connect(buttons_[kFind], &QAbstractButton::clicked, this, [this] { Guarded([] {}); });
+    connect(buttons_[kConfig], &QAbstractButton::clicked, this, [this] { Guarded([] {}); });
+
+    // Single keys as the shortcuts list gives them; Alt+I and Alt+O are the captions'
+    // mnemonics, which the buttons handle themselves.
+    const struct {
+        Qt::Key key;
+        int button;
+    } keys[] = {{Qt::Key_N, kNew}, {Qt::Key_P, kPrev}, {Qt::Key_X, kNext}, {Qt::Key_Z, kMinimize},
+                {Qt::Key_M, kComposer}, {Qt::Key_F, kFind}, {Qt::Key_C, kConfig}};
+    for (const auto& k : keys) {
+        auto* s = new QShortcut(QKeySequence(k.key), this);
+        s->setContext(Qt::WindowShortcut);
+        CHoverButton* b = buttons_[static_cast<std::size_t>(k.button)];
+        connect(s, &QShortcut::activated, b, [b] {
+            if (b->isEnabled()) b->click();
+        });
+    }
+}
+
+void CMainDlg::PlaceSmallButtons() {
+    for (int i = kInfo; i <= kExit; ++i)
+        buttons_[static_cast<std::size_t>(i)]->move(engine_.settings.WinSizeX - kButtons[i].x, 5);
+}
+
+void CMainDlg::UpdateHistoryButtons() {
+    if (!buttons_[kNext]) return;
+    buttons_[kNext]->setEnabled(engine_.historyPosition != engine_.newestPosition);
+    buttons_[kPrev]->setEnabled(engine_.backCount != 1);
+}
+
+bool CMainDlg::LoadSkinNow(bool randomAllowed) {
+    auto loaded = LoadSkinForWindow(engine_, randomAllowed);
+    if (!loaded) return false;
+    skin_ = std::move(loaded);
+    if (text_) ApplySkinToText(*skin_, text_);
+    if (buttons_[0]) ApplySkinToButtons(*skin_, buttons_);
+    update();
+    return true;
+}
+
+void CMainDlg::RunFirstStartComposer() {
+    if (!services_.runComposer || !services_.runComposer(true)) {
+        // Quit! in the Composer ends the program at once, without saving.
+        engine_.seam().process->Exit(0);
+    }
+    engine_.SetFileTable(ReadCookieList(CookieListPath(engine_.installFolder)));
+}
+
+void CMainDlg::ShowNewCookie() {
+    while (engine_.FileTable().empty()) RunFirstStartComposer();
+    const std::string ini = CookieListPath(engine_.installFolder);
+    // A list that cannot be read now keeps the one already loaded.
+    if (fs::Exists(ini)) {
+        auto files = ReadCookieList(ini);
+        if (!files.empty()) engine_.SetFileTable(std::move(files));
+    }
+    if (!engine_.FetchCookie()) {
+        do {
+            RunFirstStartComposer();
+        } while (engine_.FileTable().empty());
+        if (!engine_.FetchCookie()) {
+            ShowCookieText("");
+            return;
+        }
+    }
+    ShowCookieText(engine_.DisplayText());
+}
+
+void CMainDlg::MeasureWithoutFont() {
+    const QFontMetrics m(font());
+    engine_.settings.WinSizeX = m.horizontalAdvance(QString::fromLatin1(kSampleSentence, kSampleLength)) + 10;
+    engine_.settings.WinSizeY = m.lineSpacing();
+}
+
+void CMainDlg::ShowCookieText(const std::string& text) {
+    QString shown = FromCookieBytes(text);
+    shown.replace("\r\n", "\n");
+    text_->setPlainText(shown);
+    setWindowTitle(QString("%1 (#%2)").arg(kProductVersion).arg(engine_.cookieNumber + 1));
+    if (engine_.settings.WinSizeX < kMinWindowWidth) MeasureWithoutFont();
+    Layout();
+    UpdateHistoryButtons();
+    update();
+    PlaceSmallButtons();
+    TraceState();
+}
+
+void CMainDlg::TraceState() {
+    // For the end-to-end tests, which cannot see inside the window: one line per cookie.
+    static const QByteArray path = qgetenv("QUIPLARK_TRACE");
+    if (path.isEmpty()) return;
+    if (FILE* f = std::fopen(path.constData(), "a")) {
+        std::string first = engine_.DisplayText().substr(0, engine_.DisplayText().find('\r'));
+        std::fprintf(f, "title=%s next=%d prev=%d lines=%d back=%u first=%s\n", windowTitle().toUtf8().constData(),
+                     buttons_[kNext] && buttons_[kNext]->isEnabled() ? 1 : 0,
+                     buttons_[kPrev] && buttons_[kPrev]->isEnabled() ? 1 : 0, engine_.LineCount(),
+                     engine_.backCount, first.c_str());
+        std::fclose(f);
+    }
+}
+
+void CMainDlg::Layout() {
+    const auto& s = engine_.settings;
+    if (s.WinPosition == 8) {
+        if (firstPlacement_) {
+            firstPlacement_ = false;
+        } else if (isVisible()) {
+            RecordWindowPosition(x(), y(), coordX_, coordY_);
+        }
+    }
+    // A stored line height below what the text control really needs would cut the last
+    // line off; the control's own line spacing is the floor.
+    const int lineHeight = std::max<int>(s.WinSizeY, QFontMetrics(text_->font()).lineSpacing());
+    const MainLayout m = ComputeMainLayout(s.WinSizeX, lineHeight, engine_.LineCount(), WorkArea(), s.WinPosition,
+                                           coordX_, coordY_);
+    text_->setGeometry(m.text.left, m.text.top, m.text.width, m.text.height);
+    setFixedSize(m.window.width, m.window.height);
+    move(m.window.left, m.window.top);
+    update();
+}
+
+void CMainDlg::ArmDeselect() {
+    QTimer::singleShot(kDeselectMs, this, [this] {
+        if (!text_) return;
+        QTextCursor c = text_->textCursor();
+        c.clearSelection();
+        text_->setTextCursor(c);
+    });
+}
+
+template <typename F>
+void CMainDlg::Guarded(F&& action) {
+    if (engine_.busy) return;
+    engine_.busy = true;
+    action();
+    engine_.busy = false;
+}
+
+void CMainDlg::OnNew() {
+    engine_.busy = true;
+    if (engine_.fetchRequest != kFetchSearchHit) engine_.fetchRequest = kFetchRandom;
+    ShowNewCookie();
+    ArmDeselect();
+    engine_.busy = false;
+}
+
+void CMainDlg::OnNext() {
+    Guarded([this] {
+        engine_.fetchRequest = kFetchNext;
+        ShowNewCookie();
+        if (engine_.backCount < CCookieEngine::kHistorySize) ++engine_.backCount;
+        // The raised count decides prev at once, so prev is back right after Next.
+        UpdateHistoryButtons();
+        TraceState();
+        ArmDeselect();
+    });
+}
+
+void CMainDlg::OnPrev() {
+    Guarded([this] {
+        --engine_.backCount;
+        engine_.fetchRequest = kFetchPrevious;
+        ShowNewCookie();
+        UpdateHistoryButtons();
+        ArmDeselect();
+    });
+}
+
+void CMainDlg::OnCopy() {
+    Guarded([this] {
+        auto& s = engine_.settings;
+        std::uint8_t method = kClipOverwrite;
+        if (ShouldAskClipboardMethod(CopyCaller::MainWindow, s.OverwriteClipboard != 0, engine_.copiedThisRun)) {
+            CClipboardMethodDlg dialog(this);
+            dialog.exec();
+            method = dialog.Choice();
+        }
+        engine_.clipboardMethod = method;
+        if (method == kClipCancel) return;
+        const std::string existing = method == kClipAppend ? ToCookieBytes(ClipboardText()) : std::string();
+        const std::string text = ComposeClipboardText(CopyCaller::MainWindow, method, {engine_.DisplayText()},
+                                                      existing, s.CopyWithoutDelimiter != 0);
+        if (PutTextOnClipboard(FromCookieBytes(text))) engine_.copiedThisRun = true;
+        ArmDeselect();
+    });
+}
+
+void CMainDlg::OnComposer() {
+    Guarded([this] {
+        if (services_.runComposer) services_.runComposer(false);
+    });
+    OnNew();
+}
+
+void CMainDlg::OnInfo() {
+    if (services_.runInfo) services_.runInfo();
+    ArmDeselect();
+}
+
+void CMainDlg::OnMinimize() {
+    showMinimized();
+    if (engine_.settings.TrayPosition == 2) hide();
+    move(kParkedLeftEdge, kParkedLeftEdge);
+}
+
+void CMainDlg::OnRestore() {
+    ArmDeselect();
+    show();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    Layout();
+    raise();
+    activateWindow();
+}
+
+void CMainDlg::OnHelp() { OpenHelp(engine_.installFolder, *engine_.seam().messages); }
+
+void CMainDlg::ApplyTaskBarMode(int mode) {
+    hide();
+    // A tool window has no task bar button; the tray icon is then the way back.
+    setWindowFlag(Qt::Tool, mode == 2);
+    show();
+}
+
+void CMainDlg::AddTrayIcon() {
+    if (tray_ || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+    tray_ = new QSystemTrayIcon(trayIconImage_, this);
+    tray_->setObjectName("IDI_TRAY");
+    tray_->setToolTip("Quiplark");
+    trayMenu_ = std::make_unique<QMenu>();
+    trayMenu_->setObjectName("IDR_TRAY_MENU");
+    auto add = [this](const char* caption, const char* name, auto slot) {
+        QAction* a = trayMenu_->addAction(caption);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    // The About and Select Skin windows come later; their entries do nothing meanwhile.
+    add("&Quiplark...", "ID_TRAY_ABOUT", [this] { Guarded([] {}); });
+    add("&Restore", "ID_TRAY_RESTORE", [this] { OnRestore(); });
+    trayMenu_->addSeparator();
+    QAction* help = add("&Help", "ID_TRAY_HELP", [this] { OnHelp(); });
+    QFont bold = help->font();
+    bold.setBold(true);
+    help->setFont(bold);
+    trayMenu_->setDefaultAction(help);
+    trayMenu_->addSeparator();
+    add("Select S&kin...", "ID_TRAY_SKIN", [] {});
+    add("&Configuration...", "ID_TRAY_CONFIG", [this] { Guarded([] {}); });
+    add("C&omposer...", "ID_TRAY_COMPOSER", [this] { OnComposer(); });
+    trayMenu_->addSeparator();
+    add("E&xit", "ID_TRAY_EXIT", [this] { accept(); });
+    tray_->setContextMenu(trayMenu_.get());
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        switch (reason) {
+            case QSystemTrayIcon::Trigger:
+                raise();
+                activateWindow();
+                break;
+            case QSystemTrayIcon::DoubleClick: OnRestore(); break;
+            default: break;
+        }
+    });
+    tray_->show();
+}
+
+void CMainDlg::RemoveTrayIcon() {
+    if (!tray_) return;
+    tray_->hide();
+    delete tray_;
+    tray_ = nullptr;
+    trayMenu_.reset();
+}
+
+void CMainDlg::ShowTrayMenu(const QPoint& at) {
+    if (!trayMenu_) {
+        // Without a tray icon the menu is still there for the right mouse button.
+        AddTrayIcon();
+        if (!trayMenu_) return;
+    }
+    raise();
+    activateWindow();
+    trayMenu_->popup(at);
+}
+
+void CMainDlg::SaveState() {
+    if (saved_ || !services_.store) return;
+    saved_ = true;
+    if (isVisible()) RecordWindowPosition(x(), y(), coordX_, coordY_);
+    SaveWindowCoordinates(coordX_, coordY_, engine_.settings, *services_.store);
+}
+
+void CMainDlg::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (skin_) PaintSkinFrame(p, rect(), text_ ? text_->geometry() : QRect(), *skin_);
+}
+
+void CMainDlg::mousePressEvent(QMouseEvent* event) {
+    // Pressing anywhere on the background drags the window.
+    if (event->button() == Qt::LeftButton && windowHandle()) windowHandle()->startSystemMove();
+    QDialog::mousePressEvent(event);
+}
+
+void CMainDlg::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) ShowTrayMenu(event->globalPosition().toPoint());
+    QDialog::mouseReleaseEvent(event);
+}
+
+void CMainDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        OnHelp();
+        return;
+    }
+    QDialog::keyPressEvent(event);  // Escape ends the window
+}
+
+void CMainDlg::closeEvent(QCloseEvent* event) {
+    SaveState();
+    QDialog::closeEvent(event);
+}
+
+bool CMainDlg::event(QEvent* event) {
+    return QDialog::event(event);
+}
+
+void CMainDlg::done(int result) {
+    SaveState();
+    RemoveTrayIcon();
+    QDialog::done(result);
+}
+
+}  // namespace qp

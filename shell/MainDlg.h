@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include <QDialog>
+#include <QFont>
+#include <QIcon>
+#include <QPixmap>
+
+#include "engine/CookieEngine.h"
+#include "shell/MainLayout.h"
+#include "shell/Settings.h"
+
+class QMenu;
+class QPlainTextEdit;
+class QSystemTrayIcon;
+
+namespace qp {
+
+class CHoverButton;
+struct LoadedSkin;
+
+// What the main window needs from the rest of the program, so tests can replace any part.
+struct MainDlgServices {
+    ISettingsStore* store = nullptr;
+    // Runs the Composer; `firstStart` shows its Quit! button. Returns false when the user
+    // chose Quit! (the program then ends).
+    std::function<bool(bool firstStart)> runComposer;
+    // Runs the cookie information dialog.
+    std::function<void()> runInfo;
+    // Asks for a cookie font (false when cancelled); the chosen font goes into FontStructure.
+    std::function<bool(FontStructure&)> chooseFont;
+    // The folder of the program file, tried as the install folder.
+    std::string programFolder;
+};
+
+// The skinned main window: one cookie in a read-only text area, eleven image buttons, a
+// size that follows the cookie font and the number of lines of the cookie, the tray icon and
+// its menu. Every command runs on the one engine.
+class CMainDlg : public QDialog {
+    Q_OBJECT
+public:
+    CMainDlg(CCookieEngine& engine, MainDlgServices services, QWidget* parent = nullptr);
+    ~CMainDlg() override;
+
+    // The start-up sequence up to the first cookie. False when the program must end (no
+    // install folder, Quit! in the first Composer).
+    bool Initialise();
+
+    // Fetches a cookie as the engine's fetch request says and shows it.
+    void ShowNewCookie();
+    // Shows `text` (CR LF line ends) and lays the window out.
+    void ShowCookieText(const std::string& text);
+
+    // Commands of the buttons, the keys and the tray menu.
+    void OnNew();
+    void OnNext();
+    void OnPrev();
+    void OnCopy();
+    void OnComposer();
+    void OnInfo();
+    void OnMinimize();
+    void OnRestore();
+    void OnHelp();
+
+    // Task bar and tray: 1 task bar only, 2 tray only, 4 both.
+    void ApplyTaskBarMode(int mode);
+    void AddTrayIcon();
+    void RemoveTrayIcon();
+    QSystemTrayIcon* TrayIcon() const { return tray_; }
+    QMenu* TrayMenu() const { return trayMenu_.get(); }
+    void ShowTrayMenu(const QPoint& at);
+
+    // Saves the window's position and every setting; also run when the session ends.
+    void SaveState();
+
+    int CoordX() const { return coordX_; }
+    int CoordY() const { return coordY_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    void done(int result) override;
+
+private:
+    bool FirstRun();
+    bool LoadSkinNow(bool randomAllowed);
+    void CreateButtons();
+    void PlaceSmallButtons();
+    void UpdateHistoryButtons();
+    void Layout();
+    void RunFirstStartComposer();
+    void MeasureWithoutFont();
+    void ArmDeselect();
+    void TraceState();
+    Rect WorkArea() const;
+    template <typename F>
+    void Guarded(F&& action);
+
+    CCookieEngine& engine_;
+    MainDlgServices services_;
+    QPlainTextEdit* text_ = nullptr;
+    std::array<CHoverButton*, 11> buttons_{};
+    std::unique_ptr<LoadedSkin> skin_;
+    QFont cookieFont_;
+    QIcon programIcon_, trayIconImage_;
+    QSystemTrayIcon* tray_ = nullptr;
+    std::unique_ptr<QMenu> trayMenu_;
+    int coordX_ = 15, coordY_ = 15;
+    bool firstPlacement_ = true;
+    bool saved_ = false;
+};
+
+}  // namespace qp

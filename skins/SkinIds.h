@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Numbers, file names and message texts of the skins.
+
+namespace qp::res {
+
+// String table entries shown by the skin loader.
+inline constexpr int IDS_SKIN_FORMAT = 127;
+inline constexpr int IDS_SKIN_NO_COLORS = 128;
+
+}  // namespace qp::res
+
+namespace qp::skin {
+
+inline constexpr char kSkinsFolderName[] = "Skins";
+inline constexpr char kPictureFileName[] = "PlayfieldA.bmp";
+inline constexpr char kColorFileName[] = "ColorA.txt";
+// Every install holds this skin; start-up checks for its colour file.
+inline constexpr char kDefaultSkin[] = "-Default-";
+
+// The messages of skin loading.
+inline constexpr char kCannotOpenMessage[] = "Skin \"%s\" could not be opened.";  // %s: full path
+inline constexpr char kNotBitmapMessage[] = "Not a bitmap file";
+inline constexpr char kSkinFormatMessage[] =  // string 127
+    "Oops! Quiplark Skin must be a 944x64 256-color BMP file.";
+inline constexpr char kNoColorFileMessage[] =  // string 128
+    "Oops! Could not find the ColorA.txt color information file for this skin. Try another.";
+
+}  // namespace qp::skin

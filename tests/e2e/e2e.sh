@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# The real program as a new user meets it: under Xvfb, with trayer as the notification area,
+# driven by xdotool, the clipboard read with xclip, screenshots in the shots folder.
+#   tests/e2e/e2e.sh STAGE SHOTS CLI
+set -u
+stage=$(cd "$1" && pwd)
+shots=$2
+cli=$3
+mkdir -p "$shots"
+rm -f "$shots"/*.png
+work=$(mktemp -d)
+passed=0 failed=0
+pids=()
+
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  pkill -f "$work/install/Quiplark" 2>/dev/null
+  [[ -n "${KEEP:-}" ]] && echo "kept $work" || rm -rf "$work"
+}
+trap cleanup EXIT
+
+ok() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+check() { if eval "$2"; then ok; else fail "$1"; fi; }
+shot() { import -display "$DISPLAY" -window root "$shots/$1.png" 2>/dev/null; }
+
+# Waits up to 15 s for a visible window whose name matches; prints its id.
+wait_window() {
+  local pattern=$1 id
+  for _ in $(seq 1 150); do
+    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
+    if [[ -n "$id" ]]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+wait_gone() {
+  for _ in $(seq 1 100); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Focuses a window (there is no window manager) and types keys into it.
+keys() {
+  local id=$1; shift
+  xdotool windowfocus --sync "$id" 2>/dev/null
+  xdotool key --delay 60 "$@"
+  sleep 0.4
+}
+last_trace() { tail -n 1 "$work/trace.txt" 2>/dev/null; }
+trace_field() { last_trace | sed -n "s/.*\b$1=\([^ ]*\).*/\1/p"; }
+reg_value() { grep "^\"$1\"=" "$work/cfg/Nookware/Quiplark.reg" | head -1 | tr -d '\r' | sed 's/^[^=]*=//'; }
+
+# A display of our own and a notification area on it.
+for n in $(seq 91 120); do [[ -e /tmp/.X$n-lock ]] || { display=$n; break; }; done
+Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=":$display"
+for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+trayer --edge top --align right --widthtype pixel --width 160 --height 24 --transparent false >/dev/null 2>&1 &
+pids+=($!)
+sleep 0.5
+
+# A user of our own: settings in $work/cfg, the program installed in $work/install.
+export XDG_CONFIG_HOME=$work/cfg HOME=$work/home QUIPLARK_TRACE=$work/trace.txt
+mkdir -p "$HOME"
+cp -r "$stage" "$work/install"
+rm -f "$work/install/Cookies.ini" "$work/install"/*.chk
+start() { (cd "$HOME" && exec "$work/install/Quiplark" >>"$work/program.log" 2>&1) & }
+
+echo "== first run"
+start
+font=$(wait_window "Font - Quiplark") && ok || fail "no font chooser on first run"
+shot 01-font-chooser
+keys "$font" Return
+question=$(wait_window "^Quiplark$") && ok || fail "no update question"
+shot 02-update-question
+keys "$question" n
+question=$(wait_window "^Quiplark$") && ok || fail "no autorun question"
+keys "$question" y
+# The program file is there, so the autostart entry is written.
+sleep 0.5
+check "autostart entry" "grep -q 'Exec=\"$work/install/Quiplark\"' '$XDG_CONFIG_HOME/autostart/Quiplark.desktop'"
+composer=$(wait_window "Composer - Quiplark") && ok || fail "no Composer on first start"
+sleep 1
+shot 03-composer-welcome
+keys "$composer" Return
+main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window"
+sleep 0.5
+shot 04-first-cookie
+check "title names the cookie" "xdotool getwindowname $main | grep -qE '^Quiplark v2.60 \(#[0-9]+\)$'"
+check "Next and prev disabled at first" "[[ \$(trace_field next) == 0 && \$(trace_field prev) == 0 ]]"
+
+echo "== cookies with n, p and x"
+keys "$main" n
+keys "$main" n
+shot 05-third-cookie
+third=$(trace_field first)
+check "prev enabled after new cookies" "[[ \$(trace_field prev) == 1 && \$(trace_field next) == 0 ]]"
+keys "$main" p
+check "p goes back, Next enabled" "[[ \$(trace_field next) == 1 && \$(trace_field back) == 2 ]]"
+shot 06-previous
+keys "$main" x
+check "x comes forward again" "[[ \$(trace_field next) == 0 && \$(trace_field first) == \"$third\" ]]"
+check "title follows" "xdotool getwindowname $main | grep -qE '^Quiplark v2.60 \(#[0-9]+\)$'"
+
+echo "== copy with Alt+O"
+keys "$main" alt+o
+xclip -o -selection clipboard >"$work/clip.txt" 2>/dev/null
+check "clipboard ends with a %% line" "[[ \$(tail -c 6 '$work/clip.txt' | od -An -c | tr -d ' \n') == '\r\n%%\r\n' ]]"
+first_line=$(head -1 "$work/clip.txt" | tr -d '\r')
+check "clipboard holds the cookie" "[[ -n \"$first_line\" && \"$first_line\" == \"$third\"* ]]"
+
+echo "== end with Escape"
+keys "$main" Escape
+wait_gone "^Quiplark v2\.60" && ok || fail "Escape did not end the program"
+sleep 0.5
+check "settings stored" "[[ -n \"\$(reg_value FontStructure)\" ]]"
+check "update answer No stored" "[[ \$(reg_value CheckForUpdates) == hex:00 ]]"
+check "coordinates stored" "[[ \$(reg_value CoordMainX) == dword:* ]]"
+check "cookie list written" "grep -q 'DedUzed.dat =1' '$work/install/Cookies.ini'"
+
+echo "== tray only"
+sed -i 's/"TrayPosition"=hex:01/"TrayPosition"=hex:02/' "$XDG_CONFIG_HOME/Nookware/Quiplark.reg"
+start
+main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window in tray mode"
+sleep 1
+shot 07-tray-icon
+# The icon trayer embedded: the panel's child window of icon size, as "x y" on the screen.
+tray_icon() {
+  xwininfo -root -tree 2>/dev/null | awk '/"panel"/{p=1; next} p && /22x22\+/{split($NF, a, "+"); print a[2], a[3]; exit}'
+}
+icon=$(tray_icon)
+check "tray icon in the notification area" "[[ -n '$icon' ]]"
+keys "$main" z
+wait_gone "^Quiplark v2\.60" && ok || fail "Minimize in tray mode did not hide the window"
+shot 08-minimized-to-tray
+check "tray icon stays while hidden" "[[ -n \"\$(tray_icon)\" ]]"
+if [[ -n "$icon" ]]; then
+  read -r ix iy <<<"$icon"
+  xdotool mousemove $((ix + 11)) $((iy + 11)) click --repeat 2 --delay 80 1
+  main=$(wait_window "^Quiplark v2\.60") && ok || fail "double-click on the tray icon did not restore"
+  shot 09-restored
+fi
+keys "$main" Escape
+wait_gone "^Quiplark v2\.60" || fail "program did not end in tray mode"
+sed -i 's/"TrayPosition"=hex:02/"TrayPosition"=hex:01/' "$XDG_CONFIG_HOME/Nookware/Quiplark.reg"
+sleep 0.5
+
+echo "== compile a Dev file in the Composer"
+printf 'The e2e cookie one.\n%%%%\nThe e2e cookie two.\n%%%%\nThe e2e cookie three.\n%%%%\n' >"$HOME/mine.dev"
+start
+main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window for the Composer"
+keys "$main" m
+composer=$(wait_window "Composer - Quiplark") && ok || fail "m did not open the Composer"
+keys "$composer" alt+n
+open=$(wait_window "Open|open") && ok || fail "no open dialog"
+sleep 0.3
+xdotool type --delay 20 "$HOME/mine.dev"; keys "$open" Return
+save=$(wait_window "Save|save") && ok || fail "no save dialog"
+sleep 0.3
+xdotool type --delay 20 "$HOME/mine.dat"; keys "$save" Return
+done_box=$(wait_window "^Quiplark$") && ok || fail "no result message"
+shot 10-compiled
+keys "$done_box" Return
+sleep 0.5
+shot 11-composer-with-file
+keys "$composer" Escape
+wait_gone "Composer - Quiplark" || fail "Composer did not close"
+check "new cookie file compiled" "'$cli' info '$HOME/mine.dat' | grep -q 'Cookies: *3'"
+check "new cookie file listed" "grep -q '$HOME/mine.dat =1' '$work/install/Cookies.ini'"
+main=$(wait_window "^Quiplark v2\.60")
+keys "$main" Escape
+wait_gone "^Quiplark v2\.60" || fail "program did not end after the Composer"
+
+echo "e2e: $passed passed, $failed failed"
+[[ $failed -eq 0 ]]

@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: MIT
+#include "controls/PopupText.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QtTest>
+
+namespace qp {
+namespace {
+
+QRect WorkArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+// Steps a notice `n` times, as its timer would.
+void Ticks(CPopupText* p, int n) {
+    for (int i = 0; i < n; ++i) p->Tick();
+}
+
+}  // namespace
+
+class PopupTextTest : public QObject {
+    Q_OBJECT
+private slots:
+    void risesStaysAndFallsByTicks() {
+        QPointer<CPopupText> p = new CPopupText(160, 150);
+        p->SetDisplayTime(1);
+        QVERIFY(!p->TimerRunning());  // nothing runs before it is shown
+        p->Show();
+        QVERIFY(p->TimerRunning());
+        QCOMPARE(CPopupText::OpenCount(), 1);
+        QCOMPARE(p->Bottom(), WorkArea().y() + WorkArea().height());
+        QCOMPARE(p->Right(), WorkArea().x() + WorkArea().width() - 10);
+        QCOMPARE(p->VisibleHeight(), 0);
+
+        Ticks(p, 29);
+        QCOMPARE(p->VisibleHeight(), 145);
+        p->Tick();  // 30 ticks, 600 ms: fully risen
+        QCOMPARE(p->VisibleHeight(), 150);
+        QVERIFY(p->isVisible());
+        QCOMPARE(p->geometry(), QRect(p->Left(), p->Bottom() - 150, 160, 150));
+        Ticks(p, 20);  // up to 1000 ms it stands
+        QCOMPARE(p->VisibleHeight(), 150);
+        QVERIFY(p->Rising());
+        p->Tick();  // the 51st tick starts the fall
+        QVERIFY(!p->Rising());
+        QCOMPARE(p->VisibleHeight(), 145);
+        Ticks(p, 28);
+        QCOMPARE(p->VisibleHeight(), 5);
+        QVERIFY(p->isVisible());
+        p->Tick();  // gone
+        QVERIFY(!p->isVisible());
+        QVERIFY(!p->TimerRunning());
+        QTRY_VERIFY(p.isNull());  // it deletes itself
+        QCOMPARE(CPopupText::OpenCount(), 0);
+    }
+
+    void zeroDisplayTimeGoesAtTheFirstTickUnseen() {
+        QPointer<CPopupText> p = new CPopupText(160, 100);
+        p->SetDisplayTime(0);
+        p->Show();
+        p->Tick();
+        QVERIFY(!p->isVisible());
+        QVERIFY(!p->TimerRunning());
+        QTRY_VERIFY(p.isNull());
+        QCOMPARE(CPopupText::OpenCount(), 0);
+    }
+
+    void itsOwnTimerDrivesItToTheEnd() {
+        QPointer<CPopupText> p = new CPopupText(160, 40);
+        p->SetDisplayTime(0);
+        p->SetText("brief");
+        p->Show();
+        QTRY_VERIFY_WITH_TIMEOUT(p.isNull(), 10000);
+        QCOMPARE(CPopupText::OpenCount(), 0);
+    }
+
+    void noticesStandSideBySideAndSlideOnTheirOwn() {
+        QPointer<CPopupText> first = new CPopupText(160, 150);
+        QPointer<CPopupText> second = new CPopupText(160, 100);
+        first->SetDisplayTime(5);
+        second->SetDisplayTime(5);
+        first->Show();
+        second->Show();
+        QCOMPARE(CPopupText::OpenCount(), 2);
+        QCOMPARE(first->Right() - second->Right(), 10);
+        QCOMPARE(second->Right() - second->Left(), 160);
+        Ticks(first, 4);
+        QCOMPARE(first->VisibleHeight(), 20);
+        QCOMPARE(second->VisibleHeight(), 0);
+        // A third one while two are open stands left of both.
+        QPointer<CPopupText> third = new CPopupText(160, 100);
+        third->Show();
+        QCOMPARE(second->Right() - third->Right(), 10);
+        delete first;
+        delete second;
+        delete third;
+        QCOMPARE(CPopupText::OpenCount(), 0);
+    }
+
+    void neverTakesTheFocus() {
+        QWidget window;
+        auto* edit = new QLineEdit(&window);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        edit->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
+
+        QPointer<CPopupText> p = new CPopupText(160, 150);
+        p->SetText("Time for a break");
+        p->Show();
+        Ticks(p, 30);
+        QVERIFY(p->isVisible());
+        QTest::qWait(50);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
+        QVERIFY(QApplication::activeWindow() != p.data());
+        QVERIFY(!p->hasFocus());
+        delete p;
+    }
+
+    void textIsCentredInWhatShows() {
+        for (int ticks : {30, 10}) {  // fully risen, and a third of the way up
+            QPointer<CPopupText> p = new CPopupText(160, 150);
+            p->SetText("Welcome!\r\nCentred\r\ntext");
+            QCOMPARE(p->Text(), QString("Welcome!\nCentred\ntext"));
+            p->Show();
+            Ticks(p, ticks);
+            const QImage shot = p->grab().toImage();
+            QCOMPARE(shot.height(), ticks * 5);
+            // The text is the only dark ink on the light card.
+            int left = shot.width(), right = -1, top = shot.height(), bottom = -1;
+            for (int y = 2; y < shot.height() - 2; ++y)
+                for (int x = 2; x < shot.width() - 2; ++x)
+                    if (qGray(shot.pixel(x, y)) < 110) {
+                        left = std::min(left, x), right = std::max(right, x);
+                        top = std::min(top, y), bottom = std::max(bottom, y);
+                    }
+            QVERIFY2(right >= 0, "no text drawn");
+            QVERIFY(std::abs((left + right) / 2 - shot.width() / 2) <= 3);
+            QVERIFY(std::abs((top + bottom) / 2 - shot.height() / 2) <= 4);
+            delete p;
+        }
+    }
+
+    void gradientBandsFollowStopsSharesAndBudget() {
+        const QColor lavender(200, 180, 240), white(255, 255, 255);
+        const auto bands = GradientBands(160, {lavender, lavender, white}, {50, 50});
+        // One plain band for the even half, 75 (the green difference) for the fade.
+        QCOMPARE(bands.size(), std::size_t{76});
+        QCOMPARE(bands.front().from, 0);
+        QCOMPARE(bands.front().to, 80);
+        QCOMPARE(bands.front().color, lavender);
+        QCOMPARE(bands[1].color, lavender);
+        QCOMPARE(bands.back().to, 160);
+        for (std::size_t i = 1; i < bands.size(); ++i) {
+            QCOMPARE(bands[i].from, bands[i - 1].to);  // no gaps, no overlaps
+            QVERIFY(bands[i].to > bands[i].from);
+        }
+        QVERIFY(bands.back().color.green() >= 250 && bands.back().color.red() >= 250);
+
+        struct Case {
+            int length, budget;
+            std::size_t want;
+        } cases[] = {
+            {40, 0, 1 + 20},    // the fade is only 20 pixels long
+            {160, 100, 1 + 50}, // a palette's budget shared by the two intervals
+            {160, 236, 76},     // a budget larger than needed changes nothing
+            {1, 0, 1},          // the fade has no pixel left
+        };
+        for (const Case& c : cases)
+            QCOMPARE(GradientBands(c.length, {lavender, lavender, white}, {50, 50}, c.budget).size(), c.want);
+        QVERIFY(GradientBands(100, {white}, {}).empty());
+        QVERIFY(GradientBands(0, {white, lavender}, {100}).empty());
+    }
+};
+
+}  // namespace qp
+
+QTEST_MAIN(qp::PopupTextTest)
+#include "PopupTextTest.moc"
