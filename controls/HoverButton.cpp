@@ -82,7 +82,9 @@ QImage Faded(const QImage& source) {
     return image;
 }
 
-QPixmap ToPixmap(const QImage& image) { return image.isNull() ? QPixmap() : QPixmap::fromImage(image); }
+QPixmap ToPixmap(const QImage& image) {
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+}
 
 }  // namespace
 
@@ -95,8 +97,8 @@ CHoverButton::CHoverButton(QWidget* parent) : QAbstractButton(parent) {
 
 CHoverButton::~CHoverButton() = default;
 
-void CHoverButton::SetUp(int controlId, const QImage& normal, const QImage& hover, const QImage& pressed,
-                         const QRect& rect) {
+void CHoverButton::SetUp(int controlId, const QImage& normal, const QImage& hover,
+                         const QImage& pressed, const QRect& rect) {
     controlId_ = controlId;
     mode_ = kThreePictures;
     noCaption_ = false;
@@ -105,7 +107,8 @@ void CHoverButton::SetUp(int controlId, const QImage& normal, const QImage& hove
     ReplacePictures(normal, hover, pressed);
 }
 
-bool CHoverButton::SetUp(int controlId, int first, int second, int third, const QRect& rect, int mode) {
+bool CHoverButton::SetUp(int controlId, int first, int second, int third, const QRect& rect,
+                         int mode) {
     controlId_ = controlId;
     noCaption_ = (mode % 2) != 0;
     mode_ = (mode - (noCaption_ ? 1 : 0)) == kPictureMode ? kPictureMode : kThreePictures;
@@ -115,7 +118,9 @@ bool CHoverButton::SetUp(int controlId, int first, int second, int third, const 
         pictureRect_ = QRect(QPoint(0, 0), rect.size());
         const auto load = [&](int id) {
             const QImage image = LoadPicture(id);
-            return image.isNull() ? QPixmap() : ToPixmap(image.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            return image.isNull() ? QPixmap()
+                                  : ToPixmap(image.scaled(rect.size(), Qt::IgnoreAspectRatio,
+                                                          Qt::SmoothTransformation));
         };
         normal_ = load(first);
         hover_ = load(second);
@@ -126,12 +131,14 @@ bool CHoverButton::SetUp(int controlId, int first, int second, int third, const 
     hover_ = ToPixmap(KeyedPicture(first));
     normal_ = ToPixmap(KeyedPicture(second));
     pressed_ = QPixmap();
-    pictureRect_ = QRect((rect.width() - kStripPictureWidth) / 2, 1, kStripPictureWidth, kStripPictureWidth);
+    pictureRect_ =
+        QRect((rect.width() - kStripPictureWidth) / 2, 1, kStripPictureWidth, kStripPictureWidth);
     update();
     return !normal_.isNull() && !hover_.isNull();
 }
 
-void CHoverButton::ReplacePictures(const QImage& normal, const QImage& hover, const QImage& pressed) {
+void CHoverButton::ReplacePictures(const QImage& normal, const QImage& hover,
+                                   const QImage& pressed) {
     normal_ = ToPixmap(normal);
     hover_ = ToPixmap(hover);
     pressed_ = ToPixmap(pressed);
@@ -171,20 +178,27 @@ CHoverButton::Look CHoverButton::CurrentLook() const {
 QRect CHoverButton::PictureRect() const {
     const Look look = CurrentLook();
     const QPixmap* pm = &normal_;
-    if (look == Look::Hover || (look == Look::Pressed && mode_ == kPictureMode)) pm = &hover_;
-    else if (look == Look::Pressed) pm = &pressed_;
-    QRect r(pictureRect_.topLeft(), pm->isNull() ? QSize(0, 0) : pm->deviceIndependentSize().toSize());
+    if (look == Look::Hover || (look == Look::Pressed && mode_ == kPictureMode))
+        pm = &hover_;
+    else if (look == Look::Pressed)
+        pm = &pressed_;
+    QRect r(pictureRect_.topLeft(),
+            pm->isNull() ? QSize(0, 0) : pm->deviceIndependentSize().toSize());
     // In picture mode the picture sinks by a pixel while the mouse holds the button down.
     if (mode_ == kPictureMode && look == Look::Pressed) r.translate(1, 1);
     return r;
 }
 
-CHoverButton* CHoverButton::HoverShown() { return hoverShown_.data(); }
+CHoverButton* CHoverButton::HoverShown() {
+    return hoverShown_.data();
+}
 
 QSize CHoverButton::sizeHint() const {
-    if (mode_ == kThreePictures) return normal_.isNull() ? QSize(32, 32) : normal_.deviceIndependentSize().toSize();
+    if (mode_ == kThreePictures)
+        return normal_.isNull() ? QSize(32, 32) : normal_.deviceIndependentSize().toSize();
     const QSize caption = fontMetrics().size(Qt::TextShowMnemonic | Qt::TextSingleLine, text());
-    return {std::max(kStripPictureWidth + 8, caption.width() + 8), kCaptionDrop + caption.height() + 6};
+    return {std::max(kStripPictureWidth + 8, caption.width() + 8),
+            kCaptionDrop + caption.height() + 6};
 }
 
 void CHoverButton::ShowHover(bool on) {
@@ -254,7 +268,8 @@ void CHoverButton::mouseReleaseEvent(QMouseEvent* event) {
 
 void CHoverButton::focusInEvent(QFocusEvent* event) {
     const Qt::FocusReason r = event->reason();
-    keyboardFocus_ = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason;
+    keyboardFocus_ =
+        r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason;
     update();
     QAbstractButton::focusInEvent(event);
 }
@@ -295,18 +310,27 @@ const QPixmap& CHoverButton::DisabledPixmap() const {
 
 void CHoverButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    if (mode_ == kPictureMode) PaintPictureMode(p);
-    else PaintThreePictures(p);
+    if (mode_ == kPictureMode)
+        PaintPictureMode(p);
+    else
+        PaintThreePictures(p);
     PaintFocus(p);
 }
 
 void CHoverButton::PaintThreePictures(QPainter& p) {
     const QPixmap* pm = &normal_;
     switch (CurrentLook()) {
-        case Look::Normal: break;
-        case Look::Hover: pm = &hover_; break;
-        case Look::Pressed: pm = &pressed_; break;
-        case Look::Disabled: pm = &DisabledPixmap(); break;
+        case Look::Normal:
+            break;
+        case Look::Hover:
+            pm = &hover_;
+            break;
+        case Look::Pressed:
+            pm = &pressed_;
+            break;
+        case Look::Disabled:
+            pm = &DisabledPixmap();
+            break;
     }
     if (!pm->isNull()) p.drawPixmap(pictureRect_.topLeft(), *pm);
 }

@@ -19,8 +19,9 @@ class QShortcut;
 // nothing while the mouse is elsewhere or rests on it. An enter that no mouse move over the
 // button has followed yet (a window shown under the cursor) can lose its leave; until such
 // a move arrives, a check of the cursor every kHoverCheckMs catches that. Only one button
-// of the program shows its hover state at a time. The caption is the keyboard mnemonic ("&new": Alt+N); in the
-// three-picture mode it is not drawn.
+// of the program shows its hover state at a time. The caption is the keyboard mnemonic
+// ("&new": Alt+N); in the three-picture mode it is not drawn. A dotted focus rectangle shows
+// when the keyboard (Tab) brought the focus.
 
 namespace qp {
 
@@ -70,8 +71,11 @@ public:
     // caption is set and the button is in its window.
     void SetPlainKeyMnemonic(bool on);
 
+    // The control number given at set-up (0 before).
     int ControlId() const { return controlId_; }
+    // kThreePictures or kPictureMode.
     int Mode() const { return mode_; }
+    // True in picture mode unless an odd mode value asked for no caption.
     bool DrawsCaption() const { return mode_ == kPictureMode && !noCaption_; }
     // What the button shows at this moment. Disabled only when the button itself is; in a
     // window disabled as a whole it keeps its normal picture.

@@ -50,7 +50,8 @@ QImage EmbossLayer(const QImage& picture, const QColor& colour) {
 }
 
 // Draws `text` (with its mnemonic underlined) at `r`, embossed when `enabled` is false.
-void DrawCaption(QPainter& p, const QRect& r, const QString& text, const QPalette& pal, bool enabled) {
+void DrawCaption(QPainter& p, const QRect& r, const QString& text, const QPalette& pal,
+                 bool enabled) {
     const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic | Qt::TextSingleLine;
     if (enabled) {
         p.setPen(pal.color(QPalette::Active, QPalette::ButtonText));
@@ -80,7 +81,8 @@ bool CIconButton::SetPicture(int resourceId, int width, int height, QRgb transpa
     disabled_ = Keyed(source, transparent, qRgb(255, 255, 255));
     if (normal_.size() != QSize(width, height)) {
         normal_ = normal_.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        disabled_ = disabled_.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        disabled_ =
+            disabled_.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     updateGeometry();
     update();
@@ -123,14 +125,17 @@ QSize CIconButton::sizeHint() const {
     const QSize pic = normal_.isNull() ? QSize(kPictureSize, kPictureSize) : normal_.size();
     const int picX = std::max(picturePos_.x(), 3), picY = std::max(picturePos_.y(), 3);
     const QString caption = text();
-    if (caption.isEmpty()) return {pic.width() + 2 * picX, std::max(kMinHeight, pic.height() + 2 * picY)};
+    if (caption.isEmpty())
+        return {pic.width() + 2 * picX, std::max(kMinHeight, pic.height() + 2 * picY)};
     const QSize t = fontMetrics().size(Qt::TextShowMnemonic | Qt::TextSingleLine, caption);
     const int textX = captionPos_.x() >= 0 ? captionPos_.x() : pic.width() + 2 * picX;
     return {textX + t.width() + kTextMargin,
             std::max({kMinHeight, t.height() + 8, pic.height() + 2 * picY})};
 }
 
-QSize CIconButton::minimumSizeHint() const { return sizeHint(); }
+QSize CIconButton::minimumSizeHint() const {
+    return sizeHint();
+}
 
 void CIconButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -155,7 +160,8 @@ void CIconButton::paintEvent(QPaintEvent*) {
         if (enabled) {
             p.drawImage(at, normal_);
         } else {
-            p.drawImage(at + QPoint(1, 1), EmbossLayer(disabled_, palette().color(QPalette::Light)));
+            p.drawImage(at + QPoint(1, 1),
+                        EmbossLayer(disabled_, palette().color(QPalette::Light)));
             p.drawImage(at, EmbossLayer(disabled_, palette().color(QPalette::Dark)));
         }
     }

@@ -35,7 +35,9 @@ public:
     // and the standard positions. False when the picture cannot be had.
     bool SetUpStandard(int resourceId);
 
+    // True when the last SetPicture succeeded.
     bool HasPicture() const { return !normal_.isNull(); }
+    // The positions as set (-1 meaning centred).
     QPoint PicturePosition() const { return picturePos_; }
     QPoint CaptionPosition() const { return captionPos_; }
 

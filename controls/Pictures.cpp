@@ -31,7 +31,8 @@ QImage Decode(const detail::PictureBlob& blob) {
 QImage LoadPicture(int id) {
     for (std::size_t i = 0; i < detail::kPictureBlobCount; ++i) {
         const detail::PictureBlob& blob = detail::kPictureBlobs[i];
-        if (blob.id == id && blob.size == 0) return Decode(blob).convertToFormat(QImage::Format_RGB32);
+        if (blob.id == id && blob.size == 0)
+            return Decode(blob).convertToFormat(QImage::Format_RGB32);
     }
     return {};
 }

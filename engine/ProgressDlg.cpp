@@ -42,7 +42,8 @@ struct DialogUnits {
     double x, y;
     explicit DialogUnits(const QFont& font) {
         const QFontMetrics fm(font);
-        const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        const QString alphabet =
+            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
         x = fm.horizontalAdvance(alphabet) / 52.0 / 4.0;
         y = fm.height() / 8.0;
     }
@@ -71,8 +72,8 @@ CProgressDlg::CProgressDlg(QWidget* owner) : QDialog(nullptr), givenOwner_(owner
     setObjectName(QStringLiteral("IDD_PROGRESS"));
     // A window of its own (with its own task bar button) that has a close box but no
     // maximize box.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromLatin1(kProgressTitle));
     setWindowIcon(ProgramIcon(res::IDI_PROGRAM));
     setModal(false);
@@ -101,8 +102,10 @@ CProgressDlg::~CProgressDlg() {
 void CProgressDlg::LayOut() {
     const DialogUnits du(font());
     const int w = du.X(kWidthDu), h = du.Y(kHeightDu);
-    bar_->setGeometry(du.X(kMarginDu), du.Y(kBarTopDu), w - 2 * du.X(kMarginDu), du.Y(kBarHeightDu));
-    percent_->setGeometry(du.X(kMarginDu), du.Y(kPercentTopDu), w - 2 * du.X(kMarginDu), du.Y(kPercentHeightDu));
+    bar_->setGeometry(du.X(kMarginDu), du.Y(kBarTopDu), w - 2 * du.X(kMarginDu),
+                      du.Y(kBarHeightDu));
+    percent_->setGeometry(du.X(kMarginDu), du.Y(kPercentTopDu), w - 2 * du.X(kMarginDu),
+                          du.Y(kPercentHeightDu));
     const int stopW = du.X(kStopWidthDu), stopH = std::max(du.Y(kStopHeightDu), 23);
     stop_->setGeometry((w - stopW) / 2, std::min(du.Y(kStopTopDu), h - stopH - 4), stopW, stopH);
     setFixedSize(w, h);
@@ -148,7 +151,8 @@ void CProgressDlg::Open(const std::string& title) {
         }
         open_ = true;
     }
-    setWindowTitle(title.empty() ? QString::fromLatin1(kProgressTitle) : QString::fromStdString(title));
+    setWindowTitle(title.empty() ? QString::fromLatin1(kProgressTitle)
+                                 : QString::fromStdString(title));
     show();
     raise();
     activateWindow();
@@ -157,7 +161,9 @@ void CProgressDlg::Open(const std::string& title) {
     SetPos(0);
 }
 
-void CProgressDlg::SetTitle(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }
+void CProgressDlg::SetTitle(const std::string& title) {
+    setWindowTitle(QString::fromStdString(title));
+}
 
 void CProgressDlg::SetRange(int lower, int upper) {
     lower_ = lower;
@@ -165,7 +171,9 @@ void CProgressDlg::SetRange(int lower, int upper) {
     bar_->setRange(lower, std::max(lower, upper));
 }
 
-void CProgressDlg::SetStep(int step) { step_ = step; }
+void CProgressDlg::SetStep(int step) {
+    step_ = step;
+}
 
 void CProgressDlg::StepIt() {
     const std::int64_t next = static_cast<std::int64_t>(pos_) + step_;
@@ -205,9 +213,13 @@ QString CProgressDlg::PercentText(int pos, int lower, int upper) {
     return QStringLiteral("%1 %").arg(ShownPercent(pos, lower, upper));
 }
 
-void CProgressDlg::SetControlFont(const std::optional<QFont>& font) { SharedControlFont() = font; }
+void CProgressDlg::SetControlFont(const std::optional<QFont>& font) {
+    SharedControlFont() = font;
+}
 
-void CProgressDlg::SetMainWindow(QWidget* window) { MainWindow() = window; }
+void CProgressDlg::SetMainWindow(QWidget* window) {
+    MainWindow() = window;
+}
 
 void CProgressDlg::accept() {}
 

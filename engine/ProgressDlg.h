@@ -36,9 +36,11 @@ public:
     // when it is enabled, clears the Stop flag and sets the position to 0. Opening an open
     // dialog only starts it afresh.
     void Open(const std::string& title) override;
+    // The window title ("Checking cookie file for checksum errors...").
     void SetTitle(const std::string& title) override;
-    // Range of the positions; 0 to 100 until set.
+    // Range of the positions; 0 to 100 until set. The text follows at the next SetPos.
     void SetRange(int lower, int upper) override;
+    // The step of StepIt; 1 until set.
     void SetStep(int step) override;
     // SetPos(position + step).
     void StepIt() override;
@@ -51,7 +53,9 @@ public:
     // again.
     void Close() override;
 
+    // Between Open and Close.
     bool IsOpen() const { return open_; }
+    // The last position set.
     int Pos() const { return pos_; }
     // The window Open disabled (or found disabled), none while closed.
     QWidget* OwnerWindow() const { return owner_.data(); }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "shell/CookieApp.h"
 
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
 
@@ -10,6 +9,7 @@
 #include "files/MyFileDialog.h"
 #include "platform/QtSeam.h"
 #include "shell/ControlFont.h"
+#include "shell/FolderBrowser.h"
 #include "shell/MainDlg.h"
 #include "shell/MainWindows.h"
 #include "shell/RegistryKey.h"
@@ -34,10 +34,11 @@ int CCookieApp::InitInstance() {
 
     const std::string programFolder = applicationDirPath().toStdString();
     auto browse = []() -> std::optional<std::string> {
-        const QString dir = QFileDialog::getExistingDirectory(nullptr, "Choose Quiplark Directory", QString(),
-                                                              QFileDialog::ShowDirsOnly);
-        if (dir.isEmpty()) return std::nullopt;
-        return dir.toStdString();
+        CFolderBrowser browser;
+        browser.caption = "Choose Quiplark Directory";
+        browser.prompt = "Browse your way to the Quiplark.exe directory...";
+        if (!browser.Browse(nullptr)) return std::nullopt;
+        return browser.result.toStdString();
     };
     if (!InitStartupData(engine, store, programFolder, browse)) return 0;
 
@@ -59,6 +60,9 @@ int CCookieApp::InitInstance() {
     };
     CMainDlg window(engine, services);
     main = &window;
+    CProgressDlg::SetMainWindow(&window);
+    MakeControlFont();
+    CProgressDlg::SetControlFont(ControlFont());
     messages.parent = &window;
     files.parent = &window;
     process.beforeExit = [&window] { window.RemoveTrayIcon(); };

@@ -48,14 +48,17 @@ using Draw = std::function<void(QPainter&)>;
 
 // ---- Small drawing vocabulary in final-pixel units ------------------------------------
 
-QPointF P(double x, double y) { return {x, y}; }
+QPointF P(double x, double y) {
+    return {x, y};
+}
 
 void Fill(QPainter& p, double x, double y, double w, double h, const QColor& c) {
     p.fillRect(QRectF(x, y, w, h), c);
 }
 
 // A box covering the pixels x..x+w-1, y..y+h-1 with a one-pixel outline.
-void Box(QPainter& p, double x, double y, double w, double h, const QColor& fill, const QColor& line) {
+void Box(QPainter& p, double x, double y, double w, double h, const QColor& fill,
+         const QColor& line) {
     Fill(p, x, y, w, h, line);
     Fill(p, x + 1, y + 1, w - 2, h - 2, fill);
 }
@@ -77,8 +80,10 @@ QPainterPath Polygon(std::initializer_list<QPointF> pts) {
     QPainterPath path;
     bool first = true;
     for (const QPointF& pt : pts) {
-        if (first) path.moveTo(pt);
-        else path.lineTo(pt);
+        if (first)
+            path.moveTo(pt);
+        else
+            path.lineTo(pt);
         first = false;
     }
     path.closeSubpath();
@@ -137,11 +142,13 @@ const QColor kCookieDark(168, 100, 24);
 // A sheet of paper with a folded corner, covering x..x+w-1, y..y+h-1.
 void Sheet(QPainter& p, int x, int y, int w, int h, bool lines) {
     const int ear = 3;
-    QPainterPath page = Polygon({P(x + 0.5, y + 0.5), P(x + w - ear - 0.5, y + 0.5), P(x + w - 0.5, y + ear + 0.5),
-                                 P(x + w - 0.5, y + h - 0.5), P(x + 0.5, y + h - 0.5)});
+    QPainterPath page =
+        Polygon({P(x + 0.5, y + 0.5), P(x + w - ear - 0.5, y + 0.5), P(x + w - 0.5, y + ear + 0.5),
+                 P(x + w - 0.5, y + h - 0.5), P(x + 0.5, y + h - 0.5)});
     Shape(p, page, kPaper, kPaperLine);
     // The folded corner.
-    QPainterPath fold = Polygon({P(x + w - ear - 0.5, y + 0.5), P(x + w - ear - 0.5, y + ear + 0.5), P(x + w - 0.5, y + ear + 0.5)});
+    QPainterPath fold = Polygon({P(x + w - ear - 0.5, y + 0.5), P(x + w - ear - 0.5, y + ear + 0.5),
+                                 P(x + w - 0.5, y + ear + 0.5)});
     Shape(p, fold, kPaperShade, kPaperLine);
     if (lines) {
         for (int ly = y + 3; ly <= y + h - 3; ly += 2) {
@@ -155,8 +162,10 @@ void Sheet(QPainter& p, int x, int y, int w, int h, bool lines) {
 void Magnifier(QPainter& p, double cx, double cy, double r) {
     const double d = r * 0.7071;
     // The handle, from the rim outwards at 45 degrees.
-    Line(p, P(cx + d + 0.3, cy + d + 0.3), P(cx + d + 4.6, cy + d + 4.6), kGreyDark, 3.0, Qt::RoundCap);
-    Line(p, P(cx + d + 1.2, cy + d + 1.2), P(cx + d + 4.4, cy + d + 4.4), kBrown, 1.6, Qt::RoundCap);
+    Line(p, P(cx + d + 0.3, cy + d + 0.3), P(cx + d + 4.6, cy + d + 4.6), kGreyDark, 3.0,
+         Qt::RoundCap);
+    Line(p, P(cx + d + 1.2, cy + d + 1.2), P(cx + d + 4.4, cy + d + 4.4), kBrown, 1.6,
+         Qt::RoundCap);
     QRadialGradient glass(cx - r * 0.35, cy - r * 0.35, r * 1.4);
     glass.setColorAt(0, QColor(255, 255, 255));
     glass.setColorAt(1, QColor(170, 205, 240));
@@ -180,12 +189,12 @@ struct CookieGeometry {
 QPainterPath CookieBody(const CookieGeometry& g) {
     QPainterPath path;
     path.moveTo(g.At(0.03, 0.84));
-    path.cubicTo(g.At(-0.01, 0.40), g.At(0.24, 0.03), g.At(0.50, 0.03));   // dome, left
-    path.cubicTo(g.At(0.76, 0.03), g.At(1.01, 0.40), g.At(0.97, 0.84));    // dome, right
-    path.cubicTo(g.At(0.96, 0.97), g.At(0.84, 1.00), g.At(0.77, 0.93));    // right wing tip
-    path.cubicTo(g.At(0.68, 0.82), g.At(0.58, 0.70), g.At(0.50, 0.70));    // up to the notch
-    path.cubicTo(g.At(0.42, 0.70), g.At(0.32, 0.82), g.At(0.23, 0.93));    // and down again
-    path.cubicTo(g.At(0.16, 1.00), g.At(0.04, 0.97), g.At(0.03, 0.84));    // left wing tip
+    path.cubicTo(g.At(-0.01, 0.40), g.At(0.24, 0.03), g.At(0.50, 0.03));  // dome, left
+    path.cubicTo(g.At(0.76, 0.03), g.At(1.01, 0.40), g.At(0.97, 0.84));   // dome, right
+    path.cubicTo(g.At(0.96, 0.97), g.At(0.84, 1.00), g.At(0.77, 0.93));   // right wing tip
+    path.cubicTo(g.At(0.68, 0.82), g.At(0.58, 0.70), g.At(0.50, 0.70));   // up to the notch
+    path.cubicTo(g.At(0.42, 0.70), g.At(0.32, 0.82), g.At(0.23, 0.93));   // and down again
+    path.cubicTo(g.At(0.16, 1.00), g.At(0.04, 0.97), g.At(0.03, 0.84));   // left wing tip
     path.closeSubpath();
     return path;
 }
@@ -281,9 +290,11 @@ void DrawHelp(QPainter& p) {  // 249
 
 void Folder(QPainter& p, int y0) {
     // Back with its tab, then the open front flap.
-    QPainterPath back = Polygon({P(1.5, y0 + 1.5), P(5.5, y0 + 1.5), P(6.5, y0 + 2.5), P(13.5, y0 + 2.5), P(13.5, 14.5), P(1.5, 14.5)});
+    QPainterPath back = Polygon({P(1.5, y0 + 1.5), P(5.5, y0 + 1.5), P(6.5, y0 + 2.5),
+                                 P(13.5, y0 + 2.5), P(13.5, 14.5), P(1.5, 14.5)});
     Shape(p, back, kFolderBack, kFolderLine);
-    QPainterPath front = Polygon({P(3.5, y0 + 5.5), P(15.5, y0 + 5.5), P(13.5, 14.5), P(1.5, 14.5)});
+    QPainterPath front =
+        Polygon({P(3.5, y0 + 5.5), P(15.5, y0 + 5.5), P(13.5, 14.5), P(1.5, 14.5)});
     Shape(p, front, Vertical(y0 + 5, 15, kFolderFront, QColor(240, 190, 70)), kFolderLine);
     Fill(p, 4, y0 + 6, 11, 1, QColor(255, 236, 170));
 }
@@ -327,9 +338,11 @@ void DrawBulb(QPainter& p) {  // 252
 }
 
 void PlusSign(QPainter& p, int cx, int cy) {  // a 7 by 7 plus centred on pixel (cx, cy)
-    QPainterPath plus = Polygon({P(cx - 0.5, cy - 3.5), P(cx + 1.5, cy - 3.5), P(cx + 1.5, cy - 1.5), P(cx + 3.5, cy - 1.5),
-                                 P(cx + 3.5, cy + 1.5), P(cx + 1.5, cy + 1.5), P(cx + 1.5, cy + 3.5), P(cx - 0.5, cy + 3.5),
-                                 P(cx - 0.5, cy + 1.5), P(cx - 2.5, cy + 1.5), P(cx - 2.5, cy - 1.5), P(cx - 0.5, cy - 1.5)});
+    QPainterPath plus =
+        Polygon({P(cx - 0.5, cy - 3.5), P(cx + 1.5, cy - 3.5), P(cx + 1.5, cy - 1.5),
+                 P(cx + 3.5, cy - 1.5), P(cx + 3.5, cy + 1.5), P(cx + 1.5, cy + 1.5),
+                 P(cx + 1.5, cy + 3.5), P(cx - 0.5, cy + 3.5), P(cx - 0.5, cy + 1.5),
+                 P(cx - 2.5, cy + 1.5), P(cx - 2.5, cy - 1.5), P(cx - 0.5, cy - 1.5)});
     Shape(p, plus, kGreenLight, kGreenDark);
     Fill(p, cx, cy - 3, 1, 6, QColor(170, 240, 100));
 }
@@ -342,14 +355,18 @@ void DrawAdd(QPainter& p) {  // 253
 void Arrow(QPainter& p, bool right) {
     // A fat arrow on the pixel grid; mirrored for the left one.
     const auto M = [&](double x) { return right ? x : 16.0 - x; };
-    QPainterPath a = Polygon({P(M(1.5), 5.5), P(M(7.5), 5.5), P(M(7.5), 1.5), P(M(14.5), 8.0), P(M(7.5), 14.5),
-                              P(M(7.5), 10.5), P(M(1.5), 10.5)});
+    QPainterPath a = Polygon({P(M(1.5), 5.5), P(M(7.5), 5.5), P(M(7.5), 1.5), P(M(14.5), 8.0),
+                              P(M(7.5), 14.5), P(M(7.5), 10.5), P(M(1.5), 10.5)});
     Shape(p, a, Vertical(1, 15, kBlueLight, kBlue), kBlueDark);
     Line(p, P(M(2.0), 6.5), P(M(8.5), 6.5), QColor(180, 205, 235), 1.0);
 }
 
-void DrawPrevious(QPainter& p) { Arrow(p, false); }  // 254
-void DrawNext(QPainter& p) { Arrow(p, true); }       // 255
+void DrawPrevious(QPainter& p) {
+    Arrow(p, false);
+}  // 254
+void DrawNext(QPainter& p) {
+    Arrow(p, true);
+}  // 255
 
 void DrawDecompress(QPainter& p) {  // 256: a sheet coming out of an open box
     // Box at the bottom.
@@ -361,7 +378,8 @@ void DrawDecompress(QPainter& p) {  // 256: a sheet coming out of an open box
     Shape(p, Polygon({P(11.5, 8.5), P(14.5, 8.5), P(15.5, 7.5), P(13.5, 6.5)}), kTan, kBrown);
     Fill(p, 2, 9, 12, 1, QColor(240, 200, 130));
     // A green arrow up on the box face.
-    QPainterPath up = Polygon({P(8.0, 9.6), P(11.0, 12.5), P(9.0, 12.5), P(9.0, 14.5), P(7.0, 14.5), P(7.0, 12.5), P(5.0, 12.5)});
+    QPainterPath up = Polygon({P(8.0, 9.6), P(11.0, 12.5), P(9.0, 12.5), P(9.0, 14.5), P(7.0, 14.5),
+                               P(7.0, 12.5), P(5.0, 12.5)});
     Shape(p, up, kGreenLight, kGreenDark, 0.9);
 }
 
@@ -380,7 +398,8 @@ void DrawBin(QPainter& p) {  // 257
 void DrawFindNext(QPainter& p) {  // 258
     Magnifier(p, 6.0, 6.0, 4.3);
     // A small arrow to the right, bottom left.
-    QPainterPath a = Polygon({P(0.5, 11.5), P(3.5, 11.5), P(3.5, 9.0), P(7.0, 12.5), P(3.5, 16.0), P(3.5, 13.5), P(0.5, 13.5)});
+    QPainterPath a = Polygon({P(0.5, 11.5), P(3.5, 11.5), P(3.5, 9.0), P(7.0, 12.5), P(3.5, 16.0),
+                              P(3.5, 13.5), P(0.5, 13.5)});
     p.save();
     p.setClipRect(QRectF(0, 0, 16, 16));
     Shape(p, a, kGreenLight, kGreenDark, 0.9);
@@ -390,8 +409,8 @@ void DrawFindNext(QPainter& p) {  // 258
 void DrawFont(QPainter& p) {  // 259: a folder with a letter A
     Folder(p, 3);
     // The letter, drawn on the pixel grid in a deep red.
-    QPainterPath a = Polygon({P(4.0, 15.0), P(7.2, 4.0), P(9.8, 4.0), P(13.0, 15.0), P(10.6, 15.0), P(9.9, 12.3),
-                              P(7.1, 12.3), P(6.4, 15.0)});
+    QPainterPath a = Polygon({P(4.0, 15.0), P(7.2, 4.0), P(9.8, 4.0), P(13.0, 15.0), P(10.6, 15.0),
+                              P(9.9, 12.3), P(7.1, 12.3), P(6.4, 15.0)});
     QPainterPath hole = Polygon({P(7.6, 10.4), P(9.4, 10.4), P(8.5, 7.0)});
     a = a.subtracted(hole);
     Shape(p, a, QColor(164, 0, 0), QColor(100, 0, 0), 0.8);
@@ -403,8 +422,8 @@ void DrawWand(QPainter& p) {  // 260: a sheet with a magic wand
     Line(p, P(14.6, 15.4), P(7.6, 8.4), kInk, 2.6, Qt::RoundCap);
     Line(p, P(8.9, 9.7), P(7.6, 8.4), Qt::white, 1.4, Qt::RoundCap);
     // Sparkles.
-    QPainterPath star = Polygon({P(11.0, 0.5), P(12.0, 3.0), P(14.5, 4.0), P(12.0, 5.0), P(11.0, 7.5), P(10.0, 5.0),
-                                 P(7.5, 4.0), P(10.0, 3.0)});
+    QPainterPath star = Polygon({P(11.0, 0.5), P(12.0, 3.0), P(14.5, 4.0), P(12.0, 5.0),
+                                 P(11.0, 7.5), P(10.0, 5.0), P(7.5, 4.0), P(10.0, 3.0)});
     Shape(p, star, kYellow, kYellowDark, 0.8);
     Fill(p, 15, 7, 1, 1, QColor(237, 212, 0));
     Fill(p, 6, 5, 1, 1, QColor(237, 212, 0));
@@ -417,7 +436,8 @@ void DrawEraser(QPainter& p) {  // 261: a slanted eraser, pink with a blue sleev
     const QRectF all(-7.0, -3.2, 14.0, 6.4);
     QPainterPath body;
     body.addRoundedRect(all, 1.2, 1.2);
-    Shape(p, body, Vertical(-3.2, 3.2, QColor(255, 150, 160), QColor(230, 90, 110)), QColor(150, 30, 50));
+    Shape(p, body, Vertical(-3.2, 3.2, QColor(255, 150, 160), QColor(230, 90, 110)),
+          QColor(150, 30, 50));
     QPainterPath sleeve;
     sleeve.addRect(QRectF(-1.0, -3.2, 8.0, 6.4));
     QPainterPath sl = body.intersected(sleeve);
@@ -447,8 +467,10 @@ void DrawSkin(QPainter& p) {  // 262: a screen with a brush
 }
 
 void DrawBolt(QPainter& p) {  // 263
-    QPainterPath bolt = Polygon({P(9.5, 0.5), P(3.5, 8.5), P(7.5, 8.5), P(5.5, 15.5), P(12.5, 6.5), P(8.5, 6.5), P(11.5, 0.5)});
-    Shape(p, bolt, Vertical(0, 16, QColor(255, 245, 140), QColor(245, 194, 17)), QColor(160, 110, 0));
+    QPainterPath bolt = Polygon({P(9.5, 0.5), P(3.5, 8.5), P(7.5, 8.5), P(5.5, 15.5), P(12.5, 6.5),
+                                 P(8.5, 6.5), P(11.5, 0.5)});
+    Shape(p, bolt, Vertical(0, 16, QColor(255, 245, 140), QColor(245, 194, 17)),
+          QColor(160, 110, 0));
 }
 
 void DrawStop(QPainter& p) {  // 264: a red octagon with a white bar
@@ -457,8 +479,10 @@ void DrawStop(QPainter& p) {  // 264: a red octagon with a white bar
     for (int i = 0; i < 8; ++i) {
         const double a = (22.5 + 45.0 * i) * M_PI / 180.0;
         const QPointF pt(c + r * std::cos(a), c + r * std::sin(a));
-        if (i == 0) oct.moveTo(pt);
-        else oct.lineTo(pt);
+        if (i == 0)
+            oct.moveTo(pt);
+        else
+            oct.lineTo(pt);
     }
     oct.closeSubpath();
     Shape(p, oct, Vertical(0, 16, QColor(240, 60, 50), QColor(180, 0, 0)), kRedDark, 1.0);
@@ -480,8 +504,10 @@ void DrawTag(QPainter& p) {  // 265: update info, a tag and a pencil writing on 
     const double half = 1.7;
     Shape(p, Polygon({P(2.9, -half), P(9.6, -half), P(9.6, half), P(2.9, half)}),
           Vertical(-half, half, QColor(255, 226, 80), QColor(226, 160, 0)), kYellowDark, 0.8);
-    Shape(p, Polygon({P(9.6, -half), P(11.2, -half), P(11.2, half), P(9.6, half)}), QColor(236, 120, 140), QColor(150, 60, 80), 0.8);
-    Shape(p, Polygon({P(2.9, -half), P(0.0, 0.0), P(2.9, half)}), QColor(244, 214, 168), kBrown, 0.8);
+    Shape(p, Polygon({P(9.6, -half), P(11.2, -half), P(11.2, half), P(9.6, half)}),
+          QColor(236, 120, 140), QColor(150, 60, 80), 0.8);
+    Shape(p, Polygon({P(2.9, -half), P(0.0, 0.0), P(2.9, half)}), QColor(244, 214, 168), kBrown,
+          0.8);
     Shape(p, Polygon({P(1.1, -0.65), P(0.0, 0.0), P(1.1, 0.65)}), kInk, kInk, 0.0);
     p.restore();
 }
@@ -507,7 +533,8 @@ void DrawCookieSide(QPainter& p) {  // 246: 48 by 48, a fortune cookie on a shee
     Shape(p, sheet, kPaper, kPaperLine, 1.0);
     for (int i = 0; i < 7; ++i) {
         const double y = -14.5 + i * 4.0;
-        Line(p, P(-11, y), P(i % 3 == 2 ? 2 : 11, y), i % 3 == 2 ? QColor(200, 80, 60) : kTextLine, 1.2);
+        Line(p, P(-11, y), P(i % 3 == 2 ? 2 : 11, y), i % 3 == 2 ? QColor(200, 80, 60) : kTextLine,
+             1.2);
     }
     p.restore();
     Cookie(p, QRectF(4, 22, 36, 24), 1.4, true);
@@ -519,7 +546,8 @@ void DrawFindStrip(QPainter& p) {  // 247: 32 by 32, a magnifier over a fortune 
     const double cx = 19.5, cy = 12.0, r = 8.0;
     const double d = r * 0.7071;
     Line(p, P(cx + d, cy + d), P(cx + d + 7, cy + d + 7), kGreyDark, 4.5, Qt::RoundCap);
-    Line(p, P(cx + d + 1.6, cy + d + 1.6), P(cx + d + 6.6, cy + d + 6.6), kBrown, 2.6, Qt::RoundCap);
+    Line(p, P(cx + d + 1.6, cy + d + 1.6), P(cx + d + 6.6, cy + d + 6.6), kBrown, 2.6,
+         Qt::RoundCap);
     QRadialGradient glass(cx - 3, cy - 3, r * 1.6);
     glass.setColorAt(0, QColor(255, 255, 255, 230));
     glass.setColorAt(1, QColor(150, 195, 240, 170));
@@ -566,8 +594,10 @@ QImage RenderKeyed(int w, int h, const Draw& draw) {
             const auto mix = [&](double c, int face) {
                 return std::clamp(static_cast<int>(std::lround(c + face * rest)), 0, 255);
             };
-            int rr = mix(r, kAssumedFace.red()), gg = mix(g, kAssumedFace.green()), bb = mix(b, kAssumedFace.blue());
-            if (rr == 0 && gg == 255 && bb == 255) gg = 254;  // never the transparent colour by chance
+            int rr = mix(r, kAssumedFace.red()), gg = mix(g, kAssumedFace.green()),
+                bb = mix(b, kAssumedFace.blue());
+            if (rr == 0 && gg == 255 && bb == 255)
+                gg = 254;  // never the transparent colour by chance
             out.setPixel(x, y, qRgb(rr, gg, bb));
         }
     }
@@ -606,12 +636,14 @@ void DrawProgramIcon(QPainter& p, int size) {
         p.restore();
     }
     const double m = size <= 24 ? 0.02 : 0.05;
-    Cookie(p, QRectF(s * m, s * 0.08, s * (1 - 2 * m), s * (size <= 24 ? 0.62 : 0.60)), outline, true);
+    Cookie(p, QRectF(s * m, s * 0.08, s * (1 - 2 * m), s * (size <= 24 ? 0.62 : 0.60)), outline,
+           true);
 }
 
 QFont BannerFont(double pixelSize, bool bold) {
     QFont font;
-    for (const char* family : {"URW Bookman", "C059", "DejaVu Serif", "Liberation Serif", "DejaVu Sans"}) {
+    for (const char* family :
+         {"URW Bookman", "C059", "DejaVu Serif", "Liberation Serif", "DejaVu Sans"}) {
         if (QFontDatabase::hasFamily(QString::fromLatin1(family))) {
             font = QFont(QString::fromLatin1(family));
             break;
@@ -673,7 +705,8 @@ QImage RenderBanner() {
         p.setPen(QColor(250, 226, 180));
         p.drawText(QPointF(textX + 2, baseY + 20), QStringLiteral("a fortune cookie every time"));
     }
-    return img.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    return img.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 // ---- Output -------------------------------------------------------------------------------
@@ -703,10 +736,12 @@ QByteArray Source(const std::vector<Output>& outputs) {
     QByteArray s;
     s += "// Generated by tools/make_pictures. Do not edit.\n";
     s += "#include <cstddef>\n\nnamespace qp::detail {\n\n";
-    s += "struct PictureBlob {\n    int id;\n    int size;\n    const unsigned char* data;\n    std::size_t length;\n};\n\n";
+    s += "struct PictureBlob {\n    int id;\n    int size;\n    const unsigned char* data;\n    "
+         "std::size_t length;\n};\n\n";
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const QByteArray png = Png(outputs[i].image);
-        s += "static const unsigned char kBlob" + QByteArray::number(static_cast<qulonglong>(i)) + "[] = {";
+        s += "static const unsigned char kBlob" + QByteArray::number(static_cast<qulonglong>(i)) +
+             "[] = {";
         for (qsizetype k = 0; k < png.size(); ++k) {
             if (k % 20 == 0) s += "\n   ";
             s += " " + QByteArray::number(static_cast<unsigned char>(png[k])) + ",";
@@ -716,10 +751,11 @@ QByteArray Source(const std::vector<Output>& outputs) {
     s += "\nextern const PictureBlob kPictureBlobs[] = {\n";
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const QByteArray n = QByteArray::number(static_cast<qulonglong>(i));
-        s += "    {" + QByteArray::number(outputs[i].id) + ", " + QByteArray::number(outputs[i].size) + ", kBlob" + n +
-             ", sizeof kBlob" + n + "},\n";
+        s += "    {" + QByteArray::number(outputs[i].id) + ", " +
+             QByteArray::number(outputs[i].size) + ", kBlob" + n + ", sizeof kBlob" + n + "},\n";
     }
-    s += "};\nextern const std::size_t kPictureBlobCount = " + QByteArray::number(static_cast<qulonglong>(outputs.size())) +
+    s += "};\nextern const std::size_t kPictureBlobCount = " +
+         QByteArray::number(static_cast<qulonglong>(outputs.size())) +
          ";\n\n}  // namespace qp::detail\n";
     return s;
 }
@@ -741,22 +777,26 @@ int Run(int argc, char** argv) {
         Draw draw;
     };
     const std::vector<Button> buttons = {
-        {246, 48, DrawCookieSide}, {247, 32, DrawFindStrip}, {248, 16, DrawCookieSmall}, {249, 16, DrawHelp},
-        {250, 16, DrawFolder},     {251, 16, DrawCopy},      {252, 16, DrawBulb},        {253, 16, DrawAdd},
-        {254, 16, DrawPrevious},   {255, 16, DrawNext},      {256, 16, DrawDecompress},  {257, 16, DrawBin},
-        {258, 16, DrawFindNext},   {259, 16, DrawFont},      {260, 16, DrawWand},        {261, 16, DrawEraser},
-        {262, 16, DrawSkin},       {263, 16, DrawBolt},      {264, 16, DrawStop},        {265, 16, DrawTag},
-        {266, 16, DrawFindAll},
+        {246, 48, DrawCookieSide}, {247, 32, DrawFindStrip},  {248, 16, DrawCookieSmall},
+        {249, 16, DrawHelp},       {250, 16, DrawFolder},     {251, 16, DrawCopy},
+        {252, 16, DrawBulb},       {253, 16, DrawAdd},        {254, 16, DrawPrevious},
+        {255, 16, DrawNext},       {256, 16, DrawDecompress}, {257, 16, DrawBin},
+        {258, 16, DrawFindNext},   {259, 16, DrawFont},       {260, 16, DrawWand},
+        {261, 16, DrawEraser},     {262, 16, DrawSkin},       {263, 16, DrawBolt},
+        {264, 16, DrawStop},       {265, 16, DrawTag},        {266, 16, DrawFindAll},
     };
     std::vector<Output> outputs;
-    for (const Button& b : buttons) outputs.push_back({b.id, 0, RenderKeyed(b.size, b.size, b.draw)});
+    for (const Button& b : buttons)
+        outputs.push_back({b.id, 0, RenderKeyed(b.size, b.size, b.draw)});
     outputs.push_back({135, 0, RenderBanner()});
-    for (int size : {32, 48, 256}) outputs.push_back({128, size, RenderIcon(size, DrawProgramIcon)});
+    for (int size : {32, 48, 256})
+        outputs.push_back({128, size, RenderIcon(size, DrawProgramIcon)});
     for (int size : {16, 22, 24}) outputs.push_back({193, size, RenderIcon(size, DrawProgramIcon)});
 
     for (const Output& o : outputs) {
-        const QString name = o.size ? QStringLiteral("%1/icon%2_%3.png").arg(folder).arg(o.id).arg(o.size)
-                                    : QStringLiteral("%1/picture%2.png").arg(folder).arg(o.id);
+        const QString name =
+            o.size ? QStringLiteral("%1/icon%2_%3.png").arg(folder).arg(o.id).arg(o.size)
+                   : QStringLiteral("%1/picture%2.png").arg(folder).arg(o.id);
         if (!WriteFile(name, Png(o.image))) {
             std::fprintf(stderr, "make_pictures: cannot write %s\n", qPrintable(name));
             return 1;

@@ -174,5 +174,15 @@ main=$(wait_window "^Quiplark v2\.60")
 keys "$main" Escape
 wait_gone "^Quiplark v2\.60" || fail "program did not end after the Composer"
 
+echo "== a settings file damaged by hand"
+reg="$XDG_CONFIG_HOME/Nookware/Quiplark.reg"
+printf '"WinPosition"=hex:zz,\\\n[HKEY_CURRENT_USER\\Software\\Broken\n"AutoClose"=dword:\n\x01\x02 garbage\n' >>"$reg"
+sed -i 's/^"TrayPosition"=.*/"TrayPosition"=hex:0/' "$reg"
+start
+main=$(wait_window "^Quiplark v2\.60") && ok || fail "the program did not start with a damaged settings file"
+shot 12-damaged-settings
+keys "$main" Escape
+wait_gone "^Quiplark v2\.60" || fail "program did not end after the damaged settings run"
+
 echo "e2e: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

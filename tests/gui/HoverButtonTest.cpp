@@ -43,7 +43,9 @@ QColor CentreOf(QWidget& w) {
     return QColor(shot.pixel(shot.width() / 2, shot.height() / 2));
 }
 
-QPoint Centre(const QWidget* w) { return w->rect().center(); }
+QPoint Centre(const QWidget* w) {
+    return w->rect().center();
+}
 
 }  // namespace
 
@@ -179,7 +181,8 @@ private slots:
         // The picture goes grey and half into its background; the background stays.
         const QImage shot = first_->grab().toImage();
         const QColor c(shot.pixel(kSize / 2, kSize / 2));
-        QVERIFY2(c.hsvSaturation() < kNormal.hsvSaturation() / 2, "the disabled picture keeps its colour");
+        QVERIFY2(c.hsvSaturation() < kNormal.hsvSaturation() / 2,
+                 "the disabled picture keeps its colour");
         QVERIFY(Distance(c, kSkin) < Distance(kNormal, kSkin) * 2 / 3);
         QCOMPARE(QColor(shot.pixel(1, 1)), kSkin);
         // A picture given for the disabled state is used as it is.
@@ -223,8 +226,8 @@ private slots:
     void pictureModeHasCaptionBelowAndAFrameThatRises() {
         auto* strip = new CHoverButton(window_);
         strip->setText(QStringLiteral("Find"));
-        QVERIFY(strip->SetUp(1019, qp::res::IDB_FIND_STRIP, qp::res::IDB_FIND_STRIP, 0, QRect(120, 0, 62, 70),
-                             CHoverButton::kPictureMode));
+        QVERIFY(strip->SetUp(1019, qp::res::IDB_FIND_STRIP, qp::res::IDB_FIND_STRIP, 0,
+                             QRect(120, 0, 62, 70), CHoverButton::kPictureMode));
         strip->show();
         QVERIFY(strip->DrawsCaption());
         const QPalette pal = strip->palette();
@@ -235,7 +238,8 @@ private slots:
         int captionPixels = 0, abovePixels = 0;
         for (int y = 0; y < normal.height(); ++y)
             for (int x = 0; x < normal.width(); ++x)
-                if (normal.pixel(x, y) == text.rgb()) (y >= CHoverButton::kCaptionDrop ? captionPixels : abovePixels)++;
+                if (normal.pixel(x, y) == text.rgb())
+                    (y >= CHoverButton::kCaptionDrop ? captionPixels : abovePixels)++;
         QVERIFY(captionPixels > 10);
         QCOMPARE(normal.pixel(0, 40), face.rgb());  // flat: no frame
 
@@ -252,11 +256,13 @@ private slots:
         const QImage pic = qp::LoadPicture(qp::res::IDB_FIND_STRIP);
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x)
-                if ((pic.pixel(x, y) & 0xFFFFFF) != 0x00FFFF) QCOMPARE(down.pixel(16 + x, 2 + y), pic.pixel(x, y));
+                if ((pic.pixel(x, y) & 0xFFFFFF) != 0x00FFFF)
+                    QCOMPARE(down.pixel(16 + x, 2 + y), pic.pixel(x, y));
         QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(30, 50));
 
         // An odd mode never draws the caption.
-        QVERIFY(strip->SetUp(1019, qp::res::IDB_FIND_STRIP, qp::res::IDB_FIND_STRIP, 0, QRect(120, 0, 62, 70),
+        QVERIFY(strip->SetUp(1019, qp::res::IDB_FIND_STRIP, qp::res::IDB_FIND_STRIP, 0,
+                             QRect(120, 0, 62, 70),
                              CHoverButton::kPictureMode + CHoverButton::kNoCaption));
         QVERIFY(!strip->DrawsCaption());
         const QImage bare = strip->grab().toImage();
@@ -270,7 +276,8 @@ private slots:
         const auto dottedTopRow = [&] {
             const QImage shot = first_->grab().toImage();
             int black = 0;
-            for (int x = 3; x < kSize - 3; ++x) black += QColor(shot.pixel(x, 3)) == QColor(Qt::black);
+            for (int x = 3; x < kSize - 3; ++x)
+                black += QColor(shot.pixel(x, 3)) == QColor(Qt::black);
             return black;
         };
         first_->setFocus(Qt::MouseFocusReason);
@@ -283,8 +290,8 @@ private slots:
 
     void resourceFormScalesThreePicturesToTheButton() {
         auto* b = new CHoverButton(window_);
-        QVERIFY(b->SetUp(200, qp::res::IDB_STOP, qp::res::IDB_FIND, qp::res::IDB_COPY, QRect(0, 0, 32, 32),
-                         CHoverButton::kThreePictures));
+        QVERIFY(b->SetUp(200, qp::res::IDB_STOP, qp::res::IDB_FIND, qp::res::IDB_COPY,
+                         QRect(0, 0, 32, 32), CHoverButton::kThreePictures));
         QCOMPARE(b->PictureRect(), QRect(0, 0, 32, 32));
         QVERIFY(!b->SetUp(200, qp::res::IDB_STOP, 9999, qp::res::IDB_COPY, QRect(0, 0, 32, 32),
                           CHoverButton::kThreePictures));

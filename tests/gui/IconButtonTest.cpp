@@ -25,7 +25,8 @@ bool PictureAt(const QImage& shot, QPoint at, const QImage& picture) {
             const QRgb px = picture.pixel(x, y);
             if ((px & 0xFFFFFF) == (kCyan & 0xFFFFFF)) continue;
             const QPoint s = at + QPoint(x, y);
-            if (!shot.rect().contains(s) || (shot.pixel(s) & 0xFFFFFF) != (px & 0xFFFFFF)) return false;
+            if (!shot.rect().contains(s) || (shot.pixel(s) & 0xFFFFFF) != (px & 0xFFFFFF))
+                return false;
             ++checked;
         }
     return checked > 0;
@@ -57,7 +58,9 @@ int CountOf(const QImage& shot, const QRect& area, QColor c) {
     return n;
 }
 
-QImage Shot(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage Shot(QWidget& w) {
+    return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 }  // namespace
 
@@ -94,7 +97,6 @@ private slots:
         QTest::addColumn<QPoint>("position");
         QTest::addColumn<QPoint>("expected");
         QTest::newRow("standard") << QSize(80, 26) << QPoint(3, 3) << QPoint(3, 3);
-        QTest::newRow("large fonts") << QSize(80, 30) << QPoint(6, 6) << QPoint(6, 6);
         QTest::newRow("centred") << QSize(41, 30) << QPoint(-1, -1) << QPoint(12, 7);
         QTest::newRow("centred across only") << QSize(40, 30) << QPoint(-1, 5) << QPoint(12, 5);
     }
@@ -124,7 +126,22 @@ private slots:
         QVERIFY(!textUp.isEmpty());
         QCOMPARE(textDown, textUp.translated(1, 1));
         // The caption begins at x 22 (a glyph may keep a pixel of side bearing).
-        QVERIFY2(textUp.left() >= 22 && textUp.left() <= 23, qPrintable(QString::number(textUp.left())));
+        QVERIFY2(textUp.left() >= 22 && textUp.left() <= 23,
+                 qPrintable(QString::number(textUp.left())));
+    }
+
+    void largeFontsLayoutMovesPictureAndCaption() {
+        CIconButton* b = Make(QStringLiteral("&Stop"), QSize(90, 30));
+        b->UseStandardLayout(true);
+        QCOMPARE(b->PicturePosition(), QPoint(6, 6));
+        QCOMPARE(b->CaptionPosition(), QPoint(25, -1));
+        const QImage shot = Shot(*b);
+        QVERIFY(PictureAt(shot, QPoint(6, 6), stop_));
+        const QRect text = TextBox(shot, QRect(23, 3, 64, 24));
+        QVERIFY2(text.left() >= 25 && text.left() <= 26, qPrintable(QString::number(text.left())));
+        b->UseStandardLayout(false);
+        QCOMPARE(b->PicturePosition(), QPoint(3, 3));
+        QCOMPARE(b->CaptionPosition(), QPoint(22, -1));
     }
 
     void captionPositionsAndCentring() {
@@ -153,7 +170,8 @@ private slots:
         for (int y = pictureArea.top(); y <= pictureArea.bottom(); ++y)
             for (int x = pictureArea.left(); x <= pictureArea.right(); ++x) {
                 const QColor c(shot.pixel(x, y));
-                QVERIFY2(qAbs(c.red() - c.green()) < 40, "a coloured pixel in the disabled picture");
+                QVERIFY2(qAbs(c.red() - c.green()) < 40,
+                         "a coloured pixel in the disabled picture");
             }
         // ...it is drawn in the shadow colour over a highlight one pixel lower right.
         const QRect shadow = BoxOf(shot, pictureArea, pal.color(QPalette::Dark));
@@ -207,7 +225,8 @@ private slots:
         const int n = CountOf(shot, topRow, dots);
         QVERIFY2(qAbs(n - topRow.width() / 2) <= 1, qPrintable(QString::number(n)));
         const int bottom = size.height() - 1 - inset;
-        QVERIFY(qAbs(CountOf(shot, QRect(inset, bottom, w - 2 * inset, 1), dots) - topRow.width() / 2) <= 1);
+        QVERIFY(qAbs(CountOf(shot, QRect(inset, bottom, w - 2 * inset, 1), dots) -
+                     topRow.width() / 2) <= 1);
         QCOMPARE(CountOf(shot, QRect(inset - 1, inset + 1, 1, bottom - inset - 1), dots), 0);
         QVERIFY(CountOf(shot, QRect(inset, inset, 1, bottom - inset + 1), dots) > 0);
 

@@ -21,27 +21,34 @@ using qp::CProgressDlg;
 
 namespace {
 
-QLabel* Percent(CProgressDlg& d) { return d.findChild<QLabel*>(QStringLiteral("IDC_PERCENT")); }
-CIconButton* Stop(CProgressDlg& d) { return d.findChild<CIconButton*>(QStringLiteral("IDC_STOP")); }
+QLabel* Percent(CProgressDlg& d) {
+    return d.findChild<QLabel*>(QStringLiteral("IDC_PERCENT"));
+}
+CIconButton* Stop(CProgressDlg& d) {
+    return d.findChild<CIconButton*>(QStringLiteral("IDC_STOP"));
+}
 
 // A click as the window system would deliver it: queued, not yet handled.
 void PostClick(QWidget* w) {
     const QPointF at = QPointF(w->rect().center());
     const QPointF global = QPointF(w->mapToGlobal(w->rect().center()));
-    QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
-                                                   Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
-                                                   Qt::NoButton, Qt::NoModifier));
+    QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, at, global,
+                                                   Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
 }
 
 // A click on Stop as the user makes it, through the window system: a disabled or blocked
 // window would not get it.
 void ClickStop(CProgressDlg& d) {
-    QTest::mouseClick(d.windowHandle(), Qt::LeftButton, {}, Stop(d)->mapTo(&d, Stop(d)->rect().center()));
+    QTest::mouseClick(d.windowHandle(), Qt::LeftButton, {},
+                      Stop(d)->mapTo(&d, Stop(d)->rect().center()));
 }
 
 // Lets the pump interval pass without handling events, as a busy operation would.
-void Busy() { QThread::msleep(CProgressDlg::kPumpIntervalMs + 5); }
+void Busy() {
+    QThread::msleep(CProgressDlg::kPumpIntervalMs + 5);
+}
 
 }  // namespace
 
