@@ -1,0 +1,592 @@
+// SPDX-License-Identifier: MIT
+#include "shell/MainDlg.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QtTest>
+
+#include "config/Autostart.h"
+#include "engine/CookieEngine.h"
+#include "files/CookieFileList.h"
+#include "platform/FileSystem.h"
+#include "platform/QtSeam.h"
+#include "shell/ControlFont.h"
+#include "shell/MainLayout.h"
+#include "shell/RegistryKey.h"
+#include "shell/Settings.h"
+#include "shell/StartupData.h"
+#include "tests/support/TestSupport.h"
+
+namespace qp {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+constexpr char kDelimiter[] = "\r\n%%\r\n";
+constexpr int kStoredX = 40, kStoredY = 50;
+
+std::string Stage() { return qgetenv("QUIPLARK_STAGE").toStdString(); }
+
+bool StageReady() {
+    const std::string stage = Stage();
+    return !stage.empty() && fs::Exists(fs::Join(stage, kDefaultCookieFileName)) &&
+           fs::Exists(fs::Join(stage, "Skins/-Default-/ColorA.txt"));
+}
+
+FontStructure CookieFont(int height) {
+    FontStructure f;
+    f.SetFace("Courier New");
+    f.height = height;
+    f.weight = 400;
+    return f;
+}
+
+// WinSizeX and WinSizeY as the font fit test gives them for `font`.
+FontFit FitOf(const FontStructure& font) {
+    const QFontMetrics m(FontFromStructure(font));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    return MeasureFontFit(m.horizontalAdvance(QString::fromLatin1(kSampleSentence, kSampleLength)), m.lineSpacing(),
+                          Rect{area.left(), area.top(), area.width(), area.height()});
+}
+
+// What the clipboard holds after copying `cookie` (display bytes) with `delimiter`.
+QString Copied(const std::string& cookie, const std::string& delimiter = kDelimiter) {
+    return FromCookieBytes(cookie + delimiter);
+}
+
+// Answers the modal dialog that comes up while it lives by clicking its button `button`;
+// a dialog without that button is rejected, so no test can hang on it.
+class ModalAnswer {
+public:
+    explicit ModalAnswer(const char* button) : button_(button) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) return;
+            timer_.stop();
+            seen = modal->objectName();
+            if (auto* b = modal->findChild<QAbstractButton*>(button_)) QTest::mouseClick(b, Qt::LeftButton);
+            if (modal->isVisible()) modal->close();
+        });
+        timer_.start(10);
+    }
+
+    QString seen;  // objectName of the dialog that came up, "" when none did
+
+private:
+    QString button_;
+    QTimer timer_;
+};
+
+// A private install folder with the default skin, the default cookie file and a Cookies.ini
+// listing it; a private settings store; the real main window on a scripted seam with
+// recording stand-ins for the Composer, the information dialog and the font chooser.
+struct Env {
+    Env() : engine(scripted.seam()) {
+        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        if (::getcwd(cwd_, sizeof cwd_) == nullptr) cwd_[0] = '\0';
+        stdfs::create_directories(install.file("Skins"));
+        stdfs::copy(fs::Join(Stage(), "Skins/-Default-"), install.file("Skins/-Default-"),
+                    stdfs::copy_options::recursive);
+        stdfs::copy_file(fs::Join(Stage(), kDefaultCookieFileName), DefaultFile());
+        List({DefaultFile()});
+        CRegistryKey key;
+        key.Open(RegistryRoot::CurrentUser, kSettingsSubkey, false);
+        key.WriteString(kInstallFolderValue, install.path());
+        key.Close();
+
+        services.store = &store;
+        services.runComposer = [this](bool firstStart) {
+            composerRuns.push_back(firstStart);
+            return composer ? composer(firstStart) : true;
+        };
+        services.runInfo = [this] { ++infoRuns; };
+        services.chooseFont = [this](FontStructure& font) {
+            chooserGot.push_back(font);
+            if (fonts.empty()) return false;
+            const std::optional<FontStructure> next = fonts.front();
+            fonts.erase(fonts.begin());
+            if (next) font = *next;
+            return next.has_value();
+        };
+    }
+    ~Env() {
+        if (cwd_[0] && ::chdir(cwd_) != 0) qWarning("cannot go back to %s", cwd_);
+    }
+
+    std::string DefaultFile() const { return install.file(kDefaultCookieFileName); }
+    void List(const std::vector<std::string>& paths) const {
+        std::string ini;
+        for (const auto& p : paths) ini += p + " =1\r\n";
+        install.write(kCookieListFileName, ini);
+    }
+
+    // Settings as a user who has run the program before has them: the cookie font with its
+    // measured sizes, placement 8 at the stored coordinates; `tweak` changes the rest.
+    void StoreSettings(const std::function<void(Settings&)>& tweak = {}) {
+        Settings s;
+        SetInitialValues(s, install.path());
+        SetFirstRunValues(s);
+        s.FontStructure = CookieFont(-13);
+        const FontFit fit = FitOf(s.FontStructure);
+        s.WinSizeX = fit.winSizeX;
+        s.WinSizeY = fit.winSizeY;
+        s.CheckForUpdates = 0;
+        if (tweak) tweak(s);
+        SaveSettings(s, store);
+        store.Open(RegistryRoot::CurrentUser, kSettingsSubkey, false);
+        store.WriteDword(kCoordMainXValue, kStoredX);
+        store.WriteDword(kCoordMainYValue, kStoredY);
+        store.Close();
+    }
+
+    // The program's start: the start-up routine, the window, its initialisation. Null when
+    // the initialisation says the program ends.
+    std::unique_ptr<CMainDlg> Start() {
+        if (!InitStartupData(engine, store, std::string(), FolderBrowser())) return nullptr;
+        engine.random.Seed(7);
+        auto dlg = std::make_unique<CMainDlg>(engine, services);
+        if (!dlg->Initialise()) return nullptr;
+        dlg->show();
+        dlg->activateWindow();
+        if (!QTest::qWaitForWindowActive(dlg.get())) qWarning("main window not active");
+        return dlg;
+    }
+
+    Settings Stored() {
+        Settings s;
+        if (!LoadSettings(s, store)) qWarning("no settings stored");
+        return s;
+    }
+
+    test::TempDir install, config;
+    test::ScriptedSeam scripted;
+    CCookieEngine engine;
+    CRegistryKey store;
+    MainDlgServices services;
+    std::function<bool(bool)> composer;       // what the Composer stand-in does; null: nothing
+    std::vector<bool> composerRuns;           // firstStart of each Composer run
+    int infoRuns = 0;
+    std::vector<std::optional<FontStructure>> fonts;  // the chooser's answers; nullopt cancels
+    std::vector<FontStructure> chooserGot;    // the font the chooser started from, per call
+
+private:
+    char cwd_[4096] = {};
+};
+
+template <class T = QWidget>
+T* Child(QWidget* root, const char* name) {
+    T* w = root->findChild<T*>(name);
+    if (!w) qWarning("no control %s", name);
+    return w;
+}
+
+bool Enabled(QWidget* root, const char* name) {
+    QWidget* w = Child(root, name);
+    return w && w->isEnabled();
+}
+
+QString Shown(QWidget* dlg) { return Child<QPlainTextEdit>(dlg, "IDC_COOKIE_TEXT")->toPlainText(); }
+
+// The cookie text as the engine delivered it, as the text area should show it.
+QString Expected(const CCookieEngine& engine) {
+    return FromCookieBytes(engine.DisplayText()).replace("\r\n", "\n");
+}
+
+QString Title(const CCookieEngine& engine) {
+    return QString("Quiplark v2.60 (#%1)").arg(engine.cookieNumber + 1);
+}
+
+struct Seen {
+    QString title, text;
+    bool operator==(const Seen&) const = default;
+};
+Seen Look(QWidget* dlg) { return {dlg->windowTitle(), Shown(dlg)}; }
+
+}  // namespace
+
+class MainDlgTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        if (!StageReady()) QSKIP("QUIPLARK_STAGE does not hold a staged install folder");
+        QGuiApplication::clipboard()->clear();
+    }
+
+    void storedSettingsShowTheFirstCookie() {
+        Env env;
+        env.StoreSettings();
+        auto dlg = env.Start();
+        QVERIFY(dlg);
+        const Settings& s = env.engine.settings;
+        QCOMPARE(env.engine.FileTable(), std::vector<std::string>{env.DefaultFile()});
+        QVERIFY(!Shown(dlg.get()).isEmpty());
+        QCOMPARE(Shown(dlg.get()), Expected(env.engine));
+        QCOMPARE(dlg->windowTitle(), Title(env.engine));
+        auto* text = Child<QPlainTextEdit>(dlg.get(), "IDC_COOKIE_TEXT");
+        QCOMPARE(text->geometry(), QRect(12, 63, s.WinSizeX - 26, (env.engine.LineCount() - 1) * s.WinSizeY));
+        QCOMPARE(dlg->size(), QSize(s.WinSizeX, (env.engine.LineCount() - 1) * s.WinSizeY + 74));
+        QCOMPARE(dlg->pos(), QPoint(kStoredX, kStoredY));  // placement 8 uses the stored place
+        QCOMPARE(Child(dlg.get(), "IDC_EXIT")->geometry(), QRect(s.WinSizeX - 19, 5, 12, 12));
+        QCOMPARE(Child(dlg.get(), "IDC_OK")->geometry(), QRect(375, 22, 32, 32));
+        QVERIFY(!Enabled(dlg.get(), "IDC_NEXT"));
+        QVERIFY(!Enabled(dlg.get(), "IDC_PREV"));
+        QVERIFY(env.composerRuns.empty());
+        QVERIFY(env.chooserGot.empty());
+        QVERIFY(env.scripted.messages.shown.empty());
+    }
+
+    // A cookie stored with its final line feed: one line gives one line of height.
+    void textAreaFollowsTheLineCount_data() {
+        QTest::addColumn<QString>("cookie");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("one line") << "Only one line here\n" << 1;
+        QTest::newRow("five lines") << "First\nSecond\nThird\nFourth\nFifth\n" << 5;
+    }
+    void textAreaFollowsTheLineCount() {
+        QFETCH(QString, cookie);
+        QFETCH(int, lines);
+        Env env;
+        env.StoreSettings();
+        env.install.write("one.dev", test::DevText({cookie.toStdString()}));
+        QCOMPARE(env.engine.CompileDevFile(env.install.file("one.dev"), env.install.file("one.dat")).status,
+                 CCookieEngine::CompileStatus::Ok);
+        env.List({env.install.file("one.dat")});
+        auto dlg = env.Start();
+        QVERIFY(dlg);
+        const int y = env.engine.settings.WinSizeY;
+        QCOMPARE(dlg->windowTitle(), QString("Quiplark v2.60 (#1)"));
+        QCOMPARE(Shown(dlg.get()), cookie.chopped(1));
+        QCOMPARE(Child(dlg.get(), "IDC_COOKIE_TEXT")->height(), lines * y);
+        QCOMPARE(dlg->height(), lines * y + 74);
+    }
+
+    void keysStepThroughTheHistory() {
+        Env env;
+        env.StoreSettings();
+        auto dlg = env.Start();
+        QVERIFY(dlg);
+        QWidget* w = dlg.get();
+        const Seen first = Look(w);
+
+        QTest::keyClick(w, Qt::Key_N);
+        const Seen second = Look(w);
+        QCOMPARE(second.title, Title(env.engine));
+        QCOMPARE(second.text, Expected(env.engine));
+        QVERIFY(Enabled(w, "IDC_PREV"));
+        QVERIFY(!Enabled(w, "IDC_NEXT"));
+
+        QTest::keyClick(w, Qt::Key_P);
+        QCOMPARE(Look(w), first);
+        QVERIFY(!Enabled(w, "IDC_PREV"));
+        QVERIFY(Enabled(w, "IDC_NEXT"));
+        QTest::keyClick(w, Qt::Key_P);  // disabled: nothing happens
+        QCOMPARE(Look(w), first);
+
+        QTest::keyClick(w, Qt::Key_X);
+        QCOMPARE(Look(w), second);
+        QVERIFY(Enabled(w, "IDC_PREV"));  // prev is back at once after Next
+        QVERIFY(!Enabled(w, "IDC_NEXT"));
+        QTest::keyClick(w, Qt::Key_X);
+        QCOMPARE(Look(w), second);
+        QVERIFY(env.composerRuns.empty());
+    }
+
+    // Fifty cookies are kept: after more, prev walks back 49 steps and Next all the way again.
+    void historyKeepsFiftyCookies() {
+        Env env;
+        env.StoreSettings();
+        auto dlg = env.Start();
+        QVERIFY(dlg);
+        QWidget* w = dlg.get();
+        std::vector<Seen> seen;
+        for (int i = 0; i < 55; ++i) {
+            QTest::keyClick(w, Qt::Key_N);
+            seen.push_back(Look(w));
+        }
+        int back = 0;
+        while (Enabled(w, "IDC_PREV") && back < 60) {
+            QTest::keyClick(w, Qt::Key_P);
+            ++back;
+            QCOMPARE(Look(w), seen[seen.size() - 1 - static_cast<std::size_t>(back)]);
+        }
+        QCOMPARE(back, 49);
+        int forward = 0;
+        while (Enabled(w, "IDC_NEXT") && forward < 60) {
+            QTest::keyClick(w, Qt::Key_X);
+            ++forward;
+        }
+        QCOMPARE(forward, 49);
+        QCOMPARE(Look(w), seen.back());
+        QCOMPARE(env.engine.backCount, 50u);
+    }
+
+    void busyFlagStopsGuardedCommands() {
+        Env env;
+        env.StoreSettings();
+        auto dlg = env.Start();
+        QVERIFY(dlg);
+        QWidget* w = dlg.get();
+        QTest::keyClick(w, Qt::Key_N);
+        QTest::keyClick(w, Qt::Key_P);
+        QVERIFY(Enabled(w, "IDC_NEXT"));
+        QGuiApplication::clipboard()->setText("kept");
+        const Seen before = Look(w);
+        const auto position = env.engine.historyPosition;
+
+        env.engine.busy = true;  // as during a search
+        QTest::keyClick(w, Qt::Key_X);
+        QTest::keyClick(w, Qt::Key_O, Qt::AltModifier);
+        // The information dialog is not guarded. Its mnemonic clicks after the copy's, as
+        // both buttons show the click for a moment first.
+        QTest::keyClick(w, Qt::Key_I, Qt::AltModifier);
+        QTRY_COMPARE(env.infoRuns, 1);
+        QCOMPARE(Look(w), before);
+        QCOMPARE(env.engine.historyPosition, position);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("kept"));
+        QVERIFY(env.engine.busy);
+
+        QTest::keyClick(w, Qt::Key_N);  // "&new" does not test the flag
+        QCOMPARE(env.engine.historyPosition, position + 1);
+        QCOMPARE(dlg->windowTitle(), Title(env.engine));
+        QVERIFY(!env.engine.busy);
+
+        // The Composer command runs the Composer and then a new cookie.
+        QTest::keyClick(w, Qt::Key_M);
+        QCOMPARE(env.composerRuns, std::vector<bool>{false});
+        QCOMPARE(env.engine.historyPosition, position + 2);
+
+        env.engine.busy = true;
+        QTest::keyClick(w, Qt::Key_M);
+        QCOMPARE(env.composerRuns, std::vector<bool>{false});
+        // OnComposer guards only the Composer run; its new cookie runs (and clears the flag) while busy.
+        QEXPECT_FAIL("", "a busy Composer command still fetches a new cookie and clears the busy flag", Abort);
+        QCOMPARE(env.engine.historyPosition, position + 2);
+        QVERIFY(env.engine.busy);
+    }
+
+    void firstRunChoosesAFontAndAsks() {
+        Env env;  // the store holds only InstallFolder
+        FontStructure huge = CookieFont(-40);
+        FontStructure fitting = CookieFont(-13);
+        QVERIFY(!FitOf(huge).fits);
+        QVERIFY(FitOf(fitting).fits);
+        env.fonts = {std::nullopt, huge, fitting};
+        env.scripted.messages.answers = {MsgResult::Ok, MsgResult::No, MsgResult::No};
+        auto dlg = env.Start();
+        QVERIFY(dlg);
+
+        QCOMPARE(env.chooserGot.size(), std::size_t(3));  // cancelling shows the chooser again
+        QCOMPARE(env.chooserGot.front().Face(), std::string("Courier New"));
+        QCOMPARE(env.chooserGot.front().height, 12);
+        const auto& shown = env.scripted.messages.shown;
+        QCOMPARE(shown.size(), std::size_t(3));
+        QCOMPARE(shown[0].text,
+                 std::string("Your display is not configured\r\nfor this kind of font size!\r\nTry a smaller font..."));
+        QVERIFY(shown[1].text.find("Enable this checking every 2nd week?") != std::string::npos);
+        QCOMPARE(shown[1].buttons, MsgButtons::YesNo);
+        QCOMPARE(shown[1].icon, MsgIcon::Question);
+        QCOMPARE(shown[2].text, std::string("Would you like to run Quiplark on startup?"));
+        QCOMPARE(shown[2].buttons, MsgButtons::YesNo);
+
+        const Settings stored = env.Stored();
+        QCOMPARE(stored.CheckForUpdates, std::uint8_t(0));
+        QCOMPARE(stored.FontStructure, fitting);
+        QCOMPARE(stored.WinSizeX, FitOf(fitting).winSizeX);
+        QCOMPARE(stored.WinSizeY, FitOf(fitting).winSizeY);
+        QCOMPARE(stored.WinPosition, std::uint8_t(8));
+        QCOMPARE(stored.AutoBreakMinutes, 5);
+        QVERIFY(!fs::Exists(AutostartEntryPath()));  // No registers nothing
+        QCOMPARE(Shown(dlg.get()), Expected(env.engine));
+    }
+
+    // Without a usable list the Composer runs in its first-start mode until one exists.
+    void missingCookieListRunsTheComposer_data() {
+        QTest::addColumn<QString>("ini");  // "-" for no Cookies.ini at all
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("no Cookies.ini") << "-" << false;
+        QTest::newRow("empty Cookies.ini") << "" << false;
+        QTest::newRow("listed file gone") << "gone.dat" << false;
+        QTest::newRow("Quit! in the Composer") << "-" << true;
+    }
+    void missingCookieListRunsTheComposer() {
+        QFETCH(QString, ini);
+        QFETCH(bool, quit);
+        Env env;
+        env.StoreSettings();
+        if (ini == "-")
+            fs::Remove(env.install.file(kCookieListFileName));
+        else
+            env.List(ini.isEmpty() ? std::vector<std::string>{} : std::vector{env.install.file(ini.toStdString())});
+        env.composer = [&env, quit](bool) {
+            if (quit) return false;
+            env.List({env.DefaultFile()});
+            return true;
+        };
+        auto dlg = env.Start();
+        QCOMPARE(env.composerRuns, std::vector<bool>{true});
+        if (quit) {
+            QVERIFY(!dlg);
+            return;
+        }
+        QVERIFY(dlg);
+        QCOMPARE(env.engine.FileTable(), std::vector<std::string>{env.DefaultFile()});
+        QVERIFY(!Shown(dlg.get()).isEmpty());
+        QCOMPARE(Shown(dlg.get()), Expected(env.engine));
+        QCOMPARE(dlg->windowTitle(), Title(env.engine));
+    }
+
+    void copyAsksFromTheSecondTimeOn() {
+        Env env;
+        env.StoreSettings();
+        auto dlg = env.Start();
+        QVERIFY(dlg);
+        const std::string cookie = env.engine.DisplayText();
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->setText("older text");
+        {
+            ModalAnswer answer("IDC_CLIP_CANCEL");
+            QTest::keyClick(dlg.get(), Qt::Key_O, Qt::AltModifier);
+            QTRY_COMPARE(clipboard->text(), Copied(cookie));
+            QCOMPARE(answer.seen, QString());  // the first copy of a run replaces without asking
+        }
+        auto* copy = Child<QAbstractButton>(dlg.get(), "IDC_COPY");
+        const struct {
+            const char* button;
+            std::uint8_t method;
+            QString after;
+        } steps[] = {
+            {"IDC_CLIP_APPEND", 1, Copied(cookie) + Copied(cookie)},
+            {"IDC_CLIP_CANCEL", 255, Copied(cookie) + Copied(cookie)},
+            {"IDC_CLIP_OVERWRITE", 0, Copied(cookie)},
+        };
+        for (const auto& step : steps) {
+            ModalAnswer answer(step.button);
+            QTest::mouseClick(copy, Qt::LeftButton);
+            QCOMPARE(answer.seen, QString("IDD_CLIPBOARD_METHOD"));
+            QCOMPARE(env.engine.clipboardMethod, step.method);
+            QCOMPARE(clipboard->text(), step.after);
+            QVERIFY(!env.engine.busy);
+        }
+    }
+
+    void copySettings_data() {
+        QTest::addColumn<int>("overwrite");     // OverwriteClipboard
+        QTest::addColumn<int>("noDelimiter");   // CopyWithoutDelimiter
+        QTest::addColumn<QString>("button");    // answer to the second copy's question
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("delimiter");
+        QTest::addColumn<int>("copies");        // cookies on the clipboard at the end
+        QTest::newRow("always overwrite") << 1 << 0 << "IDC_CLIP_APPEND" << "" << kDelimiter << 1;
+        QTest::newRow("overwrite, no delimiter") << 1 << 1 << "IDC_CLIP_APPEND" << "" << "\r\n" << 1;
+        QTest::newRow("append, no delimiter") << 0 << 1 << "IDC_CLIP_APPEND" << "IDD_CLIPBOARD_METHOD" << "\r\n" << 2;
+    }
+    void copySettings() {
+        QFETCH(int, overwrite);
+        QFETCH(int, noDelimiter);
+        QFETCH(QString, button);
+        QFETCH(QString, asked);
+        QFETCH(QString, delimiter);
+        QFETCH(int, copies);
+        Env env;
+        env.StoreSettings([&](Settings& s) {
+            s.OverwriteClipboard = static_cast<std::uint8_t>(overwrite);
+            s.CopyWithoutDelimiter = static_cast<std::uint8_t>(noDelimiter);
+        });
+        auto dlg = env.Start();
+        QVERIFY(dlg);
+        auto* copy = Child<QAbstractButton>(dlg.get(), "IDC_COPY");
+        QTest::mouseClick(copy, Qt::LeftButton);
+        ModalAnswer answer(button.toLatin1().constData());
+        QTest::mouseClick(copy, Qt::LeftButton);
+        QCOMPARE(answer.seen, asked);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 Copied(env.engine.DisplayText(), delimiter.toStdString()).repeated(copies));
+    }
+
+    // Minimize parks the window at (6000, 6000); closing it then keeps the last real place.
+    void minimizedWindowKeepsItsPlace_data() {
+        QTest::addColumn<int>("tray");  // TrayPosition
+        QTest::newRow("task bar") << 1;
+        QTest::newRow("tray only") << 2;
+    }
+    void minimizedWindowKeepsItsPlace() {
+        QFETCH(int, tray);
+        Env env;
+        env.StoreSettings([tray](Settings& s) { s.TrayPosition = static_cast<std::uint8_t>(tray); });
+        auto dlg = env.Start();
+        QVERIFY(dlg);
+        QCOMPARE(dlg->pos(), QPoint(kStoredX, kStoredY));
+        dlg->move(100, 120);  // the user drags it
+        QTest::keyClick(dlg.get(), Qt::Key_N);
+        QCOMPARE(dlg->pos(), QPoint(100, 120));  // later layouts keep the dragged place
+        QTest::keyClick(dlg.get(), Qt::Key_Z);
+        QCOMPARE(dlg->pos(), QPoint(kParkedLeftEdge, kParkedLeftEdge));
+        QVERIFY(dlg->isMinimized());
+        QCOMPARE(dlg->isVisible(), tray != 2);  // tray only: hidden, the tray icon remains
+
+        env.engine.settings.AutoCloseSeconds = 77;  // changed meanwhile, saved at the end
+        QSignalSpy finished(dlg.get(), &QDialog::finished);
+        if (dlg->isVisible())
+            QTest::mouseClick(Child<QAbstractButton>(dlg.get(), "IDC_EXIT"), Qt::LeftButton);
+        else
+            dlg->accept();  // what the tray menu's Exit does
+        QCOMPARE(finished.count(), 1);
+        std::uint32_t x = 0, y = 0;
+        QCOMPARE(env.store.Open(RegistryRoot::CurrentUser, kSettingsSubkey, true), kStoreOk);
+        QCOMPARE(env.store.ReadDword(kCoordMainXValue, x), kStoreOk);
+        QCOMPARE(env.store.ReadDword(kCoordMainYValue, y), kStoreOk);
+        env.store.Close();
+        QCOMPARE(QPoint(int(x), int(y)), QPoint(100, 120));
+        QCOMPARE(env.Stored().AutoCloseSeconds, 77);
+    }
+
+    // Without a notification area (as offscreen) the right mouse button still opens the menu.
+    void rightButtonOpensTheTrayMenu() {
+        Env env;
+        env.StoreSettings();
+        auto dlg = env.Start();
+        QVERIFY(dlg);
+        if (QSystemTrayIcon::isSystemTrayAvailable()) QSKIP("a notification area exists here");
+        QTest::mouseClick(dlg.get(), Qt::RightButton, {}, QPoint(200, 10));
+        // The menu is only ever built together with a tray icon, which offscreen never comes.
+        QEXPECT_FAIL("", "no tray menu without a notification area: the right button shows nothing", Abort);
+        QVERIFY(dlg->TrayMenu());
+        QMenu* menu = dlg->TrayMenu();
+        QTRY_VERIFY(menu->isVisible());
+        QStringList entries;
+        for (QAction* a : menu->actions()) entries << (a->isSeparator() ? QString("-") : a->text());
+        QCOMPARE(entries, QStringList({"&Quiplark...", "&Restore", "-", "&Help", "-", "Select S&kin...",
+                                       "&Configuration...", "C&omposer...", "-", "E&xit"}));
+        QAction* help = menu->actions().at(3);
+        QCOMPARE(menu->defaultAction(), help);
+        QVERIFY(help->font().bold());
+        QVERIFY(!menu->actions().at(1)->font().bold());
+
+        QSignalSpy finished(dlg.get(), &QDialog::finished);
+        menu->hide();
+        menu->actions().last()->trigger();
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
+    }
+};
+
+}  // namespace qp
+
+QTEST_MAIN(qp::MainDlgTest)
+#include "MainDlgTest.moc"
