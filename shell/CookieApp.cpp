@@ -44,7 +44,6 @@ int CCookieApp::InitInstance() {
 
     MainDlgServices services;
     services.store = &store;
-    services.programFolder = programFolder;
     CMainDlg* main = nullptr;
     services.runComposer = [&engine, &main](bool firstStart) { return RunComposer(engine, main, firstStart); };
     services.runInfo = [&engine, &main] { RunCookieInfo(engine, main); };

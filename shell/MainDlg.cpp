@@ -90,7 +90,6 @@ Rect CMainDlg::WorkArea() const {
 }
 
 bool CMainDlg::Initialise() {
-    auto* messages = engine_.seam().messages;
     engine_.settings.CurrentSkinName.set(kDefaultSkinName);
 
     text_ = new QPlainTextEdit(this);
@@ -134,7 +133,6 @@ bool CMainDlg::Initialise() {
     ArmDeselect();
     if (engine_.settings.WindowsOnTop == 1) setWindowFlag(Qt::WindowStaysOnTopHint, true);
     ApplyTaskBarMode(engine_.settings.TrayPosition);
-    (void)messages;
     return true;
 }
 
@@ -522,10 +520,6 @@ void CMainDlg::keyPressEvent(QKeyEvent* event) {
 void CMainDlg::closeEvent(QCloseEvent* event) {
     SaveState();
     QDialog::closeEvent(event);
-}
-
-bool CMainDlg::event(QEvent* event) {
-    return QDialog::event(event);
 }
 
 void CMainDlg::done(int result) {

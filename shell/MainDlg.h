@@ -33,8 +33,6 @@ struct MainDlgServices {
     std::function<void()> runInfo;
     // Asks for a cookie font (false when cancelled); the chosen font goes into FontStructure.
     std::function<bool(FontStructure&)> chooseFont;
-    // The folder of the program file, tried as the install folder.
-    std::string programFolder;
 };
 
 // The skinned main window: one cookie in a read-only text area, eleven image buttons, a
@@ -86,7 +84,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool event(QEvent* event) override;
     void done(int result) override;
 
 private:
