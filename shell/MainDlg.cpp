@@ -392,8 +392,8 @@ void CMainDlg::OnCopy() {
 void CMainDlg::OnComposer() {
     Guarded([this] {
         if (services_.runComposer) services_.runComposer(false);
+        OnNew();
     });
-    OnNew();
 }
 
 void CMainDlg::OnInfo() {
@@ -427,9 +427,28 @@ void CMainDlg::ApplyTaskBarMode(int mode) {
 
 void CMainDlg::AddTrayIcon() {
     if (tray_ || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+    MakeTrayMenu();
     tray_ = new QSystemTrayIcon(trayIconImage_, this);
     tray_->setObjectName("IDI_TRAY");
     tray_->setToolTip("Quiplark");
+    tray_->setContextMenu(trayMenu_.get());
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        switch (reason) {
+            case QSystemTrayIcon::Trigger:
+                raise();
+                activateWindow();
+                break;
+            case QSystemTrayIcon::DoubleClick: OnRestore(); break;
+            default: break;
+        }
+    });
+    tray_->show();
+}
+
+// The menu lives as long as the window: the right mouse button opens it also where there is
+// no notification area, and E&xit must not delete the menu it is fired from.
+void CMainDlg::MakeTrayMenu() {
+    if (trayMenu_) return;
     trayMenu_ = std::make_unique<QMenu>();
     trayMenu_->setObjectName("IDR_TRAY_MENU");
     auto add = [this](const char* caption, const char* name, auto slot) {
@@ -453,18 +472,6 @@ void CMainDlg::AddTrayIcon() {
     add("C&omposer...", "ID_TRAY_COMPOSER", [this] { OnComposer(); });
     trayMenu_->addSeparator();
     add("E&xit", "ID_TRAY_EXIT", [this] { accept(); });
-    tray_->setContextMenu(trayMenu_.get());
-    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        switch (reason) {
-            case QSystemTrayIcon::Trigger:
-                raise();
-                activateWindow();
-                break;
-            case QSystemTrayIcon::DoubleClick: OnRestore(); break;
-            default: break;
-        }
-    });
-    tray_->show();
 }
 
 void CMainDlg::RemoveTrayIcon() {
@@ -472,15 +479,10 @@ void CMainDlg::RemoveTrayIcon() {
     tray_->hide();
     delete tray_;
     tray_ = nullptr;
-    trayMenu_.reset();
 }
 
 void CMainDlg::ShowTrayMenu(const QPoint& at) {
-    if (!trayMenu_) {
-        // Without a tray icon the menu is still there for the right mouse button.
-        AddTrayIcon();
-        if (!trayMenu_) return;
-    }
+    MakeTrayMenu();
     raise();
     activateWindow();
     trayMenu_->popup(at);

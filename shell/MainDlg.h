@@ -90,6 +90,7 @@ private:
     bool FirstRun();
     bool LoadSkinNow(bool randomAllowed);
     void CreateButtons();
+    void MakeTrayMenu();
     void PlaceSmallButtons();
     void UpdateHistoryButtons();
     void Layout();

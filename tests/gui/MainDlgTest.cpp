@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,9 @@ namespace stdfs = std::filesystem;
 constexpr char kDelimiter[] = "\r\n%%\r\n";
 constexpr int kStoredX = 40, kStoredY = 50;
 
-std::string Stage() { return qgetenv("QUIPLARK_STAGE").toStdString(); }
+std::string Stage() {
+    return qgetenv("QUIPLARK_STAGE").toStdString();
+}
 
 bool StageReady() {
     const std::string stage = Stage();
@@ -61,7 +64,8 @@ FontStructure CookieFont(int height) {
 FontFit FitOf(const FontStructure& font) {
     const QFontMetrics m(FontFromStructure(font));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    return MeasureFontFit(m.horizontalAdvance(QString::fromLatin1(kSampleSentence, kSampleLength)), m.lineSpacing(),
+    return MeasureFontFit(m.horizontalAdvance(QString::fromLatin1(kSampleSentence, kSampleLength)),
+                          m.lineSpacing(),
                           Rect{area.left(), area.top(), area.width(), area.height()});
 }
 
@@ -80,7 +84,8 @@ public:
             if (!modal) return;
             timer_.stop();
             seen = modal->objectName();
-            if (auto* b = modal->findChild<QAbstractButton*>(button_)) QTest::mouseClick(b, Qt::LeftButton);
+            if (auto* b = modal->findChild<QAbstractButton*>(button_))
+                QTest::mouseClick(b, Qt::LeftButton);
             if (modal->isVisible()) modal->close();
         });
         timer_.start(10);
@@ -179,11 +184,11 @@ struct Env {
     CCookieEngine engine;
     CRegistryKey store;
     MainDlgServices services;
-    std::function<bool(bool)> composer;       // what the Composer stand-in does; null: nothing
-    std::vector<bool> composerRuns;           // firstStart of each Composer run
+    std::function<bool(bool)> composer;  // what the Composer stand-in does; null: nothing
+    std::vector<bool> composerRuns;      // firstStart of each Composer run
     int infoRuns = 0;
     std::vector<std::optional<FontStructure>> fonts;  // the chooser's answers; nullopt cancels
-    std::vector<FontStructure> chooserGot;    // the font the chooser started from, per call
+    std::vector<FontStructure> chooserGot;            // the font the chooser started from, per call
 
 private:
     char cwd_[4096] = {};
@@ -201,7 +206,9 @@ bool Enabled(QWidget* root, const char* name) {
     return w && w->isEnabled();
 }
 
-QString Shown(QWidget* dlg) { return Child<QPlainTextEdit>(dlg, "IDC_COOKIE_TEXT")->toPlainText(); }
+QString Shown(QWidget* dlg) {
+    return Child<QPlainTextEdit>(dlg, "IDC_COOKIE_TEXT")->toPlainText();
+}
 
 // The cookie text as the engine delivered it, as the text area should show it.
 QString Expected(const CCookieEngine& engine) {
@@ -216,7 +223,9 @@ struct Seen {
     QString title, text;
     bool operator==(const Seen&) const = default;
 };
-Seen Look(QWidget* dlg) { return {dlg->windowTitle(), Shown(dlg)}; }
+Seen Look(QWidget* dlg) {
+    return {dlg->windowTitle(), Shown(dlg)};
+}
 
 }  // namespace
 
@@ -239,7 +248,8 @@ private slots:
         QCOMPARE(Shown(dlg.get()), Expected(env.engine));
         QCOMPARE(dlg->windowTitle(), Title(env.engine));
         auto* text = Child<QPlainTextEdit>(dlg.get(), "IDC_COOKIE_TEXT");
-        QCOMPARE(text->geometry(), QRect(12, 63, s.WinSizeX - 26, (env.engine.LineCount() - 1) * s.WinSizeY));
+        QCOMPARE(text->geometry(),
+                 QRect(12, 63, s.WinSizeX - 26, (env.engine.LineCount() - 1) * s.WinSizeY));
         QCOMPARE(dlg->size(), QSize(s.WinSizeX, (env.engine.LineCount() - 1) * s.WinSizeY + 74));
         QCOMPARE(dlg->pos(), QPoint(kStoredX, kStoredY));  // placement 8 uses the stored place
         QCOMPARE(Child(dlg.get(), "IDC_EXIT")->geometry(), QRect(s.WinSizeX - 19, 5, 12, 12));
@@ -264,7 +274,8 @@ private slots:
         Env env;
         env.StoreSettings();
         env.install.write("one.dev", test::DevText({cookie.toStdString()}));
-        QCOMPARE(env.engine.CompileDevFile(env.install.file("one.dev"), env.install.file("one.dat")).status,
+        QCOMPARE(env.engine.CompileDevFile(env.install.file("one.dev"), env.install.file("one.dat"))
+                     .status,
                  CCookieEngine::CompileStatus::Ok);
         env.List({env.install.file("one.dat")});
         auto dlg = env.Start();
@@ -374,8 +385,6 @@ private slots:
         env.engine.busy = true;
         QTest::keyClick(w, Qt::Key_M);
         QCOMPARE(env.composerRuns, std::vector<bool>{false});
-        // OnComposer guards only the Composer run; its new cookie runs (and clears the flag) while busy.
-        QEXPECT_FAIL("", "a busy Composer command still fetches a new cookie and clears the busy flag", Abort);
         QCOMPARE(env.engine.historyPosition, position + 2);
         QVERIFY(env.engine.busy);
     }
@@ -396,8 +405,8 @@ private slots:
         QCOMPARE(env.chooserGot.front().height, 12);
         const auto& shown = env.scripted.messages.shown;
         QCOMPARE(shown.size(), std::size_t(3));
-        QCOMPARE(shown[0].text,
-                 std::string("Your display is not configured\r\nfor this kind of font size!\r\nTry a smaller font..."));
+        QCOMPARE(shown[0].text, std::string("Your display is not configured\r\nfor this kind of "
+                                            "font size!\r\nTry a smaller font..."));
         QVERIFY(shown[1].text.find("Enable this checking every 2nd week?") != std::string::npos);
         QCOMPARE(shown[1].buttons, MsgButtons::YesNo);
         QCOMPARE(shown[1].icon, MsgIcon::Question);
@@ -432,7 +441,8 @@ private slots:
         if (ini == "-")
             fs::Remove(env.install.file(kCookieListFileName));
         else
-            env.List(ini.isEmpty() ? std::vector<std::string>{} : std::vector{env.install.file(ini.toStdString())});
+            env.List(ini.isEmpty() ? std::vector<std::string>{}
+                                   : std::vector{env.install.file(ini.toStdString())});
         env.composer = [&env, quit](bool) {
             if (quit) return false;
             env.List({env.DefaultFile()});
@@ -486,15 +496,22 @@ private slots:
     }
 
     void copySettings_data() {
-        QTest::addColumn<int>("overwrite");     // OverwriteClipboard
-        QTest::addColumn<int>("noDelimiter");   // CopyWithoutDelimiter
-        QTest::addColumn<QString>("button");    // answer to the second copy's question
+        QTest::addColumn<int>("overwrite");    // OverwriteClipboard
+        QTest::addColumn<int>("noDelimiter");  // CopyWithoutDelimiter
+        QTest::addColumn<QString>("button");   // answer to the second copy's question
         QTest::addColumn<QString>("asked");
         QTest::addColumn<QString>("delimiter");
-        QTest::addColumn<int>("copies");        // cookies on the clipboard at the end
-        QTest::newRow("always overwrite") << 1 << 0 << "IDC_CLIP_APPEND" << "" << kDelimiter << 1;
-        QTest::newRow("overwrite, no delimiter") << 1 << 1 << "IDC_CLIP_APPEND" << "" << "\r\n" << 1;
-        QTest::newRow("append, no delimiter") << 0 << 1 << "IDC_CLIP_APPEND" << "IDD_CLIPBOARD_METHOD" << "\r\n" << 2;
+        QTest::addColumn<int>("copies");  // cookies on the clipboard at the end
+        QTest::newRow("always overwrite") << 1 << 0 << "IDC_CLIP_APPEND"
+                                          << "" << kDelimiter << 1;
+        QTest::newRow("overwrite, no delimiter") << 1 << 1 << "IDC_CLIP_APPEND"
+                                                 << ""
+                                                 << "\r\n"
+                                                 << 1;
+        QTest::newRow("append, no delimiter") << 0 << 1 << "IDC_CLIP_APPEND"
+                                              << "IDD_CLIPBOARD_METHOD"
+                                              << "\r\n"
+                                              << 2;
     }
     void copySettings() {
         QFETCH(int, overwrite);
@@ -528,7 +545,8 @@ private slots:
     void minimizedWindowKeepsItsPlace() {
         QFETCH(int, tray);
         Env env;
-        env.StoreSettings([tray](Settings& s) { s.TrayPosition = static_cast<std::uint8_t>(tray); });
+        env.StoreSettings(
+            [tray](Settings& s) { s.TrayPosition = static_cast<std::uint8_t>(tray); });
         auto dlg = env.Start();
         QVERIFY(dlg);
         QCOMPARE(dlg->pos(), QPoint(kStoredX, kStoredY));
@@ -564,15 +582,14 @@ private slots:
         QVERIFY(dlg);
         if (QSystemTrayIcon::isSystemTrayAvailable()) QSKIP("a notification area exists here");
         QTest::mouseClick(dlg.get(), Qt::RightButton, {}, QPoint(200, 10));
-        // The menu is only ever built together with a tray icon, which offscreen never comes.
-        QEXPECT_FAIL("", "no tray menu without a notification area: the right button shows nothing", Abort);
         QVERIFY(dlg->TrayMenu());
         QMenu* menu = dlg->TrayMenu();
         QTRY_VERIFY(menu->isVisible());
         QStringList entries;
         for (QAction* a : menu->actions()) entries << (a->isSeparator() ? QString("-") : a->text());
-        QCOMPARE(entries, QStringList({"&Quiplark...", "&Restore", "-", "&Help", "-", "Select S&kin...",
-                                       "&Configuration...", "C&omposer...", "-", "E&xit"}));
+        QCOMPARE(entries,
+                 QStringList({"&Quiplark...", "&Restore", "-", "&Help", "-", "Select S&kin...",
+                              "&Configuration...", "C&omposer...", "-", "E&xit"}));
         QAction* help = menu->actions().at(3);
         QCOMPARE(menu->defaultAction(), help);
         QVERIFY(help->font().bold());
