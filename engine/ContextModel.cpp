@@ -463,11 +463,18 @@ CContextModel::Compressed CContextModel::CompressBlock(const std::uint8_t* in, s
 
 CContextModel::Decompressed CContextModel::DecompressBlock(const std::uint8_t* in,
                                                            std::size_t length, std::uint8_t* out,
-                                                           std::size_t capacity) {
+                                                           std::size_t capacity,
+                                                           std::uint32_t stopAfterDelimiters) {
     Reset();
     dec_.Start(in, length);
     std::size_t written = 0;
+    std::uint32_t delimiters = 0;
     for (;;) {
+        // Delimiter lines never overlap, so counting every "%%\n" that comes out is the same
+        // as the reader's scan over the finished text.
+        if (stopAfterDelimiters && written >= 3 && out[written - 1] == '\n' && out[written - 2] == '%' &&
+            out[written - 3] == '%' && ++delimiters == stopAfterDelimiters)
+            return Decompressed{written, true};
         const int maxOrderNow = maxOrder_;
         const int b = CodeSymbol<false>(0);
         if (b == kEndSymbol) return Decompressed{written, true};

@@ -38,13 +38,15 @@ public:
 
     // Decodes a block into `out` until the end symbol. Returns the number of bytes written and
     // whether the end symbol was reached; a damaged block that fills `capacity` bytes first is
-    // cut there and reported as not complete.
+    // cut there and reported as not complete. With `stopAfterDelimiters` above 0 decoding
+    // stops, complete, once that many "%%\n" delimiter lines have come out: a cookie needs
+    // the text only up to its own delimiter.
     struct Decompressed {
         std::size_t length = 0;
         bool complete = false;
     };
     Decompressed DecompressBlock(const std::uint8_t* in, std::size_t length, std::uint8_t* out,
-                                 std::size_t capacity);
+                                 std::size_t capacity, std::uint32_t stopAfterDelimiters = 0);
 
     // Bytes of model tables, for the memory report.
     static constexpr std::size_t TableBytes();

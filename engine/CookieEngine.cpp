@@ -253,7 +253,9 @@ void CCookieEngine::DecodeCookieBlock() {
         got = std::fread(compressed_.data(), 1, blockLength, file_);
     blockUnreadable_ = !file_ || got != blockLength || blockLength == 0;
     if (!blockUnreadable_) {
-        auto r = model_->DecompressBlock(compressed_.data(), blockLength, block_.data(), block_.size());
+        // Outside keep-open mode only one cookie is wanted: the text up to its delimiter.
+        const std::uint32_t stopAfter = keepOpen ? 0 : cookieNumber % format::kCookiesPerBlock + 1;
+        auto r = model_->DecompressBlock(compressed_.data(), blockLength, block_.data(), block_.size(), stopAfter);
         decodedLength_ = r.length;
         blockDamaged_ = !r.complete;
     }

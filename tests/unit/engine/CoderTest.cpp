@@ -117,6 +117,17 @@ TEST(ContextModel, TruncatedBlockDecodesToSomethingBounded) {
     EXPECT_LE(out.size(), format::kMaxPlainBlock);
 }
 
+TEST(ContextModel, DecodingCanStopAfterACookiesDelimiter) {
+    const Bytes packed = Compress(Model(), "one\n%%\ntwo%%\nthree\n%%\n");
+    std::string out(100, '\0');
+    auto* o = reinterpret_cast<std::uint8_t*>(out.data());
+    for (auto [stop, length] : {std::pair{1u, 7u}, {2u, 13u}, {3u, 22u}, {4u, 22u}}) {
+        auto r = Model().DecompressBlock(packed.data(), packed.size(), o, out.size(), stop);
+        EXPECT_TRUE(r.complete) << stop;
+        EXPECT_EQ(r.length, length) << stop;
+    }
+}
+
 TEST(ContextModel, OutputThatDoesNotFitIsReported) {
     std::string text(3000, 'x');
     for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(i * 7919 % 251 + 1);
