@@ -48,6 +48,26 @@ keys() {
   xdotool key --delay 60 "$@"
   sleep 0.4
 }
+# Types a key that shows a cookie, and waits (up to 10 s) for the program to report it.
+cookie_key() {
+  local id=$1 key=$2 before
+  before=$(wc -l <"$work/trace.txt" 2>/dev/null || echo 0)
+  xdotool windowfocus --sync "$id" 2>/dev/null
+  xdotool key "$key"
+  for _ in $(seq 1 100); do
+    [[ $(wc -l <"$work/trace.txt" 2>/dev/null || echo 0) -gt $before ]] && { sleep 0.1; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+# Waits until the program has ended (its settings are written by then).
+wait_ended() {
+  for _ in $(seq 1 100); do
+    pgrep -f "$work/install/Quiplark" >/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
 last_trace() { tail -n 1 "$work/trace.txt" 2>/dev/null; }
 trace_field() { last_trace | sed -n "s/.*\b$1=\([^ ]*\).*/\1/p"; }
 reg_value() { grep "^\"$1\"=" "$work/cfg/Nookware/Quiplark.reg" | head -1 | tr -d '\r' | sed 's/^[^=]*=//'; }
@@ -93,29 +113,31 @@ check "title names the cookie" "xdotool getwindowname $main | grep -qE '^Quiplar
 check "Next and prev disabled at first" "[[ \$(trace_field next) == 0 && \$(trace_field prev) == 0 ]]"
 
 echo "== cookies with n, p and x"
-keys "$main" n
-keys "$main" n
+cookie_key "$main" n || fail "n showed no cookie"
+cookie_key "$main" n || fail "n showed no cookie"
 shot 05-third-cookie
 third=$(trace_field first)
 check "prev enabled after new cookies" "[[ \$(trace_field prev) == 1 && \$(trace_field next) == 0 ]]"
-keys "$main" p
+cookie_key "$main" p || fail "p showed no cookie"
 check "p goes back, Next enabled" "[[ \$(trace_field next) == 1 && \$(trace_field back) == 2 ]]"
 shot 06-previous
-keys "$main" x
+cookie_key "$main" x || fail "x showed no cookie"
 check "x comes forward again" "[[ \$(trace_field next) == 0 && \$(trace_field first) == \"$third\" ]]"
 check "title follows" "xdotool getwindowname $main | grep -qE '^Quiplark v2.60 \(#[0-9]+\)$'"
 
 echo "== copy with Alt+O"
 keys "$main" alt+o
-xclip -o -selection clipboard >"$work/clip.txt" 2>/dev/null
+for _ in $(seq 1 50); do
+  xclip -o -selection clipboard >"$work/clip.txt" 2>/dev/null && [[ -s "$work/clip.txt" ]] && break
+  sleep 0.1
+done
 check "clipboard ends with a %% line" "[[ \$(tail -c 6 '$work/clip.txt' | od -An -c | tr -d ' \n') == '\r\n%%\r\n' ]]"
 first_line=$(head -1 "$work/clip.txt" | tr -d '\r')
 check "clipboard holds the cookie" "[[ -n \"$first_line\" && \"$first_line\" == \"$third\"* ]]"
 
 echo "== end with Escape"
 keys "$main" Escape
-wait_gone "^Quiplark v2\.60" && ok || fail "Escape did not end the program"
-sleep 0.5
+wait_gone "^Quiplark v2\.60" && wait_ended && ok || fail "Escape did not end the program"
 check "settings stored" "[[ -n \"\$(reg_value FontStructure)\" ]]"
 check "update answer No stored" "[[ \$(reg_value CheckForUpdates) == hex:00 ]]"
 check "coordinates stored" "[[ \$(reg_value CoordMainX) == dword:* ]]"
@@ -144,7 +166,7 @@ if [[ -n "$icon" ]]; then
   shot 09-restored
 fi
 keys "$main" Escape
-wait_gone "^Quiplark v2\.60" || fail "program did not end in tray mode"
+wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end in tray mode"
 sed -i 's/"TrayPosition"=hex:02/"TrayPosition"=hex:01/' "$XDG_CONFIG_HOME/Nookware/Quiplark.reg"
 sleep 0.5
 
@@ -172,7 +194,7 @@ check "new cookie file compiled" "'$cli' info '$HOME/mine.dat' | grep -q 'Cookie
 check "new cookie file listed" "grep -q '$HOME/mine.dat =1' '$work/install/Cookies.ini'"
 main=$(wait_window "^Quiplark v2\.60")
 keys "$main" Escape
-wait_gone "^Quiplark v2\.60" || fail "program did not end after the Composer"
+wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end after the Composer"
 
 echo "== a settings file damaged by hand"
 reg="$XDG_CONFIG_HOME/Nookware/Quiplark.reg"
@@ -182,7 +204,7 @@ start
 main=$(wait_window "^Quiplark v2\.60") && ok || fail "the program did not start with a damaged settings file"
 shot 12-damaged-settings
 keys "$main" Escape
-wait_gone "^Quiplark v2\.60" || fail "program did not end after the damaged settings run"
+wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end after the damaged settings run"
 
 echo "e2e: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]
