@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <optional>
 
-#include <QFile>
-#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,7 +18,7 @@
 #include "controls/PopupText.h"
 #include "engine/CookieFormat.h"
 #include "files/CookieFileList.h"
-#include "files/CookieInfoDlg.h"
+#include "files/TagInfoFields.h"
 #include "files/FileIds.h"
 #include "files/TagInfoUpdate.h"
 #include "platform/FileSystem.h"
@@ -48,10 +46,6 @@ std::string Format(const char* fmt, const std::string& arg) {
     std::string out(static_cast<std::size_t>(std::max(n, 0)), '\0');
     std::snprintf(out.data(), out.size() + 1, fmt, arg.c_str());
     return out;
-}
-
-QString PathText(const std::string& path) {
-    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
 }
 
 std::string RowPath(const QTreeWidgetItem* row) {
@@ -85,13 +79,6 @@ std::string FieldBytes(const QString& text, std::size_t maxBytes) {
            (static_cast<unsigned char>(utf8[static_cast<qsizetype>(n)]) & 0xC0) == 0x80)
         --n;
     return std::string(utf8.constData(), n);
-}
-
-QLineEdit* MakeEdit(QWidget* parent, const char* name, bool readOnly) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setReadOnly(readOnly);
-    return edit;
 }
 
 void SetTextIfChanged(QLabel* label, const QString& text) {
@@ -211,35 +198,15 @@ void CComposerDlg::BuildControls() {
 
     auto* details = new QGroupBox(" Cookie File Details ", this);
     details->setObjectName("IDC_DETAILS_GROUP");
-    title_ = MakeEdit(details, "IDC_TITLE", false);
-    description_ = MakeEdit(details, "IDC_DESCRIPTION", false);
-    version_ = MakeEdit(details, "IDC_VERSION", false);
-    comment_ = MakeEdit(details, "IDC_COMMENT", false);
-    fileName_ = MakeEdit(details, "IDC_FILE_NAME", true);
-    created_ = MakeEdit(details, "IDC_CREATION_DATE", true);
-    count_ = new QLabel(details);
-    count_->setObjectName("IDC_COOKIE_COUNT");
-    count_->setAlignment(Qt::AlignCenter);
-
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    form->setHorizontalSpacing(10);
-    form->setVerticalSpacing(6);
-    form->addRow("Title:", title_);
-    form->addRow("Description:", description_);
-    form->addRow("Version:", version_);
-    form->addRow("Comment:", comment_);
-    form->addRow("File name:", fileName_);
-    form->addRow("Creation date:", created_);
+    fields_ = TagInfoFields::Make(details);
 
     auto* detailsFoot = new QHBoxLayout;
-    detailsFoot->addWidget(count_, 1);
+    detailsFoot->addWidget(fields_.count, 1);
     detailsFoot->addWidget(updateButton_);
     auto* detailsLayout = new QVBoxLayout(details);
     detailsLayout->setContentsMargins(12, 12, 12, 10);
     detailsLayout->setSpacing(10);
-    detailsLayout->addLayout(form);
+    detailsLayout->addLayout(fields_.form);
     detailsLayout->addLayout(detailsFoot);
 
     continueButton_ = new QPushButton("&Continue", this);
@@ -380,20 +347,12 @@ bool CComposerDlg::ShowDetails(QTreeWidgetItem* row) {
         if (engine_.ConvertCookieFile(path) == 0 || !engine_.LastConversionSucceeded()) return false;
     }
     shownCount_ = h.count;
-    count_->setText(QString::asprintf("No. of cookies: %ld", static_cast<long>(h.count)));
-    title_->setText(FromCookieBytes(h.tag.title));
-    description_->setText(FromCookieBytes(h.tag.description));
-    version_->setText(FromCookieBytes(h.tag.version));
-    comment_->setText(FromCookieBytes(h.tag.comment));
-    created_->setText(CreationDateText(h.tag.created));
-    fileName_->setText(PathText(path));
-    for (QLineEdit* edit : {title_, description_, version_, comment_, fileName_, created_}) edit->setCursorPosition(0);
+    fields_.Show(h, path);
     return true;
 }
 
 void CComposerDlg::ClearDetails() {
-    for (QLineEdit* edit : {title_, description_, version_, comment_, fileName_, created_}) edit->clear();
-    count_->clear();
+    fields_.Clear();
 }
 
 MsgResult CComposerDlg::Ask(const std::string& text, MsgButtons buttons, MsgIcon icon) {
@@ -482,10 +441,10 @@ void CComposerDlg::OnUpdateInfo() {
         if (Ask(Format("Update tag info for\r\n%s ?", path), MsgButtons::YesNo, MsgIcon::Question) ==
             MsgResult::Yes) {
             format::TagInfo texts;
-            texts.title = FieldBytes(title_->text(), format::kTitleSize - 1);
-            texts.description = FieldBytes(description_->text(), format::kDescriptionSize - 1);
-            texts.version = FieldBytes(version_->text(), format::kVersionSize - 1);
-            texts.comment = FieldBytes(comment_->text(), format::kCommentSize - 1);
+            texts.title = FieldBytes(fields_.title->text(), format::kTitleSize - 1);
+            texts.description = FieldBytes(fields_.description->text(), format::kDescriptionSize - 1);
+            texts.version = FieldBytes(fields_.version->text(), format::kVersionSize - 1);
+            texts.comment = FieldBytes(fields_.comment->text(), format::kCommentSize - 1);
             IProgress& progress = *engine_.seam().progress;
             progress.Open(kProgressTitle);
             progress.SetRange(0, 100);

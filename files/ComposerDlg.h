@@ -7,13 +7,13 @@
 
 #include <QDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QString>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include "engine/CookieEngine.h"
+#include "files/TagInfoFields.h"
 
 // The Composer: the list of installed cookie files (Cookies.ini in the install folder) with
 // their sizes, the tag info of the selected file, and the engine's file operations: compose
@@ -85,13 +85,7 @@ private:
     const Mode mode_;
     QTimer* refreshTimer_ = nullptr;  // the list polling
     QTreeWidget* list_ = nullptr;
-    QLineEdit* title_ = nullptr;
-    QLineEdit* description_ = nullptr;
-    QLineEdit* version_ = nullptr;
-    QLineEdit* comment_ = nullptr;
-    QLineEdit* fileName_ = nullptr;
-    QLineEdit* created_ = nullptr;
-    QLabel* count_ = nullptr;
+    TagInfoFields fields_;
     QLabel* total_ = nullptr;
     CIconButton* newButton_ = nullptr;
     CIconButton* addButton_ = nullptr;

@@ -5,11 +5,11 @@
 
 #include <QDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QString>
 
 #include "engine/CookieEngine.h"
+#include "files/TagInfoFields.h"
 
 // The cookie information dialog: where the cookie in the main window comes from. It shows
 // the tag info of the engine's current cookie file, the number of cookies in it, its path
@@ -36,22 +36,8 @@ public:
 
 private:
     CCookieEngine& engine_;
-    QLineEdit* title_;
-    QLineEdit* description_;
-    QLineEdit* version_;
-    QLineEdit* comment_;
-    QLineEdit* fileName_;
-    QLineEdit* created_;
-    QLabel* count_;
+    TagInfoFields fields_;
     QLabel* current_;
 };
-
-// The creation date of a cookie file as the dialogs show it: local time, "%A, %B %d, %Y"
-// (weekday, month name, day, four-digit year).
-QString CreationDateText(std::uint32_t created);
-
-// The picture beside the fields of the cookie file dialogs (picture 246), its cyan made
-// transparent; a label without picture when it cannot be had.
-QLabel* MakeCookieFilePicture(QWidget* parent);
 
 }  // namespace qp

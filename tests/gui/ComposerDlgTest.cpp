@@ -25,7 +25,7 @@
 #include "engine/CookieEngine.h"
 #include "engine/CookieFormat.h"
 #include "files/CookieFileList.h"
-#include "files/CookieInfoDlg.h"
+#include "files/TagInfoFields.h"
 #include "files/MyFileDialog.h"
 #include "platform/FileSystem.h"
 #include "tests/support/TestSupport.h"
