@@ -14,6 +14,13 @@
 
 namespace qp::fs {
 
+namespace {
+bool durableWrites = true;
+}  // namespace
+
+void SetDurableWrites(bool on) { durableWrites = on; }
+bool DurableWrites() { return durableWrites; }
+
 std::optional<FileStatus> Status(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
@@ -70,7 +77,7 @@ bool Move(const std::string& from, const std::string& to) {
         return false;
     }
     int out = ::open(tmp->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    bool ok = out >= 0 && CopyFd(in, out) && ::fsync(out) == 0;
+    bool ok = out >= 0 && CopyFd(in, out) && (!durableWrites || ::fsync(out) == 0);
     if (out >= 0 && ::close(out) != 0) ok = false;
     ::close(in);
     if (ok) ok = ::rename(tmp->c_str(), to.c_str()) == 0;
@@ -177,7 +184,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view data) {
         if (w <= 0) ok = false;
         else done += static_cast<size_t>(w);
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
+    if (ok && durableWrites && ::fsync(fd) != 0) ok = false;
     if (fd >= 0 && ::close(fd) != 0) ok = false;
     if (ok) {
         // Keep the permissions of the file being replaced; mkstemp makes it 0600.

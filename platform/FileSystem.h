@@ -65,6 +65,11 @@ bool WriteFileAtomic(const std::string& path, std::string_view data);
 // the user's umask, for files that are meant to be shared like any other.
 void ApplyNewFileMode(const std::string& path);
 
+// Whether writes are made durable (fsync of the file, and of its folder after a rename). On by
+// default; the fuzz targets switch it off, since they write thousands of throwaway files.
+void SetDurableWrites(bool on);
+bool DurableWrites();
+
 // Joins a folder and a name with the native separator.
 std::string Join(const std::string& folder, const std::string& name);
 
