@@ -23,6 +23,14 @@ std::string CookieListPath(const std::string& installFolder) {
     return fs::Join(installFolder, kCookieListFileName);
 }
 
+std::optional<std::string> WhyNotListable(const std::string& path) {
+    if (path.find('=') != std::string::npos) return "it holds an equals sign (=).";
+    if (path.find_first_of("\r\n") != std::string::npos) return "it holds a line break.";
+    if (path.size() > kMaxListedPathLength)
+        return "it is longer than " + std::to_string(kMaxListedPathLength) + " bytes.";
+    return std::nullopt;
+}
+
 std::vector<std::string> ParseCookieList(std::string_view bytes, std::size_t maxEntries) {
     std::vector<std::string> paths;
     std::size_t pos = 0;

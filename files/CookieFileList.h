@@ -26,6 +26,12 @@ inline constexpr std::size_t kMaxListedPathLength = kCookieListLineLimit - 3;
 // The install folder's Cookies.ini.
 std::string CookieListPath(const std::string& installFolder);
 
+// Why `path` cannot be kept in Cookies.ini (its line would not read back as that path): the
+// reason, worded for the user as the end of a sentence ("it holds an equals sign (=)."), or
+// nullopt when the path can be listed. Checked: '=', a line break (LF or CR), and a length
+// beyond kMaxListedPathLength bytes.
+std::optional<std::string> WhyNotListable(const std::string& path);
+
 // The paths of the list's bytes, in order, at most `maxEntries`. Each line is read up to its
 // LF, at most kCookieListLineLimit characters; a line of one character (a lone CR) is
 // skipped; the path is the text before the first '=' less the one character in front of it
