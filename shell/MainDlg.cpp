@@ -411,10 +411,11 @@ void CMainDlg::OnCopy() {
         }
         engine_.clipboardMethod = method;
         if (method == kClipCancel) return;
-        const std::string existing = method == kClipAppend ? ToCookieBytes(ClipboardText()) : std::string();
-        const std::string text = ComposeClipboardText(CopyCaller::MainWindow, method, {engine_.DisplayText()},
-                                                      existing, s.CopyWithoutDelimiter != 0);
-        if (PutTextOnClipboard(FromCookieBytes(text))) engine_.copiedThisRun = true;
+        // The clipboard's text stays Unicode; only the cookie's bytes are decoded.
+        const QString existing = method == kClipAppend ? ClipboardText() : QString();
+        const QString text = ComposeClipboardUnicode(CopyCaller::MainWindow, method, {engine_.DisplayText()},
+                                                     existing, s.CopyWithoutDelimiter != 0);
+        if (PutTextOnClipboard(text)) engine_.copiedThisRun = true;
         ArmDeselect();
     });
 }

@@ -106,6 +106,40 @@ private slots:
         QCOMPARE(dlg->windowTitle(), Title(env.engine));
     }
 
+    // Appending keeps the clipboard's text in its own script and adds the cookie as the
+    // window shows it, whatever the cookie file's encoding.
+    void copyAppendsToUnicodeText_data() {
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<QByteArray>("cookie");  // the cookie's bytes in its file
+        QTest::addColumn<QString>("shown");
+        for (const char* text : {"Καλημέρα\r\n", "Привет\r\n", "你好，世界\r\n"}) {
+            QTest::newRow(qPrintable(QString::fromUtf8(text).trimmed() + " + Windows-1252"))
+                << QString::fromUtf8(text) << QByteArray("Caf\xe9 \x80\n") << QString::fromUtf8("Café €");
+            QTest::newRow(qPrintable(QString::fromUtf8(text).trimmed() + " + UTF-8"))
+                << QString::fromUtf8(text) << QByteArray("K\xc3\xb6ln \xe2\x98\x95\n") << QString::fromUtf8("Köln ☕");
+        }
+    }
+    void copyAppendsToUnicodeText() {
+        QFETCH(QString, existing);
+        QFETCH(QByteArray, cookie);
+        QFETCH(QString, shown);
+        MainEnv env;
+        env.StoreSettings();
+        env.List({env.Cookies("one.dat", {cookie.toStdString()})});
+        auto dlg = env.Start();
+        QVERIFY(dlg);
+        QCOMPARE(Shown(dlg.get()), shown);
+        auto* copy = Child<QAbstractButton>(dlg.get(), "IDC_COPY");
+        QTest::mouseClick(copy, Qt::LeftButton);  // the first copy of a run replaces
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        QCOMPARE(clipboard->text(), shown + "\r\n%%\r\n");
+        clipboard->setText(existing);
+        ModalAnswer answer("IDC_CLIP_APPEND");
+        QTest::mouseClick(copy, Qt::LeftButton);
+        QCOMPARE(answer.seen, QString("IDD_CLIPBOARD_METHOD"));
+        QCOMPARE(clipboard->text(), existing + shown + "\r\n%%\r\n");
+    }
+
     // A cookie whose block cannot be read: after the engine's message the window says so,
     // its title and the information window name that cookie, and there is nothing to copy.
     // The next cookie that can be read brings everything back.
