@@ -133,6 +133,7 @@ CComposerDlg::~CComposerDlg() = default;
 void CComposerDlg::BuildControls() {
     list_ = new QTreeWidget(this);
     list_->setObjectName("IDC_FILE_LIST");
+    list_->setAccessibleName("Cookie files");
     list_->setColumnCount(2);
     list_->setHeaderLabels({"File name", "  Size"});
     list_->headerItem()->setTextAlignment(kSizeColumn, Qt::AlignRight | Qt::AlignVCenter);

@@ -103,6 +103,7 @@ bool CMainDlg::Initialise() {
     text_->setContextMenuPolicy(Qt::NoContextMenu);
     text_->viewport()->setCursor(Qt::ArrowCursor);
     text_->document()->setDocumentMargin(0);
+    text_->setAccessibleName("Cookie");
 
     MakeControlFont();
     ApplyControlFont(this);
