@@ -108,6 +108,7 @@ CHelpViewer::CHelpViewer(const QUrl& home, QWidget* parent) : QWidget(parent, Qt
     browser_->setFont(QApplication::font());  // the pages are read, not a row of controls
     resize(kWidth, kHeight);
     browser_->setSource(home_);
+    browser_->setFocus();  // the keys scroll the page and Tab walks its links at once
     UpdateButtons();
 }
 
