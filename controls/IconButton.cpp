@@ -71,7 +71,8 @@ CIconButton::CIconButton(const QString& caption, QWidget* parent) : QPushButton(
 bool CIconButton::event(QEvent* event) {
     // The caption can be set or cleared at any time; it is looked at again before the
     // button is first shown and whenever the tooltip changes.
-    if (event->type() == QEvent::ToolTipChange || event->type() == QEvent::Polish) UpdateAccessibleName();
+    if (event->type() == QEvent::ToolTipChange || event->type() == QEvent::Polish)
+        UpdateAccessibleName();
     return QPushButton::event(event);
 }
 

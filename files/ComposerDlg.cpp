@@ -364,7 +364,8 @@ bool CComposerDlg::CanBeListed(const std::string& path) {
     // Cookies.ini is written in the short form, so that is the text that must read back.
     const std::optional<std::string> reason = WhyNotListable(fs::ShortPath(path));
     if (!reason) return true;
-    Ask("The cookie file's path cannot be stored in the cookie file list: " + *reason + "\r\n\r\n" + path,
+    Ask("The cookie file's path cannot be stored in the cookie file list: " + *reason + "\r\n\r\n" +
+            path,
         MsgButtons::Ok, MsgIcon::Exclamation);
     return false;
 }

@@ -79,15 +79,17 @@ void CClipboardMultiDlg::reject() {
     QDialog::reject();
 }
 
-QString ComposeClipboardUnicode(CopyCaller caller, std::uint8_t method, const std::vector<std::string>& cookies,
-                                const QString& existing, bool withoutDelimiter) {
+QString ComposeClipboardUnicode(CopyCaller caller, std::uint8_t method,
+                                const std::vector<std::string>& cookies, const QString& existing,
+                                bool withoutDelimiter) {
     QString text;
     if (KeepsExistingText(method)) {
         auto keep = static_cast<qsizetype>(kMaxExistingClipboardText);
         if (existing.size() > keep && existing.at(keep - 1).isHighSurrogate()) --keep;
         text = existing.left(keep);
     }
-    const QString delimiter = QString::fromLatin1(ClipboardDelimiter(caller, method, withoutDelimiter));
+    const QString delimiter =
+        QString::fromLatin1(ClipboardDelimiter(caller, method, withoutDelimiter));
     for (const std::string& cookie : cookies) text += FromCookieBytes(cookie) + delimiter;
     return text;
 }

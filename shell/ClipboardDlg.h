@@ -50,8 +50,9 @@ private:
 // character outside the Basic Multilingual Plane never cut in half), then each cookie
 // (display bytes, decoded one by one as the window shows them: Windows-1252, or UTF-8 when
 // they are valid UTF-8 with a multi-byte sequence) followed by its delimiter.
-QString ComposeClipboardUnicode(CopyCaller caller, std::uint8_t method, const std::vector<std::string>& cookies,
-                                const QString& existing, bool withoutDelimiter);
+QString ComposeClipboardUnicode(CopyCaller caller, std::uint8_t method,
+                                const std::vector<std::string>& cookies, const QString& existing,
+                                bool withoutDelimiter);
 
 // Puts `text` on the clipboard; false when there is no clipboard to put it on.
 bool PutTextOnClipboard(const QString& text);

@@ -37,8 +37,10 @@ void ShowInViewer(const QUrl& page) {
         viewer->close();
         viewer = nullptr;
     }
-    if (!viewer) viewer = new CHelpViewer(page, modal);
-    else viewer->GoHome();
+    if (!viewer)
+        viewer = new CHelpViewer(page, modal);
+    else
+        viewer->GoHome();
     viewer->show();
     viewer->raise();
     viewer->activateWindow();
@@ -56,7 +58,8 @@ std::optional<bool> HtmlHandlerRegistered() {
         ask.waitForFinished(kAskMs);
         return std::nullopt;
     }
-    const QString desktopFile = QString::fromLocal8Bit(ask.readAllStandardOutput()).trimmed().section(';', 0, 0);
+    const QString desktopFile =
+        QString::fromLocal8Bit(ask.readAllStandardOutput()).trimmed().section(';', 0, 0);
     if (ask.exitCode() != 0 || desktopFile.isEmpty()) return false;
     return !QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopFile).isEmpty();
 }

@@ -42,9 +42,8 @@ th { background-color: #f3e3cf; }
 th, td { padding: 3px; }
 )css";
 
-
-QToolButton* MakeButton(QWidget* parent, const QString& caption, const char* name, QStyle::StandardPixmap icon,
-                        const QString& tip) {
+QToolButton* MakeButton(QWidget* parent, const QString& caption, const char* name,
+                        QStyle::StandardPixmap icon, const QString& tip) {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
     b->setText(caption);
@@ -57,15 +56,18 @@ QToolButton* MakeButton(QWidget* parent, const QString& caption, const char* nam
 
 }  // namespace
 
-CHelpViewer::CHelpViewer(const QUrl& home, QWidget* parent) : QWidget(parent, Qt::Window), home_(home) {
+CHelpViewer::CHelpViewer(const QUrl& home, QWidget* parent)
+    : QWidget(parent, Qt::Window), home_(home) {
     setObjectName("IDD_HELP_VIEWER");
     setWindowTitle("Quiplark Help");
     setAttribute(Qt::WA_DeleteOnClose);
 
-    back_ = MakeButton(this, "&Back", "IDC_HELP_BACK", QStyle::SP_ArrowBack, "Back to the page before (Alt+Left)");
+    back_ = MakeButton(this, "&Back", "IDC_HELP_BACK", QStyle::SP_ArrowBack,
+                       "Back to the page before (Alt+Left)");
     forward_ = MakeButton(this, "&Forward", "IDC_HELP_FORWARD", QStyle::SP_ArrowForward,
                           "Forward to the next page (Alt+Right)");
-    homeButton_ = MakeButton(this, "&Home", "IDC_HELP_HOME", QStyle::SP_DirHomeIcon, "The first page of the help");
+    homeButton_ = MakeButton(this, "&Home", "IDC_HELP_HOME", QStyle::SP_DirHomeIcon,
+                             "The first page of the help");
 
     browser_ = new QTextBrowser(this);
     browser_->document()->setDefaultStyleSheet(QString::fromUtf8(kPageStyle));
@@ -96,8 +98,9 @@ CHelpViewer::CHelpViewer(const QUrl& home, QWidget* parent) : QWidget(parent, Qt
         const QString title = browser_->documentTitle();
         setWindowTitle(title.isEmpty() ? QString("Quiplark Help") : title);
     });
-    for (const auto& [keys, slot] : {std::pair{QKeySequence(QKeySequence::Back), &QTextBrowser::backward},
-                                     std::pair{QKeySequence(QKeySequence::Forward), &QTextBrowser::forward}}) {
+    for (const auto& [keys, slot] :
+         {std::pair{QKeySequence(QKeySequence::Back), &QTextBrowser::backward},
+          std::pair{QKeySequence(QKeySequence::Forward), &QTextBrowser::forward}}) {
         auto* s = new QShortcut(keys, this);
         connect(s, &QShortcut::activated, browser_, slot);
     }

@@ -284,8 +284,9 @@ void CMainDlg::ShowNoCookie(const QString& notice, bool numbered) {
     // The text says what happened instead of showing another cookie, so that the window,
     // its title and the information window speak of the same one. Nothing can be copied.
     cookieShown_ = false;
-    ShowText(notice, numbered ? QString("%1 (#%2)").arg(kProductVersion).arg(engine_.cookieNumber + 1)
-                              : QString(kProductVersion));
+    ShowText(notice, numbered
+                         ? QString("%1 (#%2)").arg(kProductVersion).arg(engine_.cookieNumber + 1)
+                         : QString(kProductVersion));
 }
 
 void CMainDlg::MeasureWithoutFont() {
@@ -326,9 +327,10 @@ void CMainDlg::TraceState() {
         std::string first = engine_.DisplayText().substr(0, engine_.DisplayText().find('\r'));
         if (!cookieShown_) first = text_->toPlainText().toStdString();
         std::fprintf(f, "title=%s next=%d prev=%d lines=%d back=%u copy=%d first=%s\n",
-                     windowTitle().toUtf8().constData(), buttons_[kNext] && buttons_[kNext]->isEnabled() ? 1 : 0,
-                     buttons_[kPrev] && buttons_[kPrev]->isEnabled() ? 1 : 0, ShownLineCount(), engine_.backCount,
-                     cookieShown_ ? 1 : 0, first.c_str());
+                     windowTitle().toUtf8().constData(),
+                     buttons_[kNext] && buttons_[kNext]->isEnabled() ? 1 : 0,
+                     buttons_[kPrev] && buttons_[kPrev]->isEnabled() ? 1 : 0, ShownLineCount(),
+                     engine_.backCount, cookieShown_ ? 1 : 0, first.c_str());
         std::fclose(f);
     }
 }
@@ -345,8 +347,8 @@ void CMainDlg::Layout() {
     // A stored line height below what the text control really needs would cut the last
     // line off; the control's own line spacing is the floor.
     const int lineHeight = std::max<int>(s.WinSizeY, QFontMetrics(text_->font()).lineSpacing());
-    const MainLayout m = ComputeMainLayout(s.WinSizeX, lineHeight, ShownLineCount(), WorkArea(), s.WinPosition,
-                                           coordX_, coordY_);
+    const MainLayout m = ComputeMainLayout(s.WinSizeX, lineHeight, ShownLineCount(), WorkArea(),
+                                           s.WinPosition, coordX_, coordY_);
     text_->setGeometry(m.text.left, m.text.top, m.text.width, m.text.height);
     setFixedSize(m.window.width, m.window.height);
     move(m.window.left, m.window.top);
@@ -414,8 +416,9 @@ void CMainDlg::OnCopy() {
         if (method == kClipCancel) return;
         // The clipboard's text stays Unicode; only the cookie's bytes are decoded.
         const QString existing = method == kClipAppend ? ClipboardText() : QString();
-        const QString text = ComposeClipboardUnicode(CopyCaller::MainWindow, method, {engine_.DisplayText()},
-                                                     existing, s.CopyWithoutDelimiter != 0);
+        const QString text =
+            ComposeClipboardUnicode(CopyCaller::MainWindow, method, {engine_.DisplayText()},
+                                    existing, s.CopyWithoutDelimiter != 0);
         if (PutTextOnClipboard(text)) engine_.copiedThisRun = true;
         ArmDeselect();
     });

@@ -44,8 +44,9 @@ QString AccessibleText(QWidget* w, QAccessible::Text kind) {
 bool IsControl(QWidget* w) {
     if (qobject_cast<QHeaderView*>(w) || qobject_cast<QAbstractSlider*>(w)) return false;
     if (w->parentWidget() && qobject_cast<QAbstractSpinBox*>(w->parentWidget())) return false;
-    return qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
-           qobject_cast<QTextEdit*>(w) || qobject_cast<QAbstractItemView*>(w) || qobject_cast<QProgressBar*>(w) ||
+    return qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+           qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
+           qobject_cast<QAbstractItemView*>(w) || qobject_cast<QProgressBar*>(w) ||
            qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w);
 }
 
@@ -98,7 +99,8 @@ private slots:
             QCOMPARE(Name(b), b->toolTip());
         }
         QCOMPARE(Name(Child(dlg.get(), "IDC_NEW")), QString("Have another tasty cookie."));
-        QCOMPARE(Name(Child(dlg.get(), "IDC_COPY")), QString("Copy excellent cookie to clipboard."));
+        QCOMPARE(Name(Child(dlg.get(), "IDC_COPY")),
+                 QString("Copy excellent cookie to clipboard."));
         QCOMPARE(Name(Child(dlg.get(), "IDC_OK")), QString("Exit Quiplark."));
         QCOMPARE(Name(Child(dlg.get(), "IDC_COOKIE_TEXT")), QString("Cookie"));
     }
@@ -125,8 +127,9 @@ private slots:
         engine.currentPath = dir.file("one.dat");
         std::unique_ptr<QWidget> window;
         if (kind.startsWith("composer"))
-            window = std::make_unique<CComposerDlg>(
-                engine, kind == "composer" ? CComposerDlg::Mode::Normal : CComposerDlg::Mode::FirstStart);
+            window = std::make_unique<CComposerDlg>(engine, kind == "composer"
+                                                                ? CComposerDlg::Mode::Normal
+                                                                : CComposerDlg::Mode::FirstStart);
         if (kind == "info") window = std::make_unique<CCookieInfoDlg>(engine);
         if (kind == "method") window = std::make_unique<CClipboardMethodDlg>();
         if (kind == "multi") window = std::make_unique<CClipboardMultiDlg>();
@@ -140,7 +143,8 @@ private slots:
             QCOMPARE(Name(Child(window.get(), "IDC_FILE_LIST")), QString("Cookie files"));
             QCOMPARE(Name(Child(window.get(), "IDC_TITLE")), QString("Title:"));  // its label
         }
-        if (kind == "progress") QCOMPARE(Name(Child(window.get(), "IDC_PROGRESS_BAR")), QString("Progress"));
+        if (kind == "progress")
+            QCOMPARE(Name(Child(window.get(), "IDC_PROGRESS_BAR")), QString("Progress"));
     }
 
     // The control classes name every button made of them, whatever the dialog.

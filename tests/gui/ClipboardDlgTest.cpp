@@ -150,16 +150,16 @@ private slots:
         QTest::addColumn<QString>("shown");      // the cookie as the window shows it
         const QByteArray latin1("Caf\xe9 \x80 \x93quoted\x94");  // Windows-1252
         const QString latin1Shown = QString::fromUtf8("Café € “quoted”");
-        const QByteArray utf8("Gr\xc3\xbc\xc3\x9f""e \xe2\x98\x95");  // "Grüße ☕"
+        const QByteArray utf8(
+            "Gr\xc3\xbc\xc3\x9f"
+            "e \xe2\x98\x95");  // "Grüße ☕"
         const QString utf8Shown = QString::fromUtf8("Grüße ☕");
         const struct {
             const char* name;
             const char* text;
         } clipboards[] = {
-            {"Greek", "Καλημέρα κόσμε\r\n"},
-            {"Cyrillic", "Съешь же ещё этих мягких булок\r\n"},
-            {"CJK", "吾輩は猫である。\r\n"},
-            {"Latin", "Déjà vu\r\n"},
+            {"Greek", "Καλημέρα κόσμε\r\n"},    {"Cyrillic", "Съешь же ещё этих мягких булок\r\n"},
+            {"CJK", "吾輩は猫である。\r\n"},    {"Latin", "Déjà vu\r\n"},
             {"beyond the BMP", "Cookie 🍪\r\n"},
         };
         for (const auto& c : clipboards) {
@@ -175,16 +175,20 @@ private slots:
         QFETCH(QString, shown);
         const std::string bytes = cookie.toStdString();
         const QString delimiter = "\r\n%%\r\n";
-        QCOMPARE(ComposeClipboardUnicode(CopyCaller::MainWindow, kClipAppend, {bytes}, existing, false),
-                 existing + shown + delimiter);
-        QCOMPARE(ComposeClipboardUnicode(CopyCaller::MainWindow, kClipOverwrite, {bytes}, existing, false),
+        QCOMPARE(
+            ComposeClipboardUnicode(CopyCaller::MainWindow, kClipAppend, {bytes}, existing, false),
+            existing + shown + delimiter);
+        QCOMPARE(ComposeClipboardUnicode(CopyCaller::MainWindow, kClipOverwrite, {bytes}, existing,
+                                         false),
                  shown + delimiter);
         // The search results' "append all": each hit is decoded on its own.
         const std::string other = "Caf\xe9";
-        QCOMPARE(ComposeClipboardUnicode(CopyCaller::SearchResults, kClipAppendAll, {bytes, other}, existing, false),
+        QCOMPARE(ComposeClipboardUnicode(CopyCaller::SearchResults, kClipAppendAll, {bytes, other},
+                                         existing, false),
                  existing + shown + delimiter + QString::fromUtf8("Café") + delimiter);
         // What actually goes through the clipboard comes back the same.
-        const QString text = ComposeClipboardUnicode(CopyCaller::MainWindow, kClipAppend, {bytes}, existing, false);
+        const QString text =
+            ComposeClipboardUnicode(CopyCaller::MainWindow, kClipAppend, {bytes}, existing, false);
         QVERIFY(PutTextOnClipboard(text));
         QCOMPARE(ClipboardText(), text);
     }
@@ -197,8 +201,9 @@ private slots:
         QCOMPARE(ComposeClipboardUnicode(CopyCaller::MainWindow, kClipAppend, {"C"}, greek, false),
                  greek.left(64000) + cookie);
         const QString straddling = QString(63999, 'a') + QString::fromUtf8("🍪") + "b";
-        QCOMPARE(ComposeClipboardUnicode(CopyCaller::MainWindow, kClipAppend, {"C"}, straddling, false),
-                 QString(63999, 'a') + cookie);
+        QCOMPARE(
+            ComposeClipboardUnicode(CopyCaller::MainWindow, kClipAppend, {"C"}, straddling, false),
+            QString(63999, 'a') + cookie);
         const QString whole = QString(63998, 'a') + QString::fromUtf8("🍪") + "b";
         QCOMPARE(ComposeClipboardUnicode(CopyCaller::MainWindow, kClipAppend, {"C"}, whole, false),
                  QString(63998, 'a') + QString::fromUtf8("🍪") + cookie);

@@ -2,8 +2,8 @@
 #include "files/ComposerDlg.h"
 
 #include <csignal>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -318,16 +318,22 @@ private slots:
     // A path whose Cookies.ini line would not read back is refused when it is added, with the
     // reason; a path of the longest length that reads back is taken.
     void pathsTheListCannotHoldAreRefused_data() {
-        QTest::addColumn<bool>("byNew");     // compiled with New, else chosen with Add
-        QTest::addColumn<QString>("kind");   // "=", "LF", "CR", "long", "longest"
+        QTest::addColumn<bool>("byNew");      // compiled with New, else chosen with Add
+        QTest::addColumn<QString>("kind");    // "=", "LF", "CR", "long", "longest"
         QTest::addColumn<QString>("reason");  // "" for a path that is taken
         for (const bool byNew : {false, true}) {
             const char* how = byNew ? "New: " : "Add: ";
-            QTest::newRow(qPrintable(QString(how) + "equals sign")) << byNew << "=" << "it holds an equals sign (=).";
-            QTest::newRow(qPrintable(QString(how) + "LF")) << byNew << "LF" << "it holds a line break.";
-            QTest::newRow(qPrintable(QString(how) + "CR")) << byNew << "CR" << "it holds a line break.";
-            QTest::newRow(qPrintable(QString(how) + "510 bytes")) << byNew << "long" << "it is longer than 509 bytes.";
-            QTest::newRow(qPrintable(QString(how) + "509 bytes")) << byNew << "longest" << "";
+            QTest::newRow(qPrintable(QString(how) + "equals sign"))
+                << byNew << "="
+                << "it holds an equals sign (=).";
+            QTest::newRow(qPrintable(QString(how) + "LF")) << byNew << "LF"
+                                                           << "it holds a line break.";
+            QTest::newRow(qPrintable(QString(how) + "CR")) << byNew << "CR"
+                                                           << "it holds a line break.";
+            QTest::newRow(qPrintable(QString(how) + "510 bytes")) << byNew << "long"
+                                                                  << "it is longer than 509 bytes.";
+            QTest::newRow(qPrintable(QString(how) + "509 bytes")) << byNew << "longest"
+                                                                  << "";
         }
     }
     void pathsTheListCannotHoldAreRefused() {
@@ -364,7 +370,8 @@ private slots:
         auto dlg = Open(env);
         Click(dlg.get(), byNew ? "IDC_NEW" : "IDC_ADD");
         QVERIFY(fs::Exists(path));  // New has compiled the file all the same
-        const std::string message = "The cookie file's path cannot be stored in the cookie file list: ";
+        const std::string message =
+            "The cookie file's path cannot be stored in the cookie file list: ";
         if (reason.isEmpty()) {
             QVERIFY(!env.Saw(message));
             QCOMPARE(dlg->Rows(), (Paths{a, path}));

@@ -25,14 +25,17 @@ namespace {
 struct Pages {
     Pages() {
         ::mkdir(dir.file("help").c_str(), 0755);
-        dir.write("help/index.html",
-                  "<html><head><title>Start page</title></head><body><h1>Start</h1>"
-                  "<p>Read <a href=\"second.html#part\">the second page</a> next.</p></body></html>");
+        dir.write(
+            "help/index.html",
+            "<html><head><title>Start page</title></head><body><h1>Start</h1>"
+            "<p>Read <a href=\"second.html#part\">the second page</a> next.</p></body></html>");
         dir.write("help/second.html",
                   "<html><head><title>Second page</title></head><body><h1>Second</h1>"
                   "<p id=\"part\">Back to <a href=\"index.html\">the start</a>.</p></body></html>");
     }
-    QUrl Url(const char* page) const { return QUrl::fromLocalFile(QString::fromStdString(dir.file(page))); }
+    QUrl Url(const char* page) const {
+        return QUrl::fromLocalFile(QString::fromStdString(dir.file(page)));
+    }
     test::TempDir dir;
 };
 
@@ -59,7 +62,8 @@ QString File(const QUrl& url) {
 
 // A fake xdg-mime that prints `answer` and ends with `status`.
 void FakeXdgMime(const test::TempDir& bin, const std::string& answer, int status) {
-    bin.write("xdg-mime", "#!/bin/sh\necho '" + answer + "'\nexit " + std::to_string(status) + "\n");
+    bin.write("xdg-mime",
+              "#!/bin/sh\necho '" + answer + "'\nexit " + std::to_string(status) + "\n");
     ::chmod(bin.file("xdg-mime").c_str(), 0755);
 }
 
@@ -175,7 +179,8 @@ private slots:
                     QTextCursor found = page->document()->find("the second page");
                     QTextCursor inside(page->document());
                     inside.setPosition(found.selectionStart() + 2);
-                    QTest::mouseClick(page->viewport(), Qt::LeftButton, {}, page->cursorRect(inside).center());
+                    QTest::mouseClick(page->viewport(), Qt::LeftButton, {},
+                                      page->cursorRect(inside).center());
                     QTest::qWait(50);
                     followed = File(viewer->Source());
                 }
@@ -209,15 +214,19 @@ private slots:
         ::mkdir(data.file("home/applications").c_str(), 0755);
         ::mkdir(data.file("system").c_str(), 0755);
         ::mkdir(data.file("system/applications").c_str(), 0755);
-        data.write("home/applications/browser.desktop", "[Desktop Entry]\nType=Application\nExec=browser %u\n");
-        data.write("system/applications/system-browser.desktop", "[Desktop Entry]\nType=Application\nExec=b %u\n");
+        data.write("home/applications/browser.desktop",
+                   "[Desktop Entry]\nType=Application\nExec=browser %u\n");
+        data.write("system/applications/system-browser.desktop",
+                   "[Desktop Entry]\nType=Application\nExec=b %u\n");
         if (answer != "-") FakeXdgMime(bin, answer.toStdString(), status);
-        const QByteArray path = qgetenv("PATH"), home = qgetenv("XDG_DATA_HOME"), dirs = qgetenv("XDG_DATA_DIRS");
+        const QByteArray path = qgetenv("PATH"), home = qgetenv("XDG_DATA_HOME"),
+                         dirs = qgetenv("XDG_DATA_DIRS");
         qputenv("PATH", QByteArray::fromStdString(bin.path()));
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.file("home")));
         qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(data.file("system")));
         const std::optional<bool> found = HtmlHandlerRegistered();
-        const bool takenWithout = registered == 0 && !OpenInWebBrowser(QUrl("file:///nowhere/index.html"));
+        const bool takenWithout =
+            registered == 0 && !OpenInWebBrowser(QUrl("file:///nowhere/index.html"));
         qputenv("PATH", path);
         qputenv("XDG_DATA_HOME", home);
         qputenv("XDG_DATA_DIRS", dirs);

@@ -32,8 +32,10 @@ void CutInBlock(MainEnv& env, const std::string& path, std::uint32_t block) {
     const std::string name = path.substr(path.rfind('/') + 1);
     const std::string bytes = env.install.read(name);
     auto be32 = [&](std::size_t at) {
-        return (std::uint32_t(std::uint8_t(bytes[at])) << 24) | (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16) |
-               (std::uint32_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint32_t(std::uint8_t(bytes[at + 3]));
+        return (std::uint32_t(std::uint8_t(bytes[at])) << 24) |
+               (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16) |
+               (std::uint32_t(std::uint8_t(bytes[at + 2])) << 8) |
+               std::uint32_t(std::uint8_t(bytes[at + 3]));
     };
     const std::size_t data = format::kIndexOffset + be32(format::kIndexSizeOffset);
     const std::uint32_t start = be32(format::kIndexOffset + 4 * block);
@@ -114,9 +116,11 @@ private slots:
         QTest::addColumn<QString>("shown");
         for (const char* text : {"Καλημέρα\r\n", "Привет\r\n", "你好，世界\r\n"}) {
             QTest::newRow(qPrintable(QString::fromUtf8(text).trimmed() + " + Windows-1252"))
-                << QString::fromUtf8(text) << QByteArray("Caf\xe9 \x80\n") << QString::fromUtf8("Café €");
+                << QString::fromUtf8(text) << QByteArray("Caf\xe9 \x80\n")
+                << QString::fromUtf8("Café €");
             QTest::newRow(qPrintable(QString::fromUtf8(text).trimmed() + " + UTF-8"))
-                << QString::fromUtf8(text) << QByteArray("K\xc3\xb6ln \xe2\x98\x95\n") << QString::fromUtf8("Köln ☕");
+                << QString::fromUtf8(text) << QByteArray("K\xc3\xb6ln \xe2\x98\x95\n")
+                << QString::fromUtf8("Köln ☕");
         }
     }
     void copyAppendsToUnicodeText() {
@@ -197,8 +201,10 @@ private slots:
         QVERIFY(dlg);
         env.List({env.install.file("gone.dat")});
         QTest::keyClick(dlg.get(), Qt::Key_N);
-        QCOMPARE(env.composerRuns, std::vector<bool>{true});  // the stand-in leaves the list as it is
-        QCOMPARE(Shown(dlg.get()), QString("No cookie could be read from the listed cookie files."));
+        QCOMPARE(env.composerRuns,
+                 std::vector<bool>{true});  // the stand-in leaves the list as it is
+        QCOMPARE(Shown(dlg.get()),
+                 QString("No cookie could be read from the listed cookie files."));
         QCOMPARE(dlg->windowTitle(), QString("Quiplark v2.60"));
         QVERIFY(!Enabled(dlg.get(), "IDC_COPY"));
     }

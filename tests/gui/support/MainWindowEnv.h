@@ -59,7 +59,8 @@ inline FontFit FitOf(const FontStructure& font) {
     const QFontMetrics m(FontFromStructure(font));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     return MeasureFontFit(m.horizontalAdvance(QString::fromLatin1(kSampleSentence, kSampleLength)),
-                          m.lineSpacing(), Rect{area.left(), area.top(), area.width(), area.height()});
+                          m.lineSpacing(),
+                          Rect{area.left(), area.top(), area.width(), area.height()});
 }
 
 // Answers the modal dialog that comes up while it lives by clicking its button `button`;
@@ -75,7 +76,8 @@ public:
             timer_.stop();
             seen = modal->objectName();
             if (look_) look_(modal);
-            if (auto* b = modal->findChild<QAbstractButton*>(button_)) QTest::mouseClick(b, Qt::LeftButton);
+            if (auto* b = modal->findChild<QAbstractButton*>(button_))
+                QTest::mouseClick(b, Qt::LeftButton);
             if (modal->isVisible()) modal->close();
         });
         timer_.start(10);
@@ -133,7 +135,8 @@ struct MainEnv {
     std::string Cookies(const std::string& name, const std::vector<std::string>& cookies) {
         install.write(name + ".dev", test::DevText(cookies));
         const std::string dat = install.file(name);
-        if (engine.CompileDevFile(install.file(name + ".dev"), dat).status != CCookieEngine::CompileStatus::Ok)
+        if (engine.CompileDevFile(install.file(name + ".dev"), dat).status !=
+            CCookieEngine::CompileStatus::Ok)
             qWarning("could not compile %s", name.c_str());
         return dat;
     }

@@ -33,11 +33,13 @@ TEST(ListablePathTest, RefusesWhatCookiesIniCannotGiveBack) {
         EXPECT_EQ(WhyNotListable(c.path), c.reason) << c.what;
         // What is accepted comes back from its line as it went in.
         if (!c.reason) {
-            EXPECT_EQ(ParseCookieList(c.path + " =1\r\n"), std::vector<std::string>{c.path}) << c.what;
+            EXPECT_EQ(ParseCookieList(c.path + " =1\r\n"), std::vector<std::string>{c.path})
+                << c.what;
         }
     }
     // The refused kinds really would not come back.
-    EXPECT_NE(ParseCookieList("/home/me/a=b.dat =1\r\n"), std::vector<std::string>{"/home/me/a=b.dat"});
+    EXPECT_NE(ParseCookieList("/home/me/a=b.dat =1\r\n"),
+              std::vector<std::string>{"/home/me/a=b.dat"});
     EXPECT_NE(ParseCookieList(PathOf(kMaxListedPathLength + 1) + " =1\r\n"),
               std::vector<std::string>{PathOf(kMaxListedPathLength + 1)});
 }
