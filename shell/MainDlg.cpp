@@ -103,6 +103,7 @@ bool CMainDlg::Initialise() {
     text_->setContextMenuPolicy(Qt::NoContextMenu);
     text_->viewport()->setCursor(Qt::ArrowCursor);
     text_->document()->setDocumentMargin(0);
+    text_->setAccessibleName("Cookie");
 
     MakeControlFont();
     ApplyControlFont(this);
@@ -252,22 +253,40 @@ void CMainDlg::RunFirstStartComposer() {
 
 void CMainDlg::ShowNewCookie() {
     while (engine_.FileTable().empty()) RunFirstStartComposer();
-    const std::string ini = CookieListPath(engine_.installFolder);
-    // A list that cannot be read now keeps the one already loaded.
-    if (fs::Exists(ini)) {
-        auto files = ReadCookieList(ini);
-        if (!files.empty()) engine_.SetFileTable(std::move(files));
-    }
-    if (!engine_.FetchCookie()) {
-        do {
-            RunFirstStartComposer();
-        } while (engine_.FileTable().empty());
-        if (!engine_.FetchCookie()) {
-            ShowCookieText("");
+    // A list that cannot be read now keeps the one already loaded. One that can be read
+    // counts even when it names no file: the fetch then finds none and the Composer comes.
+    if (auto bytes = fs::ReadFile(CookieListPath(engine_.installFolder)))
+        engine_.SetFileTable(ParseCookieList(*bytes, kMaxCookieFiles));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::uint32_t position = engine_.historyPosition;
+        if (engine_.FetchCookie()) {
+            ShowCookieText(engine_.DisplayText());
             return;
         }
+        // The cookie was chosen (the history moved) but its block could not be read; the
+        // engine has told the user which file is damaged. The Composer would not help.
+        if (engine_.historyPosition != position && engine_.BlockDamaged()) {
+            ShowNoCookie(QString("Cookie #%1 could not be read: its cookie file is damaged.")
+                             .arg(engine_.cookieNumber + 1),
+                         true);
+            return;
+        }
+        if (attempt == 0) {
+            do {
+                RunFirstStartComposer();
+            } while (engine_.FileTable().empty());
+        }
     }
-    ShowCookieText(engine_.DisplayText());
+    ShowNoCookie("No cookie could be read from the listed cookie files.", false);
+}
+
+void CMainDlg::ShowNoCookie(const QString& notice, bool numbered) {
+    // The text says what happened instead of showing another cookie, so that the window,
+    // its title and the information window speak of the same one. Nothing can be copied.
+    cookieShown_ = false;
+    ShowText(notice, numbered
+                         ? QString("%1 (#%2)").arg(kProductVersion).arg(engine_.cookieNumber + 1)
+                         : QString(kProductVersion));
 }
 
 void CMainDlg::MeasureWithoutFont() {
@@ -279,8 +298,19 @@ void CMainDlg::MeasureWithoutFont() {
 void CMainDlg::ShowCookieText(const std::string& text) {
     QString shown = FromCookieBytes(text);
     shown.replace("\r\n", "\n");
+    cookieShown_ = true;
+    ShowText(shown, QString("%1 (#%2)").arg(kProductVersion).arg(engine_.cookieNumber + 1));
+}
+
+int CMainDlg::ShownLineCount() const {
+    // A notice is one line, counted as a cookie stored with its line feed is.
+    return cookieShown_ ? engine_.LineCount() : 2;
+}
+
+void CMainDlg::ShowText(const QString& shown, const QString& title) {
     text_->setPlainText(shown);
-    setWindowTitle(QString("%1 (#%2)").arg(kProductVersion).arg(engine_.cookieNumber + 1));
+    setWindowTitle(title);
+    if (buttons_[kCopy]) buttons_[kCopy]->setEnabled(cookieShown_);
     if (engine_.settings.WinSizeX < kMinWindowWidth) MeasureWithoutFont();
     Layout();
     UpdateHistoryButtons();
@@ -295,10 +325,12 @@ void CMainDlg::TraceState() {
     if (path.isEmpty()) return;
     if (FILE* f = std::fopen(path.constData(), "a")) {
         std::string first = engine_.DisplayText().substr(0, engine_.DisplayText().find('\r'));
-        std::fprintf(f, "title=%s next=%d prev=%d lines=%d back=%u first=%s\n", windowTitle().toUtf8().constData(),
+        if (!cookieShown_) first = text_->toPlainText().toStdString();
+        std::fprintf(f, "title=%s next=%d prev=%d lines=%d back=%u copy=%d first=%s\n",
+                     windowTitle().toUtf8().constData(),
                      buttons_[kNext] && buttons_[kNext]->isEnabled() ? 1 : 0,
-                     buttons_[kPrev] && buttons_[kPrev]->isEnabled() ? 1 : 0, engine_.LineCount(),
-                     engine_.backCount, first.c_str());
+                     buttons_[kPrev] && buttons_[kPrev]->isEnabled() ? 1 : 0, ShownLineCount(),
+                     engine_.backCount, cookieShown_ ? 1 : 0, first.c_str());
         std::fclose(f);
     }
 }
@@ -315,8 +347,8 @@ void CMainDlg::Layout() {
     // A stored line height below what the text control really needs would cut the last
     // line off; the control's own line spacing is the floor.
     const int lineHeight = std::max<int>(s.WinSizeY, QFontMetrics(text_->font()).lineSpacing());
-    const MainLayout m = ComputeMainLayout(s.WinSizeX, lineHeight, engine_.LineCount(), WorkArea(), s.WinPosition,
-                                           coordX_, coordY_);
+    const MainLayout m = ComputeMainLayout(s.WinSizeX, lineHeight, ShownLineCount(), WorkArea(),
+                                           s.WinPosition, coordX_, coordY_);
     text_->setGeometry(m.text.left, m.text.top, m.text.width, m.text.height);
     setFixedSize(m.window.width, m.window.height);
     move(m.window.left, m.window.top);
@@ -371,6 +403,7 @@ void CMainDlg::OnPrev() {
 }
 
 void CMainDlg::OnCopy() {
+    if (!cookieShown_) return;  // the window says why there is no cookie
     Guarded([this] {
         auto& s = engine_.settings;
         std::uint8_t method = kClipOverwrite;
@@ -381,10 +414,12 @@ void CMainDlg::OnCopy() {
         }
         engine_.clipboardMethod = method;
         if (method == kClipCancel) return;
-        const std::string existing = method == kClipAppend ? ToCookieBytes(ClipboardText()) : std::string();
-        const std::string text = ComposeClipboardText(CopyCaller::MainWindow, method, {engine_.DisplayText()},
-                                                      existing, s.CopyWithoutDelimiter != 0);
-        if (PutTextOnClipboard(FromCookieBytes(text))) engine_.copiedThisRun = true;
+        // The clipboard's text stays Unicode; only the cookie's bytes are decoded.
+        const QString existing = method == kClipAppend ? ClipboardText() : QString();
+        const QString text =
+            ComposeClipboardUnicode(CopyCaller::MainWindow, method, {engine_.DisplayText()},
+                                    existing, s.CopyWithoutDelimiter != 0);
+        if (PutTextOnClipboard(text)) engine_.copiedThisRun = true;
         ArmDeselect();
     });
 }

@@ -95,6 +95,13 @@ private:
     void UpdateHistoryButtons();
     void Layout();
     void RunFirstStartComposer();
+    // Shows `shown` with `title`, lays the window out and sets the buttons.
+    void ShowText(const QString& shown, const QString& title);
+    // Says in the text area why no cookie is shown; `numbered` puts the chosen cookie's
+    // number into the title.
+    void ShowNoCookie(const QString& notice, bool numbered);
+    // The line count the layout uses: the cookie's, or that of a one-line notice.
+    int ShownLineCount() const;
     void MeasureWithoutFont();
     void ArmDeselect();
     void TraceState();
@@ -114,6 +121,7 @@ private:
     int coordX_ = 15, coordY_ = 15;
     bool firstPlacement_ = true;
     bool saved_ = false;
+    bool cookieShown_ = true;  // the text area shows a cookie, not a notice
 };
 
 }  // namespace qp

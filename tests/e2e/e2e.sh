@@ -206,5 +206,96 @@ shot 12-damaged-settings
 keys "$main" Escape
 wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end after the damaged settings run"
 
+echo "== a path Cookies.ini cannot hold"
+printf 'The equals cookie.\n%%%%\n' >"$HOME/eq.dev"
+"$cli" --quiet compile "$HOME/eq.dev" "$HOME/a=b.dat"
+start
+main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window for the refused path"
+keys "$main" m
+composer=$(wait_window "Composer - Quiplark") && ok || fail "m did not open the Composer"
+keys "$composer" alt+a
+open=$(wait_window "Open|open") && ok || fail "Add showed no open dialog"
+sleep 0.3
+xdotool type --delay 20 "$HOME/a=b.dat"; keys "$open" Return
+refused=$(wait_window "^Quiplark$") && ok || fail "a path with '=' was taken without a word"
+shot 13-path-refused
+keys "$refused" Return
+keys "$composer" Escape
+wait_gone "Composer - Quiplark" || fail "Composer did not close"
+check "the refused path is not listed" "! grep -q 'a=b.dat' '$work/install/Cookies.ini'"
+check "the list is kept" "grep -q 'DedUzed.dat =1' '$work/install/Cookies.ini'"
+
+echo "== appending to text in other scripts"
+main=$(wait_window "^Quiplark v2\.60")
+keys "$main" alt+o  # the first copy of a run replaces without asking
+theirs='Καλημέρα · Привет · 你好'
+printf '%s\r\n' "$theirs" | xclip -selection clipboard -i
+sleep 0.3
+keys "$main" alt+o
+method=$(wait_window "Clipboard Copy Method") && ok || fail "the second copy did not ask"
+shot 14-append-question
+keys "$method" Return
+sleep 0.5
+xclip -o -selection clipboard >"$work/clip2.txt" 2>/dev/null
+cookie_first=$(last_trace | sed -n 's/.* first=//p')
+check "the clipboard's own text is kept" "[[ \"\$(head -1 '$work/clip2.txt' | tr -d '\r')\" == \"$theirs\" ]]"
+check "the cookie follows it" "[[ -n \"$cookie_first\" && \"\$(sed -n 2p '$work/clip2.txt' | tr -d '\r')\" == \"$cookie_first\" ]]"
+check "and ends with a %% line" "[[ \$(tail -c 6 '$work/clip2.txt' | od -An -c | tr -d ' \n') == '\r\n%%\r\n' ]]"
+keys "$main" Escape
+wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end after the clipboard run"
+
+echo "== help where no web browser takes the pages"
+# A desktop that names no program for HTML pages.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\nexit 0\n' >"$work/bin/xdg-mime"
+chmod +x "$work/bin/xdg-mime"
+(export PATH="$work/bin:$PATH"; start)
+main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window for help"
+keys "$main" F1
+help=$(wait_window "^Quiplark Help") && ok || fail "F1 showed no help window"
+sleep 0.5
+shot 15-help-window
+check "help opens at its first page" "xdotool getwindowname $help | grep -q 'Getting started'"
+check "no message about the help file" "! xdotool search --onlyvisible --name '^Quiplark$' >/dev/null 2>&1"
+keys "$help" Tab Tab Tab Return  # the third link of the page: the Composer page
+check "a link leads to the next page" "xdotool getwindowname $help | grep -q 'Composer'"
+shot 16-help-link-followed
+keys "$help" alt+Left
+check "Back returns to the first page" "xdotool getwindowname $help | grep -q 'Getting started'"
+keys "$help" Escape
+wait_gone "^Quiplark Help" && ok || fail "Escape did not close the help window"
+main=$(wait_window "^Quiplark v2\.60")
+keys "$main" Escape
+wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end after the help run"
+
+echo "== a cookie that cannot be read"
+for i in $(seq 0 149); do printf 'Damaged cookie number %d.\n%%%%\n' "$i"; done >"$HOME/cut.dev"
+"$cli" --quiet compile "$HOME/cut.dev" "$HOME/cut.dat"
+be32() { od -An -tu1 -j"$2" -N4 "$1" | awk '{print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4}'; }
+# Cut in the middle of the first block: no cookie of the file can be read. A fresh checksum
+# marker lets the file past the checksum test, to the reader.
+truncate -s $((304 + $(be32 "$HOME/cut.dat" 300) + $(be32 "$HOME/cut.dat" 308) / 2)) "$HOME/cut.dat"
+printf '[6,2500]\r\n' >"$HOME/cut.chk"
+cp "$work/install/Cookies.ini" "$work/cookies.keep"
+printf '%s =1\r\n' "$HOME/cut.dat" >"$work/install/Cookies.ini"
+start
+damaged=$(wait_window "^Quiplark$") && ok || fail "no message about the damaged cookie file"
+shot 17-damaged-message
+keys "$damaged" Return
+main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window after the damaged cookie"
+sleep 0.5
+shot 18-cookie-not-read
+number=$(last_trace | sed -n 's/.* first=Cookie #\([0-9]*\) could not be read: its cookie file is damaged\.$/\1/p')
+check "the window says which cookie could not be read" "[[ -n '$number' ]]"
+check "the title names that cookie" "xdotool getwindowname $main | grep -qF '(#$number)'"
+check "there is nothing to copy" "[[ \$(trace_field copy) == 0 ]]"
+keys "$main" alt+i
+info=$(wait_window "Information about current cookie") && ok || fail "no information window"
+shot 19-info-on-the-unreadable-cookie
+keys "$info" Return
+keys "$main" Escape
+wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end after the damaged cookie"
+cp "$work/cookies.keep" "$work/install/Cookies.ini"
+
 echo "e2e: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]
