@@ -76,6 +76,7 @@ public:
     void SaveState();
 
     int CoordX() const { return coordX_; }
+    bool Parked() const { return parked_; }
     int CoordY() const { return coordY_; }
 
 protected:
@@ -83,6 +84,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
 
@@ -94,6 +97,10 @@ private:
     void PlaceSmallButtons();
     void UpdateHistoryButtons();
     void Layout();
+    void RecordPosition();
+    bool TrayCanRestore() const;
+    void TellNoTray();
+    void SetToolWindow(bool tool);
     void RunFirstStartComposer();
     void MeasureWithoutFont();
     void ArmDeselect();
@@ -113,6 +120,10 @@ private:
     std::unique_ptr<QMenu> trayMenu_;
     int coordX_ = 15, coordY_ = 15;
     bool firstPlacement_ = true;
+    // Put away by Minimize (minimized, or hidden behind the tray icon) and not shown since;
+    // its position is then not recorded.
+    bool parked_ = false;
+    bool noTrayTold_ = false;  // the missing notification area is told once per run
     bool saved_ = false;
 };
 
