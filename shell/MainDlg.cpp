@@ -42,8 +42,8 @@ namespace {
 constexpr char kProductVersion[] = "Quiplark v2.60";
 constexpr int kDeselectMs = 5;
 constexpr char kNoTrayText[] =
-    "There is no notification area on this desktop, so Quiplark cannot hide in the system "
-    "tray.\r\nIt is minimized to the task bar instead.";
+    "There is no notification area (system tray) on this desktop.\r\n"
+    "Quiplark is minimized to the task bar instead,\r\nso that you can bring it back from there.";
 
 struct ButtonSlot {
     int id;

@@ -30,7 +30,9 @@ FontFit MeasureFontFit(int sampleWidth, int lineHeight, const Rect& workArea) {
 
 int EffectiveLineHeight(int winSizeY, int pitch, const Rect& workArea) {
     const int tallest = static_cast<int>((std::int64_t{workArea.height} - kFitExtra) / kFitLines);
-    return std::max(pitch, std::min(winSizeY, tallest));
+    // A stored height beyond that was not measured on this screen: the pitch stands instead.
+    if (winSizeY > tallest) return pitch;
+    return std::max(pitch, winSizeY);
 }
 
 MainLayout ComputeMainLayout(int winSizeX, int winSizeY, int lines, const Rect& workArea, std::uint8_t winPosition,

@@ -34,9 +34,9 @@ struct FontFit {
 FontFit MeasureFontFit(int sampleWidth, int lineHeight, const Rect& workArea);
 
 // The line height the layout uses: the stored WinSizeY, but never below `pitch` (the distance
-// at which the cookie text control really puts its lines, so no line is cut) and never above
-// the tallest line the font fit test lets through on this work area (so a hand-edited
-// WinSizeY cannot push the text off the screen).
+// at which the cookie text control really puts its lines, so no line is cut); a WinSizeY above
+// the tallest line the font fit test lets through on this work area (hand-edited, or from
+// another screen) gives way to `pitch`.
 int EffectiveLineHeight(int winSizeY, int pitch, const Rect& workArea);
 
 // The window and its cookie text area for a cookie of `lines` lines (one more than its

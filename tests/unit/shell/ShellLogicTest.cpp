@@ -76,7 +76,9 @@ TEST(MainLayout, LineHeightIsTheControlsPitchAtLeastAndFitsTheScreen) {
     } cases[] = {
         {12, 13, 13},  // measured as the font's rounded line spacing: one pixel short per line
         {13, 13, 13}, {20, 13, 20}, {0, 13, 13}, {-5, 13, 13},
-        {INT32_MAX, 13, 28},  // hand-edited
+        {28, 13, 28},         // the tallest line the fit test lets through
+        {29, 13, 13},         // taller: not measured on this screen
+        {INT32_MAX, 13, 13},  // hand-edited
         {40, 35, 35},         // a font too tall for this screen still shows whole lines
     };
     for (const auto& c : cases) EXPECT_EQ(EffectiveLineHeight(c.stored, c.pitch, screen), c.want) << c.stored;
