@@ -30,7 +30,8 @@ int PixelSizeForCell(QFont font, std::int64_t cell) {
     font.setPixelSize(kReference);
     const QFontMetricsF m(font);
     const qreal reference = m.ascent() + m.descent();
-    const qreal pixels = reference > 0 ? static_cast<qreal>(cell) * kReference / reference : static_cast<qreal>(cell);
+    const qreal pixels = reference > 0 ? static_cast<qreal>(cell) * kReference / reference
+                                       : static_cast<qreal>(cell);
     return static_cast<int>(std::clamp<qreal>(std::round(pixels), 1, kMaxFontPixels));
 }
 
@@ -49,7 +50,9 @@ void MakeControlFont() {
     Font() = f;
 }
 
-const std::optional<QFont>& ControlFont() { return Font(); }
+const std::optional<QFont>& ControlFont() {
+    return Font();
+}
 
 void ApplyControlFont(QWidget* window) {
     if (!Font() || !window) return;
@@ -60,7 +63,8 @@ void ApplyControlFont(QWidget* window) {
 QFont FontFromStructure(const FontStructure& s) {
     QFont f(QString::fromLatin1(s.Face().c_str()));
     f.setStyleHint(QFont::TypeWriter, QFont::PreferDefault);
-    if (s.weight > 0) f.setWeight(static_cast<QFont::Weight>(std::clamp(static_cast<int>(s.weight), 100, 900)));
+    if (s.weight > 0)
+        f.setWeight(static_cast<QFont::Weight>(std::clamp(static_cast<int>(s.weight), 100, 900)));
     f.setItalic(s.italic != 0);
     f.setUnderline(s.underline != 0);
     f.setStrikeOut(s.strikeOut != 0);
@@ -111,7 +115,8 @@ void SetUpCookieText(QPlainTextEdit* text) {
 int TextLinePitch(const QPlainTextEdit& text) {
     // The control stacks its blocks (one per line, as it does not wrap) by the height of each
     // block's bounding rectangle; that, not the font's rounded line spacing, is the pitch.
-    const auto* layout = qobject_cast<const QPlainTextDocumentLayout*>(text.document()->documentLayout());
+    const auto* layout =
+        qobject_cast<const QPlainTextDocumentLayout*>(text.document()->documentLayout());
     const QTextBlock block = text.document()->firstBlock();
     qreal height = layout && block.isValid() ? layout->blockBoundingRect(block).height() : 0;
     if (height <= 0) height = QFontMetricsF(text.font()).lineSpacing();

@@ -90,7 +90,8 @@ Rect CMainDlg::WorkArea() const {
     // The last position belongs to the screen it lies on (a monitor beside the main one);
     // every other placement is on the primary screen.
     const QScreen* screen = nullptr;
-    if (engine_.settings.WinPosition == 8) screen = QGuiApplication::screenAt(QPoint(coordX_, coordY_));
+    if (engine_.settings.WinPosition == 8)
+        screen = QGuiApplication::screenAt(QPoint(coordX_, coordY_));
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect r = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     return Rect{r.left(), r.top(), r.width(), r.height()};
@@ -223,7 +224,8 @@ void CMainDlg::CreateButtons() {
 
 void CMainDlg::PlaceSmallButtons() {
     // From the window's laid-out width, which a WinSizeX wider than the screen does not reach.
-    for (int i = kInfo; i <= kExit; ++i) buttons_[static_cast<std::size_t>(i)]->move(width() - kButtons[i].x, 5);
+    for (int i = kInfo; i <= kExit; ++i)
+        buttons_[static_cast<std::size_t>(i)]->move(width() - kButtons[i].x, 5);
 }
 
 void CMainDlg::UpdateHistoryButtons() {
@@ -322,8 +324,8 @@ void CMainDlg::Layout() {
     // off; the control's own pitch is the floor.
     const Rect area = WorkArea();
     const int lineHeight = EffectiveLineHeight(s.WinSizeY, TextLinePitch(*text_), area);
-    const MainLayout m =
-        ComputeMainLayout(s.WinSizeX, lineHeight, engine_.LineCount(), area, s.WinPosition, coordX_, coordY_);
+    const MainLayout m = ComputeMainLayout(s.WinSizeX, lineHeight, engine_.LineCount(), area,
+                                           s.WinPosition, coordX_, coordY_);
     text_->setGeometry(m.text.left, m.text.top, m.text.width, m.text.height);
     setFixedSize(m.window.width, m.window.height);
     move(m.window.left, m.window.top);
@@ -415,7 +417,8 @@ bool CMainDlg::TrayCanRestore() const {
 void CMainDlg::TellNoTray() {
     if (noTrayTold_) return;
     noTrayTold_ = true;
-    engine_.seam().messages->Show(kNoTrayText, kProductCaption, MsgButtons::Ok, MsgIcon::Information, true);
+    engine_.seam().messages->Show(kNoTrayText, kProductCaption, MsgButtons::Ok,
+                                  MsgIcon::Information, true);
 }
 
 void CMainDlg::OnMinimize() {
@@ -570,7 +573,8 @@ void CMainDlg::showEvent(QShowEvent* event) {
 
 void CMainDlg::changeEvent(QEvent* event) {
     // Brought back from the task bar by the desktop.
-    if (event->type() == QEvent::WindowStateChange && isVisible() && !isMinimized()) parked_ = false;
+    if (event->type() == QEvent::WindowStateChange && isVisible() && !isMinimized())
+        parked_ = false;
     QDialog::changeEvent(event);
 }
 

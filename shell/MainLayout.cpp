@@ -21,10 +21,12 @@ int Clamp(std::int64_t v, std::int64_t low, std::int64_t high) {
 
 FontFit MeasureFontFit(int sampleWidth, int lineHeight, const Rect& workArea) {
     FontFit f;
-    const std::int64_t width = std::max<std::int64_t>(std::int64_t{sampleWidth} + 10, kMinWindowWidth);
+    const std::int64_t width =
+        std::max<std::int64_t>(std::int64_t{sampleWidth} + 10, kMinWindowWidth);
     f.winSizeX = Clamp(width, kMinWindowWidth, INT32_MAX);
     f.winSizeY = lineHeight;
-    f.fits = width <= workArea.width && std::int64_t{lineHeight} * kFitLines + kFitExtra <= workArea.height;
+    f.fits = width <= workArea.width &&
+             std::int64_t{lineHeight} * kFitLines + kFitExtra <= workArea.height;
     return f;
 }
 
@@ -35,8 +37,8 @@ int EffectiveLineHeight(int winSizeY, int pitch, const Rect& workArea) {
     return std::max(pitch, winSizeY);
 }
 
-MainLayout ComputeMainLayout(int winSizeX, int winSizeY, int lines, const Rect& workArea, std::uint8_t winPosition,
-                             int coordX, int coordY) {
+MainLayout ComputeMainLayout(int winSizeX, int winSizeY, int lines, const Rect& workArea,
+                             std::uint8_t winPosition, int coordX, int coordY) {
     const std::int64_t areaW = std::max(workArea.width, 0), areaH = std::max(workArea.height, 0);
     const std::int64_t lineHeight = std::max(winSizeY, 0);
     const std::int64_t textLines = std::max(lines, 1) - 1;
@@ -50,8 +52,9 @@ MainLayout ComputeMainLayout(int winSizeX, int winSizeY, int lines, const Rect& 
         textHeight = lineHeight > 0 ? room / lineHeight * lineHeight : 0;
     }
     m.window.height = Clamp(textHeight + kWindowExtraHeight, 0, areaH);
-    m.text = Rect{kTextLeft, kTextTop, Clamp(std::int64_t{m.window.width} - kTextMargins, 0, INT32_MAX),
-                  static_cast<int>(textHeight)};
+    m.text =
+        Rect{kTextLeft, kTextTop, Clamp(std::int64_t{m.window.width} - kTextMargins, 0, INT32_MAX),
+             static_cast<int>(textHeight)};
 
     const std::int64_t left = workArea.left, top = workArea.top;
     const std::int64_t right = left + areaW, bottom = top + areaH;

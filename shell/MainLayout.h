@@ -49,7 +49,7 @@ struct MainLayout {
     Rect window;
     Rect text;  // in window coordinates
 };
-MainLayout ComputeMainLayout(int winSizeX, int winSizeY, int lines, const Rect& workArea, std::uint8_t winPosition,
-                             int coordX, int coordY);
+MainLayout ComputeMainLayout(int winSizeX, int winSizeY, int lines, const Rect& workArea,
+                             std::uint8_t winPosition, int coordX, int coordY);
 
 }  // namespace qp

@@ -244,7 +244,8 @@ QString Title(const CCookieEngine& engine) {
 std::string LinesCookie(int lines) {
     std::string cookie;
     for (int i = 1; i <= lines; ++i)
-        cookie += "Line " + std::to_string(i) + " of " + std::to_string(lines) + ": jumpy quips, (bdfghk)\n";
+        cookie += "Line " + std::to_string(i) + " of " + std::to_string(lines) +
+                  ": jumpy quips, (bdfghk)\n";
     return cookie;
 }
 
@@ -664,7 +665,8 @@ private slots:
     void startMinimizedStaysAway() {
         Env env;
         env.StoreSettings([](Settings& s) { s.MinimizeStartup = 1; });
-        if (!InitStartupData(env.engine, env.store, std::string(), FolderBrowser())) QFAIL("no start-up");
+        if (!InitStartupData(env.engine, env.store, std::string(), FolderBrowser()))
+            QFAIL("no start-up");
         CMainDlg dlg(env.engine, env.services);
         QVERIFY(dlg.Initialise());
         QVERIFY(dlg.Parked());
@@ -725,7 +727,8 @@ private slots:
 
             const QRect area = text->geometry();
             QVERIFY(dlg->rect().contains(area));
-            const QImage shot = dlg->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(area);
+            const QImage shot =
+                dlg->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(area);
             // The same control with room to spare.
             QPlainTextEdit roomy;
             SetUpCookieText(&roomy);
@@ -740,14 +743,18 @@ private slots:
             // The lines as the roomy control draws them: each has ink in its own band.
             QCOMPARE(roomy.document()->blockCount(), lines);
             const std::vector<bool> ink = InkRows(full);
-            const int room = (QGuiApplication::primaryScreen()->availableGeometry().height() - 74) / pitch;
+            const int room =
+                (QGuiApplication::primaryScreen()->availableGeometry().height() - 74) / pitch;
             const int expected = std::min(lines, room);
             int shownLines = 0;
             for (int i = 0; i < lines; ++i) {
-                const int top = roomy.cursorRect(QTextCursor(roomy.document()->findBlockByNumber(i))).top();
-                const int bottom = i + 1 < lines
-                    ? roomy.cursorRect(QTextCursor(roomy.document()->findBlockByNumber(i + 1))).top()
-                    : full.height();
+                const int top =
+                    roomy.cursorRect(QTextCursor(roomy.document()->findBlockByNumber(i))).top();
+                const int bottom =
+                    i + 1 < lines
+                        ? roomy.cursorRect(QTextCursor(roomy.document()->findBlockByNumber(i + 1)))
+                              .top()
+                        : full.height();
                 // Shown whole: it has ink, and all of it lies inside the text area.
                 int first = -1, lastRow = -1;
                 for (int y = std::max(top, 0); y < std::min(bottom, full.height()); ++y) {
@@ -755,10 +762,18 @@ private slots:
                     if (first < 0) first = y;
                     lastRow = y;
                 }
-                QVERIFY2(first >= 0, qPrintable(QString("%1 lines: line %2 has no ink").arg(lines).arg(i + 1)));
-                QVERIFY2(lastRow < area.height() || first >= area.height(),
-                         qPrintable(QString("%1 lines: line %2 has ink in rows %3 to %4, the text area is %5 high")
-                                        .arg(lines).arg(i + 1).arg(first).arg(lastRow).arg(area.height())));
+                QVERIFY2(first >= 0,
+                         qPrintable(QString("%1 lines: line %2 has no ink").arg(lines).arg(i + 1)));
+                QVERIFY2(
+                    lastRow < area.height() || first >= area.height(),
+                    qPrintable(
+                        QString(
+                            "%1 lines: line %2 has ink in rows %3 to %4, the text area is %5 high")
+                            .arg(lines)
+                            .arg(i + 1)
+                            .arg(first)
+                            .arg(lastRow)
+                            .arg(area.height())));
                 if (lastRow < area.height()) ++shownLines;
             }
             QCOMPARE(shownLines, expected);
@@ -779,10 +794,12 @@ private slots:
         QTest::addColumn<int>("coordY");
         QTest::addColumn<int>("fontHeight");
         QTest::addColumn<int>("position");
-        QTest::newRow("tallest line height") << 600 << INT32_MAX << kStoredX << kStoredY << -13 << 8;
+        QTest::newRow("tallest line height")
+            << 600 << INT32_MAX << kStoredX << kStoredY << -13 << 8;
         QTest::newRow("wider than any screen") << 100000 << 15 << kStoredX << kStoredY << -13 << 8;
         QTest::newRow("both, centred") << 100000 << INT32_MAX << kStoredX << kStoredY << -13 << 1;
-        QTest::newRow("both, lower left") << 100000 << INT32_MAX << kStoredX << kStoredY << -13 << 2;
+        QTest::newRow("both, lower left")
+            << 100000 << INT32_MAX << kStoredX << kStoredY << -13 << 2;
         QTest::newRow("negative sizes") << -100000 << INT32_MIN << kStoredX << kStoredY << -13 << 8;
         QTest::newRow("far away") << 600 << 15 << 100000 << -100000 << -13 << 8;
         QTest::newRow("the corner a window manager left") << 600 << 15 << 795 << 595 << -13 << 8;
@@ -815,9 +832,11 @@ private slots:
         for (int i = 0; i < 4; ++i) {
             QVERIFY(dlg->isVisible());
             QVERIFY(dlg->width() > 0 && dlg->height() >= 74);
-            QVERIFY2(screen.contains(dlg->geometry()),
-                     qPrintable(QString("window at %1,%2 %3x%4")
-                                    .arg(dlg->x()).arg(dlg->y()).arg(dlg->width()).arg(dlg->height())));
+            QVERIFY2(screen.contains(dlg->geometry()), qPrintable(QString("window at %1,%2 %3x%4")
+                                                                      .arg(dlg->x())
+                                                                      .arg(dlg->y())
+                                                                      .arg(dlg->width())
+                                                                      .arg(dlg->height())));
             QVERIFY(dlg->rect().contains(text->geometry()) || text->geometry().isEmpty());
             for (const char* small : {"IDC_INFO", "IDC_MINIMIZE", "IDC_EXIT"})
                 QVERIFY(dlg->rect().contains(Child(dlg.get(), small)->geometry()));
@@ -834,7 +853,8 @@ private slots:
     // the same points, in the chooser too.
     void chosenFontComesBackTheSame_data() {
         QTest::addColumn<int>("points");
-        for (int points : {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 36, 72}) QTest::addRow("%d pt", points) << points;
+        for (int points : {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 36, 72})
+            QTest::addRow("%d pt", points) << points;
     }
     void chosenFontComesBackTheSame() {
         QFETCH(int, points);
@@ -871,7 +891,9 @@ private slots:
     // stores what it showed, measured as that font.
     void firstRunStoresTheFontTheChooserShowed() {
         Env env;
-        env.services.chooseFont = [](FontStructure& font) { return ChooseCookieFont(font, nullptr); };
+        env.services.chooseFont = [](FontStructure& font) {
+            return ChooseCookieFont(font, nullptr);
+        };
         env.scripted.messages.answers = {MsgResult::No, MsgResult::No};
         FontChooserAnswer answer;
         auto dlg = env.Start();

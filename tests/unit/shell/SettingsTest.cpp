@@ -369,8 +369,8 @@ TEST(WindowCoordinatesTest, ParkedWindowKeepsItsCoordinates) {
         bool parked;
         int left, top, wantX, wantY;
     } cases[] = {
-        {true, 6000, 6000, 40, 50},  // minimized or hidden: the last real place stays
-        {true, 1270, 790, 40, 50},   // where a window manager pulls a window moved off the screen
+        {true, 6000, 6000, 40, 50},   // minimized or hidden: the last real place stays
+        {true, 1270, 790, 40, 50},    // where a window manager pulls a window moved off the screen
         {false, 6000, 10, 6000, 10},  // a real place far right, on a third monitor
         {false, -1200, -5, -1200, -5},  // a monitor left of the main one
         {false, 0, 0, 0, 0},
