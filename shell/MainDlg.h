@@ -76,8 +76,10 @@ public:
     void SaveState();
 
     int CoordX() const { return coordX_; }
-    bool Parked() const { return parked_; }
     int CoordY() const { return coordY_; }
+    // True while Minimize has the window put away (minimized, or hidden behind the tray
+    // icon) and it has not been shown again.
+    bool Parked() const { return parked_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
