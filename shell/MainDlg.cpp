@@ -41,6 +41,9 @@ namespace {
 
 constexpr char kProductVersion[] = "Quiplark v2.60";
 constexpr int kDeselectMs = 5;
+constexpr char kNoTrayText[] =
+    "There is no notification area (system tray) on this desktop.\r\n"
+    "Quiplark is minimized to the task bar instead,\r\nso that you can bring it back from there.";
 
 struct ButtonSlot {
     int id;
@@ -84,7 +87,12 @@ CMainDlg::~CMainDlg() {
 }
 
 Rect CMainDlg::WorkArea() const {
-    const QScreen* screen = QGuiApplication::primaryScreen();
+    // The last position belongs to the screen it lies on (a monitor beside the main one);
+    // every other placement is on the primary screen.
+    const QScreen* screen = nullptr;
+    if (engine_.settings.WinPosition == 8)
+        screen = QGuiApplication::screenAt(QPoint(coordX_, coordY_));
+    if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect r = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     return Rect{r.left(), r.top(), r.width(), r.height()};
 }
@@ -94,15 +102,10 @@ bool CMainDlg::Initialise() {
 
     text_ = new QPlainTextEdit(this);
     text_->setObjectName("IDC_COOKIE_TEXT");
-    text_->setReadOnly(true);
-    text_->setFrameStyle(QFrame::NoFrame);
-    text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    SetUpCookieText(text_);
     text_->setFocusPolicy(Qt::NoFocus);
     text_->setContextMenuPolicy(Qt::NoContextMenu);
     text_->viewport()->setCursor(Qt::ArrowCursor);
-    text_->document()->setDocumentMargin(0);
     text_->setAccessibleName("Cookie");
 
     MakeControlFont();
@@ -152,9 +155,7 @@ bool CMainDlg::FirstRun() {
         }
         engine_.settings.FontStructure = chosen;
         cookieFont_ = FontFromStructure(chosen);
-        const QFontMetrics m(cookieFont_);
-        const FontFit fit = MeasureFontFit(m.horizontalAdvance(QString::fromLatin1(kSampleSentence, kSampleLength)),
-                                           m.lineSpacing(), WorkArea());
+        const FontFit fit = MeasureCookieFont(cookieFont_, WorkArea());
         engine_.settings.WinSizeX = fit.winSizeX;
         engine_.settings.WinSizeY = fit.winSizeY;
         if (fit.fits) break;
@@ -223,8 +224,9 @@ void CMainDlg::CreateButtons() {
 }
 
 void CMainDlg::PlaceSmallButtons() {
+    // From the window's laid-out width, which a WinSizeX wider than the screen does not reach.
     for (int i = kInfo; i <= kExit; ++i)
-        buttons_[static_cast<std::size_t>(i)]->move(engine_.settings.WinSizeX - kButtons[i].x, 5);
+        buttons_[static_cast<std::size_t>(i)]->move(width() - kButtons[i].x, 5);
 }
 
 void CMainDlg::UpdateHistoryButtons() {
@@ -335,19 +337,26 @@ void CMainDlg::TraceState() {
     }
 }
 
+void CMainDlg::RecordPosition() {
+    // Hidden or minimized, the window is not where the user last saw it.
+    RecordWindowPosition(parked_ || !isVisible() || isMinimized(), x(), y(), coordX_, coordY_);
+}
+
 void CMainDlg::Layout() {
     const auto& s = engine_.settings;
     if (s.WinPosition == 8) {
         if (firstPlacement_) {
             firstPlacement_ = false;
-        } else if (isVisible()) {
-            RecordWindowPosition(x(), y(), coordX_, coordY_);
+        } else {
+            RecordPosition();
         }
     }
-    // A stored line height below what the text control really needs would cut the last
-    // line off; the control's own line spacing is the floor.
-    const int lineHeight = std::max<int>(s.WinSizeY, QFontMetrics(text_->font()).lineSpacing());
-    const MainLayout m = ComputeMainLayout(s.WinSizeX, lineHeight, ShownLineCount(), WorkArea(),
+    // A stored line height below the pitch at which the text control really stacks its
+    // lines (a store from another font set, or measured otherwise) would cut the last line
+    // off; the control's own pitch is the floor.
+    const Rect area = WorkArea();
+    const int lineHeight = EffectiveLineHeight(s.WinSizeY, TextLinePitch(*text_), area);
+    const MainLayout m = ComputeMainLayout(s.WinSizeX, lineHeight, ShownLineCount(), area,
                                            s.WinPosition, coordX_, coordY_);
     text_->setGeometry(m.text.left, m.text.top, m.text.width, m.text.height);
     setFixedSize(m.window.width, m.window.height);
@@ -436,28 +445,66 @@ void CMainDlg::OnInfo() {
     ArmDeselect();
 }
 
+bool CMainDlg::TrayCanRestore() const {
+    return engine_.settings.TrayPosition == 2 && tray_ && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void CMainDlg::TellNoTray() {
+    if (noTrayTold_) return;
+    noTrayTold_ = true;
+    engine_.seam().messages->Show(kNoTrayText, kProductCaption, MsgButtons::Ok,
+                                  MsgIcon::Information, true);
+}
+
 void CMainDlg::OnMinimize() {
-    showMinimized();
-    if (engine_.settings.TrayPosition == 2) hide();
-    move(kParkedLeftEdge, kParkedLeftEdge);
+    // The place the user sees now is what Exit stores while the window is away.
+    RecordPosition();
+    // A notification area that appeared after start-up takes the icon now.
+    if (engine_.settings.TrayPosition != 1) AddTrayIcon();
+    const bool toTray = TrayCanRestore();
+    if (engine_.settings.TrayPosition == 2 && !toTray) {
+        // Tray only, but nothing to bring the window back from: it goes to the task bar.
+        TellNoTray();
+        SetToolWindow(false);
+    }
+    // Not moved off the screen: a window manager pulls such a window back into a corner.
+    parked_ = true;
+    if (toTray) {
+        hide();
+    } else {
+        showMinimized();
+    }
 }
 
 void CMainDlg::OnRestore() {
     ArmDeselect();
     show();
     setWindowState(windowState() & ~Qt::WindowMinimized);
-    Layout();
+    parked_ = false;
     raise();
     activateWindow();
 }
 
 void CMainDlg::OnHelp() { OpenHelp(engine_.installFolder, *engine_.seam().messages); }
 
+void CMainDlg::SetToolWindow(bool tool) {
+    const Qt::WindowType type = tool ? Qt::Tool : Qt::Window;
+    if (windowType() == type) return;
+    // The window type is several bits of the flags: replaced whole, the other flags kept.
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | type);
+}
+
 void CMainDlg::ApplyTaskBarMode(int mode) {
     hide();
-    // A tool window has no task bar button; the tray icon is then the way back.
-    setWindowFlag(Qt::Tool, mode == 2);
-    show();
+    // A tool window has no task bar button; the tray icon is then the way back. Without a
+    // notification area, tray only behaves as task bar and tray, so the window stays
+    // reachable.
+    SetToolWindow(mode == 2 && tray_ && QSystemTrayIcon::isSystemTrayAvailable());
+    if (!parked_) {
+        show();
+    } else if (!TrayCanRestore()) {
+        showMinimized();  // a window that Minimize put away stays away
+    }
 }
 
 void CMainDlg::AddTrayIcon() {
@@ -526,7 +573,7 @@ void CMainDlg::ShowTrayMenu(const QPoint& at) {
 void CMainDlg::SaveState() {
     if (saved_ || !services_.store) return;
     saved_ = true;
-    if (isVisible()) RecordWindowPosition(x(), y(), coordX_, coordY_);
+    RecordPosition();
     SaveWindowCoordinates(coordX_, coordY_, engine_.settings, *services_.store);
 }
 
@@ -552,6 +599,18 @@ void CMainDlg::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);  // Escape ends the window
+}
+
+void CMainDlg::showEvent(QShowEvent* event) {
+    if (!isMinimized()) parked_ = false;
+    QDialog::showEvent(event);
+}
+
+void CMainDlg::changeEvent(QEvent* event) {
+    // Brought back from the task bar by the desktop.
+    if (event->type() == QEvent::WindowStateChange && isVisible() && !isMinimized())
+        parked_ = false;
+    QDialog::changeEvent(event);
 }
 
 void CMainDlg::closeEvent(QCloseEvent* event) {

@@ -73,7 +73,9 @@ trace_field() { last_trace | sed -n "s/.*\b$1=\([^ ]*\).*/\1/p"; }
 reg_value() { grep "^\"$1\"=" "$work/cfg/Nookware/Quiplark.reg" | head -1 | tr -d '\r' | sed 's/^[^=]*=//'; }
 
 # A display of our own and a notification area on it.
-for n in $(seq 91 120); do [[ -e /tmp/.X$n-lock ]] || { display=$n; break; }; done
+# QUIPLARK_E2E_DISPLAY picks the display number; otherwise the first free one from 91.
+display=${QUIPLARK_E2E_DISPLAY:-}
+[[ -n "$display" ]] || for n in $(seq 91 120); do [[ -e /tmp/.X$n-lock ]] || { display=$n; break; }; done
 Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 export DISPLAY=":$display"
@@ -296,6 +298,153 @@ keys "$info" Return
 keys "$main" Escape
 wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end after the damaged cookie"
 cp "$work/cookies.keep" "$work/install/Cookies.ini"
+# Stored values set by hand: a 4-byte binary value, a double word.
+set_bin() { sed -i "s/^\"$1\"=hex:.*/\"$1\"=hex:$2/" "$reg"; }
+set_dword() { sed -i "s/^\"$1\"=dword:.*/\"$1\"=dword:$(printf %08x "$2")/" "$reg"; }
+le32() { printf '%08x' "$1" | sed 's/\(..\)\(..\)\(..\)\(..\)/\4,\3,\2,\1/'; }
+bin32() {  # a stored 4-byte value as a number
+  local a b c d
+  IFS=, read -r a b c d <<<"$(reg_value "$1" | sed 's/^hex://')"
+  echo $((16#$d$c$b$a))
+}
+# "x y w h" of a window.
+geometry() {
+  xdotool getwindowgeometry "$1" 2>/dev/null |
+    sed -n 's/.*Position: \([-0-9]*\),\([-0-9]*\).*/\1 \2/p; s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' | tr '\n' ' '
+}
+# The whole window lies on the 1280 by 800 screen.
+on_screen() {
+  local x y w h
+  read -r x y w h <<<"$(geometry "${1:-}")"
+  [[ -n "$h" && $x -ge 0 && $y -ge 0 && $((x + w)) -le 1280 && $((y + h)) -le 800 && $w -gt 0 && $h -ge 74 ]]
+}
+iconic() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'; }
+cookies_only() {  # a cookie file of one cookie of $1 lines, the only one listed
+  local n=$1
+  for i in $(seq 1 "$n"); do echo "Line $i of $n: jumpy quips, gypsy (bdfghk)"; done >"$HOME/lines$n.dev"
+  echo '%%' >>"$HOME/lines$n.dev"
+  "$cli" compile "$HOME/lines$n.dev" "$HOME/lines$n.dat" >/dev/null 2>&1
+  cp "$work/install/Cookies.ini" "$work/Cookies.ini.saved"
+  printf '%s =1\r\n' "$HOME/lines$n.dat" >"$work/install/Cookies.ini"
+}
+
+echo "== a 30-line cookie shows whole"
+cookies_only 30
+start
+main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window for the 30-line cookie"
+sleep 0.5
+shot 13-thirty-lines
+winx=$(bin32 WinSizeX) winy=$(bin32 WinSizeY)
+read -r x y w h <<<"$(geometry "$main")"
+# The first run's font (Courier New, cell height 12: Liberation Mono at 11 pixels) puts its
+# lines 13 pixels apart in the text control; that is the line height stored and laid out.
+check "WinSizeY is the text control's line pitch ($winy)" "[[ $winy == 13 ]]"
+check "window height 30 lines + 74 ($h)" "[[ '$h' == $((30 * winy + 74)) ]]"
+# The text area's bottom row is clear: no descender of the last line is cut there.
+colours=$(convert "$shots/13-thirty-lines.png" -crop "$((w - 26))x1+$((x + 12))+$((y + 63 + 30 * winy - 1))" +repage \
+  -format %k info: 2>/dev/null)
+check "last line whole ($colours colours in the text area's bottom row)" "[[ '$colours' == 1 ]]"
+keys "$main" Escape
+wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end after the 30-line cookie"
+cp "$work/Cookies.ini.saved" "$work/install/Cookies.ini"
+
+echo "== sizes no screen can show"
+set_bin WinSizeX "$(le32 100000)"
+set_bin WinSizeY "$(le32 0x7fffffff)"
+set_bin TrayPosition 01
+set_dword CoordMainX 100000
+set_dword CoordMainY 100000
+start
+main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window with huge stored sizes"
+sleep 0.5
+shot 14-huge-sizes
+check "window whole on the screen ($(geometry "$main"))" "on_screen $main"
+keys "$main" Escape
+wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end after the huge sizes"
+
+echo "== first run: 18 points on a 1280 by 800 screen"
+cfg18=$work/cfg18
+mkdir -p "$cfg18"
+XDG_CONFIG_HOME=$cfg18 start
+font=$(wait_window "Font - Quiplark") && ok || fail "no font chooser"
+xdotool windowfocus --sync "$font"
+xdotool key alt+s ctrl+a
+xdotool type 18
+sleep 0.3
+shot 15-font-18-points
+keys "$font" Return
+question=$(wait_window "^Quiplark$") && ok || fail "no question after the font"
+check "18 points fit: no second font chooser" "! xdotool search --onlyvisible --name 'Font - Quiplark' >/dev/null 2>&1"
+keys "$question" n
+question=$(wait_window "^Quiplark$") && keys "$question" n
+main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window after 18 points"
+sleep 0.5
+shot 16-first-cookie-18-points
+keys "$main" Escape
+wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end after 18 points"
+# 18 points at 96 dpi are 24 pixels of character height.
+check "18 points stored as height -24" "grep -q '^\"FontStructure\"=hex:e8,ff,ff,ff,' '$cfg18/Nookware/Quiplark.reg'"
+
+echo "== a window manager: Minimize keeps the real place"
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+set_bin TrayPosition 04
+set_bin WinSizeX "$(le32 "$winx")"
+set_bin WinSizeY "$(le32 "$winy")"
+set_bin WinPosition 08
+set_dword CoordMainX 300
+set_dword CoordMainY 200
+start
+main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window under the window manager"
+sleep 0.5
+read -r x0 y0 w0 h0 <<<"$(geometry "$main")"
+check "placed at the stored place ($x0 $y0)" "[[ '$x0 $y0' == '300 200' ]]"
+keys "$main" z
+sleep 0.5
+shot 17-minimized-under-wm
+check "Minimize minimizes" "iconic $main"
+check "Minimize moves nothing ($(geometry "$main"))" "[[ '$(geometry "$main")' == '$x0 $y0 $w0 $h0 ' ]]"
+icon=$(tray_icon)
+if [[ -n "$icon" ]]; then
+  read -r ix iy <<<"$icon"
+  xdotool mousemove $((ix + 11)) $((iy + 11)) click 3
+  sleep 0.8
+  xdotool key x  # E&xit
+fi
+wait_ended && ok || fail "tray Exit did not end the minimized program"
+check "the real place stored" "[[ \$(reg_value CoordMainX) == dword:0000012c && \$(reg_value CoordMainY) == dword:000000c8 ]]"
+start
+main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window after a minimized Exit"
+sleep 0.5
+shot 18-back-at-its-place
+check "back whole at its place ($(geometry "$main"))" "[[ '$(geometry "$main")' == '300 200 $w0 '* ]]"
+keys "$main" Escape
+wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end under the window manager"
+
+echo "== tray only without a notification area"
+kill "${pids[1]}"  # trayer
+sleep 0.5
+set_bin TrayPosition 02
+start
+main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window without a notification area"
+sleep 0.5
+keys "$main" z
+told=$(wait_window "^Quiplark$") && ok || fail "no word about the missing notification area"
+shot 19-no-notification-area
+keys "$told" Return
+sleep 0.5
+check "minimized to the task bar, not hidden" "iconic $main"
+xdotool windowactivate --sync "$main" 2>/dev/null
+sleep 0.5
+check "brought back from the task bar" "! iconic $main && xdotool search --onlyvisible --name '^Quiplark v2\.60' >/dev/null"
+shot 20-back-from-the-task-bar
+keys "$main" z
+sleep 1
+check "told only once" "! xdotool search --onlyvisible --name '^Quiplark$' >/dev/null 2>&1"
+xdotool windowactivate --sync "$main" 2>/dev/null
+keys "$main" Escape
+wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end without a notification area"
 
 echo "e2e: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]
