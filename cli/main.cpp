@@ -116,7 +116,10 @@ std::string Printable(const std::string& text) {
             continue;
         }
         // A valid UTF-8 sequence passes whole, unless it encodes a C1 control.
-        std::size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+        std::size_t len = c >= 0xF0 && c <= 0xF4   ? 4
+                          : c >= 0xE0              ? 3
+                          : c >= 0xC2 && c <= 0xDF ? 2
+                                                   : 0;
         if (c > 0xF4) len = 0;
         bool valid = len > 0 && i + len <= text.size();
         for (std::size_t k = 1; valid && k < len; ++k)
@@ -148,15 +151,19 @@ bool ReadHeaderOrSay(const std::string& path, format::Header& h) {
     switch (format::ReadHeader(path, h)) {
         case format::HeaderStatus::Ok:
             if (!h.truncated) return true;
-            std::fprintf(stderr, "quiplark-cli: %s: too short to be a cookie file (it ends inside its header, at %llu bytes)\n",
+            std::fprintf(stderr,
+                         "quiplark-cli: %s: too short to be a cookie file (it ends inside its "
+                         "header, at %llu bytes)\n",
                          path.c_str(), static_cast<unsigned long long>(h.fileSize));
             return false;
         case format::HeaderStatus::CannotOpen:
-            std::fprintf(stderr, "quiplark-cli: %s: %s\n", path.c_str(), fs::OpenErrorText(h.openError));
+            std::fprintf(stderr, "quiplark-cli: %s: %s\n", path.c_str(),
+                         fs::OpenErrorText(h.openError));
             return false;
         case format::HeaderStatus::NotCookieFile:
             if (h.tooShort)
-                std::fprintf(stderr, "quiplark-cli: %s: too short to be a cookie file (%llu bytes); %s\n",
+                std::fprintf(stderr,
+                             "quiplark-cli: %s: too short to be a cookie file (%llu bytes); %s\n",
                              path.c_str(), static_cast<unsigned long long>(h.fileSize),
                              FatalErrorMessage(kFatalIdentify).c_str());
             else
@@ -226,10 +233,11 @@ int Show(Cli& cli, const Command& cmd, std::vector<std::string> args) {
     e.fetchRequest = kFetchSignature;  // a random cookie that leaves the history alone
     if (!e.FetchCookie()) {
         if (e.LastOpenError() != fs::OpenError::None)
-            std::fprintf(stderr, "quiplark-cli: no cookie could be read from %s: %s\n", e.currentPath.c_str(),
-                         fs::OpenErrorText(e.LastOpenError()));
+            std::fprintf(stderr, "quiplark-cli: no cookie could be read from %s: %s\n",
+                         e.currentPath.c_str(), fs::OpenErrorText(e.LastOpenError()));
         else
-            std::fprintf(stderr, "quiplark-cli: no cookie could be read from %s\n", e.currentPath.c_str());
+            std::fprintf(stderr, "quiplark-cli: no cookie could be read from %s\n",
+                         e.currentPath.c_str());
         return kExitFailed;
     }
     if (e.LastFetchRanOutOfDraws()) {
@@ -275,8 +283,9 @@ int Run(Cli& cli, const Command& cmd, const std::vector<std::string>& args) {
             case CCookieEngine::CompileStatus::CannotWrite:
             case CCookieEngine::CompileStatus::SameFile:
             case CCookieEngine::CompileStatus::TempFolder:
-                std::fprintf(stderr, "quiplark-cli: %s\n",
-                             ToUnixLines(CCookieEngine::CompileProblem(r, args[0], args[1])).c_str());
+                std::fprintf(
+                    stderr, "quiplark-cli: %s\n",
+                    ToUnixLines(CCookieEngine::CompileProblem(r, args[0], args[1])).c_str());
                 break;
         }
         return kExitFailed;
@@ -340,12 +349,14 @@ int Run(Cli& cli, const Command& cmd, const std::vector<std::string>& args) {
     // A copy that lacks cookies of a damaged file fails, even when it was written.
     if (name == "decompress") {
         cli.files.saves.push_back(args[1]);
-        if (!e.DecompressToDevFile(dat) || cli.progress.Stopped() || !e.LastCopyComplete()) return kExitFailed;
+        if (!e.DecompressToDevFile(dat) || cli.progress.Stopped() || !e.LastCopyComplete())
+            return kExitFailed;
         return kExitOk;
     }
     if (name == "speedup") {
         e.outputPath = fs::CompanionPath(dat, ".idx");
-        if (!e.BuildSpeedupFile(h.count) || !e.speedupExists || !e.LastCopyComplete()) return kExitFailed;
+        if (!e.BuildSpeedupFile(h.count) || !e.speedupExists || !e.LastCopyComplete())
+            return kExitFailed;
         return kExitOk;
     }
     return Usage(nullptr, "unknown command");

@@ -38,7 +38,8 @@ bool CCookieEngine::CheckCookieFile(bool force) {
         char line[kMarkerSize + 1] = {};
         const bool read = std::fgets(line, sizeof line, m) != nullptr;
         std::fclose(m);
-        if (read && std::strcmp(line, kMarkerText) == 0 && (Now() - markerStatus.modifyTime) / 86400 <= kMarkerMaxAge)
+        if (read && std::strcmp(line, kMarkerText) == 0 &&
+            (Now() - markerStatus.modifyTime) / 86400 <= kMarkerMaxAge)
             return true;
     }
 

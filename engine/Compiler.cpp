@@ -243,15 +243,21 @@ namespace {
 std::string Reason(int error) {
     switch (error) {
         case ENOENT:
-        case ENOTDIR: return "the folder is missing";
+        case ENOTDIR:
+            return "the folder is missing";
         case EACCES:
         case EPERM:
-        case EROFS: return "the folder is not writable";
+        case EROFS:
+            return "the folder is not writable";
         case ENOSPC:
-        case EDQUOT: return "the disk is full";
-        case ENAMETOOLONG: return "the name is too long";
-        case 0: return "";
-        default: return std::strerror(error);
+        case EDQUOT:
+            return "the disk is full";
+        case ENAMETOOLONG:
+            return "the name is too long";
+        case 0:
+            return "";
+        default:
+            return std::strerror(error);
     }
 }
 
@@ -266,14 +272,18 @@ std::string CCookieEngine::CompileProblem(const CompileResult& r, const std::str
                                           const std::string& datPath) {
     char number[32];
     switch (r.status) {
-        case CompileStatus::Ok: return "";
-        case CompileStatus::Stopped: return "Aborted cookie composing...";
+        case CompileStatus::Ok:
+            return "";
+        case CompileStatus::Stopped:
+            return "Aborted cookie composing...";
         case CompileStatus::NoCookies:
-            return "No cookies found in\r\n" + devPath + "\r\n\r\nEnd every cookie with a line that holds only %%.";
+            return "No cookies found in\r\n" + devPath +
+                   "\r\n\r\nEnd every cookie with a line that holds only %%.";
         case CompileStatus::TooLarge:
             std::snprintf(number, sizeof number, "%lu",
                           static_cast<unsigned long>(r.failedBlock) * format::kCookiesPerBlock + 1);
-            return std::string("Cookie boundary exhausted.\r\nThe 100 cookies from cookie ") + number +
+            return std::string("Cookie boundary exhausted.\r\nThe 100 cookies from cookie ") +
+                   number +
                    " on hold more than 65,533 bytes of text, or do not compress.\r\n"
                    "No cookie file was written.";
         case CompileStatus::CannotCreate:
@@ -284,8 +294,8 @@ std::string CCookieEngine::CompileProblem(const CompileResult& r, const std::str
             return "The Dev file\r\n" + devPath + "\r\nand the cookie file\r\n" + datPath +
                    "\r\nare the same file.\r\nNo cookie file was written.";
         case CompileStatus::TempFolder:
-            return "Couldn't write to the temporary folder\r\n" + fs::TempFolder() + WithReason(r.error) +
-                   ".\r\nNo cookie file was written.";
+            return "Couldn't write to the temporary folder\r\n" + fs::TempFolder() +
+                   WithReason(r.error) + ".\r\nNo cookie file was written.";
     }
     return "";
 }
@@ -302,7 +312,8 @@ void CCookieEngine::Compose() {
     if (r.status == CompileStatus::Ok) {
         char number[32];
         std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(r.cookies));
-        Tell(std::string("Ascii file compressed.\r\n") + number + " cookies found.\r\nData file saved as\r\n" + *dat,
+        Tell(std::string("Ascii file compressed.\r\n") + number +
+                 " cookies found.\r\nData file saved as\r\n" + *dat,
              MsgIcon::Information);
     } else {
         Tell(CompileProblem(r, *dev, *dat),

@@ -22,12 +22,15 @@ std::string OldFileProblem(const std::string& old) {
     const std::uint64_t headerEnd = format::kOldIndexOffset;
     char text[200];
     if (size < headerEnd + format::kChecksumSize) {
-        std::snprintf(text, sizeof text, "it is only %llu bytes long", static_cast<unsigned long long>(size));
+        std::snprintf(text, sizeof text, "it is only %llu bytes long",
+                      static_cast<unsigned long long>(size));
         return text;
     }
     const std::uint32_t indexSize = format::GetBE32(p + format::kOldIndexSizeOffset);
-    if (indexSize < 4 || indexSize % 4 != 0 || headerEnd + indexSize + format::kChecksumSize > size) {
-        std::snprintf(text, sizeof text, "its block index of %lu bytes does not fit in its %llu bytes",
+    if (indexSize < 4 || indexSize % 4 != 0 ||
+        headerEnd + indexSize + format::kChecksumSize > size) {
+        std::snprintf(text, sizeof text,
+                      "its block index of %lu bytes does not fit in its %llu bytes",
                       static_cast<unsigned long>(indexSize), static_cast<unsigned long long>(size));
         return text;
     }
@@ -35,10 +38,12 @@ std::string OldFileProblem(const std::string& old) {
     const std::uint64_t expected = headerEnd + indexSize + dataSize + format::kChecksumSize;
     if (expected != size) {
         std::snprintf(text, sizeof text, "it is %llu bytes long, but its header says %llu",
-                      static_cast<unsigned long long>(size), static_cast<unsigned long long>(expected));
+                      static_cast<unsigned long long>(size),
+                      static_cast<unsigned long long>(expected));
         return text;
     }
-    const std::uint32_t sum = format::ByteSum(std::string_view(old).substr(0, old.size() - format::kChecksumSize));
+    const std::uint32_t sum =
+        format::ByteSum(std::string_view(old).substr(0, old.size() - format::kChecksumSize));
     const std::uint32_t stored = format::GetBE32(p + size - format::kChecksumSize);
 #ifdef QUIPLARK_FUZZING
     (void)sum;
@@ -47,8 +52,8 @@ std::string OldFileProblem(const std::string& old) {
     return "";  // lets mutated files on into the conversion, as the checksum check does
 #else
     if (sum == stored || sum == stored + kToleratedShortfall) return "";
-    std::snprintf(text, sizeof text, "its checksum is %ld, but should be %ld", static_cast<long>(sum),
-                  static_cast<long>(stored));
+    std::snprintf(text, sizeof text, "its checksum is %ld, but should be %ld",
+                  static_cast<long>(sum), static_cast<long>(stored));
     return text;
 #endif
 }

@@ -181,7 +181,8 @@ bool CCookieEngine::OpenCookieFile() {
         if (!format::CheckIdentification(file_)) FatalError(kFatalIdentify);
         std::uint8_t version[8];
         // A file that ends before its format number is too short to be a cookie file.
-        if (std::fread(version, 1, sizeof version, file_) != sizeof version) FatalError(kFatalIdentify);
+        if (std::fread(version, 1, sizeof version, file_) != sizeof version)
+            FatalError(kFatalIdentify);
         formatNumber = format::GetBE32(version);
         formatRevision = format::GetBE32(version + 4);
         if (formatNumber == format::kOldFormat && formatRevision == format::kOldRevision) {
@@ -278,12 +279,16 @@ void CCookieEngine::DecodeCookieBlock() {
     if (keepOpen) {
         // A damaged block often decodes to an early end: it must still hold a delimiter line
         // for each cookie that the header puts in it.
-        const std::uint64_t first = static_cast<std::uint64_t>(locatedBlock_) * format::kCookiesPerBlock;
+        const std::uint64_t first =
+            static_cast<std::uint64_t>(locatedBlock_) * format::kCookiesPerBlock;
         const std::uint64_t expected =
-            first < cookieCount ? std::min<std::uint64_t>(format::kCookiesPerBlock, cookieCount - first) : 0;
+            first < cookieCount
+                ? std::min<std::uint64_t>(format::kCookiesPerBlock, cookieCount - first)
+                : 0;
         std::uint64_t found = 0;
         const std::string_view text = BlockText();
-        for (std::size_t at = text.find(format::kDelimiter); at != std::string_view::npos && found < expected;
+        for (std::size_t at = text.find(format::kDelimiter);
+             at != std::string_view::npos && found < expected;
              at = text.find(format::kDelimiter, at + 3))
             ++found;
         if (found < expected) blockDamaged_ = true;

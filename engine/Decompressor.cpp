@@ -131,12 +131,15 @@ bool CCookieEngine::WritePlainTextCopy(const std::string& out) {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> lost;  // cookie ranges not read
     std::uint64_t readable = 0;
     auto loseCookies = [&](std::uint64_t first, std::uint64_t last) {
-        if (!lost.empty() && lost.back().second + 1 == first) lost.back().second = last;
-        else lost.emplace_back(first, last);
+        if (!lost.empty() && lost.back().second + 1 == first)
+            lost.back().second = last;
+        else
+            lost.emplace_back(first, last);
     };
     for (std::uint32_t b = 0; static_cast<std::uint64_t>(b) * format::kCookiesPerBlock < cookieCount; ++b) {
         const std::uint64_t first = static_cast<std::uint64_t>(b) * format::kCookiesPerBlock;
-        const std::uint64_t last = std::min<std::uint64_t>(first + format::kCookiesPerBlock, cookieCount) - 1;
+        const std::uint64_t last =
+            std::min<std::uint64_t>(first + format::kCookiesPerBlock, cookieCount) - 1;
         // A damaged file whose count promises more blocks than its index holds: the rest is lost.
         if (!LocateBlock(b)) {
             loseCookies(first, cookieCount - 1);
@@ -176,8 +179,8 @@ bool CCookieEngine::WritePlainTextCopy(const std::string& out) {
         return cannotWrite();
     }
     if (!lost.empty()) {
-        const std::string damage =
-            "The cookie file\r\n" + currentPath + "\r\nis damaged: " + NameRanges(lost) + " could not be read.";
+        const std::string damage = "The cookie file\r\n" + currentPath +
+                                   "\r\nis damaged: " + NameRanges(lost) + " could not be read.";
         if (readable == 0) {
             tmp->Discard();
             Tell(damage + "\r\nNothing was written.", MsgIcon::Exclamation);
@@ -186,7 +189,8 @@ bool CCookieEngine::WritePlainTextCopy(const std::string& out) {
         const std::string count = Format("%llu", static_cast<unsigned long long>(readable));
         // An existing file may hold what this copy lacks: it goes only with the user's consent.
         if (fs::Exists(out)) {
-            if (Ask(damage + "\r\n\r\nReplace\r\n" + out + "\r\nwith the " + count + " cookies that could be read?",
+            if (Ask(damage + "\r\n\r\nReplace\r\n" + out + "\r\nwith the " + count +
+                        " cookies that could be read?",
                     MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes) {
                 tmp->Discard();
                 return false;
@@ -194,8 +198,9 @@ bool CCookieEngine::WritePlainTextCopy(const std::string& out) {
             if (!tmp->CommitAs(out)) return cannotWrite();
         } else {
             if (!tmp->CommitAs(out)) return cannotWrite();
-            Tell(damage + "\r\nThe " + count + " cookies that could be read were saved in\r\n" + out,
-                 MsgIcon::Exclamation);
+            Tell(
+                damage + "\r\nThe " + count + " cookies that could be read were saved in\r\n" + out,
+                MsgIcon::Exclamation);
         }
         if (speedup) speedupExists = true;
         return true;

@@ -98,8 +98,10 @@ bool ConsoleProgress::Stopped() const { return g_interrupted != 0; }
 void ConsoleProgress::Close() {
     if (!open_) return;
     open_ = false;
-    if (hadInterruptAction_) ::sigaction(SIGINT, &savedInterrupt_, nullptr);
-    else std::signal(SIGINT, SIG_DFL);
+    if (hadInterruptAction_)
+        ::sigaction(SIGINT, &savedInterrupt_, nullptr);
+    else
+        std::signal(SIGINT, SIG_DFL);
     if (terminal_ && shown_ >= 0) std::fprintf(stderr, "\r\033[K");
 }
 

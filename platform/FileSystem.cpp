@@ -29,8 +29,8 @@ std::set<std::string>& SweptFolders() {
     return swept;
 }
 
-constexpr std::size_t kUniqueChars = 6;        // the XXXXXX that mkstemp fills
-constexpr char kTempMark[] = ".quiplark-";     // between the stem and the process id
+constexpr std::size_t kUniqueChars = 6;     // the XXXXXX that mkstemp fills
+constexpr char kTempMark[] = ".quiplark-";  // between the stem and the process id
 constexpr std::size_t kTempMarkSize = sizeof kTempMark - 1;
 constexpr std::size_t kFallbackNameMax = 255;  // when the folder cannot tell its own limit
 
@@ -46,10 +46,13 @@ FileStatus FromStat(const struct stat& st) {
 OpenError FromErrno(int e) {
     switch (e) {
         case ENOENT:
-        case ENOTDIR: return OpenError::Missing;
+        case ENOTDIR:
+            return OpenError::Missing;
         case EACCES:
-        case EPERM: return OpenError::Denied;
-        default: return OpenError::Other;
+        case EPERM:
+            return OpenError::Denied;
+        default:
+            return OpenError::Other;
     }
 }
 
@@ -63,7 +66,8 @@ bool UniqueChars(const std::string& s, std::size_t at) {
     if (s.size() != at + kUniqueChars) return false;
     for (std::size_t i = at; i < s.size(); ++i) {
         const char c = s[i];
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
     }
     return true;
 }
@@ -84,12 +88,18 @@ long TempFilePid(const std::string& name) {
     return digits > 0 ? pid : 0;
 }
 
-bool ProcessGone(long pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+bool ProcessGone(long pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
 
 }  // namespace
 
-void SetDurableWrites(bool on) { durableWrites = on; }
-bool DurableWrites() { return durableWrites; }
+void SetDurableWrites(bool on) {
+    durableWrites = on;
+}
+bool DurableWrites() {
+    return durableWrites;
+}
 
 void SyncFolderOf(const std::string& path) {
     if (!durableWrites) return;
@@ -114,11 +124,16 @@ bool IsDirectory(const std::string& path) {
 
 const char* OpenErrorText(OpenError error) {
     switch (error) {
-        case OpenError::None: return "readable";
-        case OpenError::Missing: return "no such file";
-        case OpenError::NotRegular: return "not a regular file";
-        case OpenError::Denied: return "permission denied";
-        case OpenError::Other: break;
+        case OpenError::None:
+            return "readable";
+        case OpenError::Missing:
+            return "no such file";
+        case OpenError::NotRegular:
+            return "not a regular file";
+        case OpenError::Denied:
+            return "permission denied";
+        case OpenError::Other:
+            break;
     }
     return "cannot be opened";
 }
@@ -163,7 +178,8 @@ OpenError CheckReadable(const std::string& path) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
@@ -241,11 +257,14 @@ std::string TemporaryName(const std::string& stem, long pid, std::size_t nameMax
     const std::size_t room = nameMax > tail.size() + 1 ? nameMax - tail.size() - 1 : 0;
     std::size_t keep = std::min(stem.size(), room);
     // Cut between characters: never inside a UTF-8 sequence.
-    while (keep > 0 && keep < stem.size() && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
+    while (keep > 0 && keep < stem.size() &&
+           (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80)
+        --keep;
     return "." + stem.substr(0, keep) + tail;
 }
 
-std::optional<TempFile> TempFile::Create(const std::string& folder, const std::string& stem, int* error) {
+std::optional<TempFile> TempFile::Create(const std::string& folder, const std::string& stem,
+                                         int* error) {
     const std::string dir = folder.empty() ? "." : folder;
     if (SweptFolders().insert(dir).second) RemoveStaleTemporaries(dir);
     const long limit = ::pathconf(dir.c_str(), _PC_NAME_MAX);
@@ -284,13 +303,18 @@ std::optional<TempFile> TempFile::Beside(const std::string& target, int* error) 
 }
 
 TempFile::TempFile(TempFile&& other) noexcept
-    : stream_(other.stream_), path_(std::move(other.path_)), slot_(other.slot_), named_(other.named_) {
+    : stream_(other.stream_),
+      path_(std::move(other.path_)),
+      slot_(other.slot_),
+      named_(other.named_) {
     other.stream_ = nullptr;
     other.slot_ = -1;
     other.named_ = false;
 }
 
-TempFile::~TempFile() { Discard(); }
+TempFile::~TempFile() {
+    Discard();
+}
 
 void TempFile::Unlink() {
     if (named_) ::unlink(path_.c_str());
@@ -328,9 +352,10 @@ bool TempFile::CommitAs(const std::string& target, int* error) {
     if (!e) {
         // Only the file written here goes into place: a name swapped for something else
         // meanwhile (a link, another file) is refused.
-        struct stat mine {}, named {};
-        if (::fstat(fd, &mine) != 0 || ::lstat(path_.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
-            mine.st_dev != named.st_dev || mine.st_ino != named.st_ino) {
+        struct stat mine {
+        }, named{};
+        if (::fstat(fd, &mine) != 0 || ::lstat(path_.c_str(), &named) != 0 ||
+            !S_ISREG(named.st_mode) || mine.st_dev != named.st_dev || mine.st_ino != named.st_ino) {
             fail(EEXIST);
             named_ = false;  // what the name leads to now is not ours to remove
         }
@@ -357,7 +382,8 @@ int RemoveStaleTemporaries(const std::string& folder, const std::string& legacyT
     if (!d) return 0;
     const std::time_t now = std::time(nullptr);
     const long self = static_cast<long>(::getpid());
-    const std::string legacyPrefix = legacyTarget.empty() ? std::string() : "." + legacyTarget + ".";
+    const std::string legacyPrefix =
+        legacyTarget.empty() ? std::string() : "." + legacyTarget + ".";
     std::vector<std::string> doomed;
     while (const dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
@@ -369,7 +395,8 @@ int RemoveStaleTemporaries(const std::string& folder, const std::string& legacyT
         if ((pid == 0 && !legacy) || pid == self) continue;
         const std::string path = Join(folder, name);
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
         const bool old = now - st.st_mtime > kStaleAfterSeconds;
         if (old || (pid != 0 && ProcessGone(pid))) doomed.push_back(path);
     }
@@ -454,7 +481,9 @@ bool WriteFileAtomic(const std::string& path, std::string_view data) {
     return tmp->CommitAs(path);
 }
 
-void ApplyNewFileMode(const std::string& path) { ::chmod(path.c_str(), NewFileMode()); }
+void ApplyNewFileMode(const std::string& path) {
+    ::chmod(path.c_str(), NewFileMode());
+}
 
 std::string Join(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;

@@ -20,7 +20,8 @@ struct Slot {
     std::atomic<int> state{kFree};
     char path[PATH_MAX];
 };
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads slots without locks");
+static_assert(std::atomic<int>::is_always_lock_free,
+              "the signal handler reads slots without locks");
 
 Slot g_slots[kMaxLiveTemporaries];
 

@@ -31,9 +31,12 @@ BlockSpan Block(const std::string& bytes, std::uint32_t b) {
 enum class Damage { Noise, Zeroes, IndexPastTheEnd };
 const char* Name(Damage d) {
     switch (d) {
-        case Damage::Noise: return "noise";
-        case Damage::Zeroes: return "zeroes";
-        case Damage::IndexPastTheEnd: return "index past the end";
+        case Damage::Noise:
+            return "noise";
+        case Damage::Zeroes:
+            return "zeroes";
+        case Damage::IndexPastTheEnd:
+            return "index past the end";
     }
     return "";
 }
@@ -43,9 +46,12 @@ std::string DamageBlock0(std::string bytes, Damage how) {
     switch (how) {
         case Damage::Noise:
             for (std::size_t i = 0; i < span.length; ++i)
-                bytes[span.at + i] = static_cast<char>((i * 167 + 13) ^ static_cast<unsigned char>(bytes[span.at + i]));
+                bytes[span.at + i] = static_cast<char>(
+                    (i * 167 + 13) ^ static_cast<unsigned char>(bytes[span.at + i]));
             break;
-        case Damage::Zeroes: bytes.replace(span.at, span.length, span.length, '\0'); break;
+        case Damage::Zeroes:
+            bytes.replace(span.at, span.length, span.length, '\0');
+            break;
         case Damage::IndexPastTheEnd: {
             // Block 0 claims to start far beyond the file.
             std::string entry;
@@ -105,7 +111,8 @@ TEST_F(Damaged, DecompressCopiesTheSoundBlocksAndNamesTheLostCookies) {
         EXPECT_TRUE(Decompress());
         EXPECT_FALSE(engine.LastCopyComplete());
         EXPECT_TRUE(scripted.messages.Saw("is damaged: cookies 1 to 100 could not be read."));
-        EXPECT_TRUE(scripted.messages.Saw("The 150 cookies that could be read were saved in\r\n" + dir.file("out.dev")));
+        EXPECT_TRUE(scripted.messages.Saw("The 150 cookies that could be read were saved in\r\n" +
+                                          dir.file("out.dev")));
         EXPECT_FALSE(scripted.messages.Saw("Data file extracted and ascii file saved."));
         const std::string dev = dir.read("out.dev");
         EXPECT_EQ(dev.rfind("Cookie number 100\r\n%%\r\n", 0), 0u);
@@ -119,7 +126,8 @@ TEST_F(Damaged, AnExistingFileIsReplacedByAPartialCopyOnlyWhenTheUserAgrees) {
     const std::string good = "the user's complete Dev file\r\n%%\r\n";
     dir.write("out.dev", good);
     EXPECT_FALSE(Decompress(MsgResult::No));
-    EXPECT_TRUE(scripted.messages.Saw("Replace\r\n" + dir.file("out.dev") + "\r\nwith the 150 cookies that could be read?"));
+    EXPECT_TRUE(scripted.messages.Saw("Replace\r\n" + dir.file("out.dev") +
+                                      "\r\nwith the 150 cookies that could be read?"));
     EXPECT_EQ(dir.read("out.dev"), good);
     EXPECT_FALSE(engine.LastCopyComplete());
 
@@ -128,11 +136,13 @@ TEST_F(Damaged, AnExistingFileIsReplacedByAPartialCopyOnlyWhenTheUserAgrees) {
 }
 
 TEST_F(Damaged, AFileWithNoReadableBlockWritesNothing) {
-    std::string bytes = DamageBlock0(dir.read(fs::BaseName(MakeCookieFile("one.dat", Numbered(40)))), Damage::Zeroes);
+    std::string bytes = DamageBlock0(
+        dir.read(fs::BaseName(MakeCookieFile("one.dat", Numbered(40)))), Damage::Zeroes);
     dir.write("bad.dat", bytes);
     dir.write("out.dev", "kept\r\n");
     EXPECT_FALSE(Decompress());
-    EXPECT_TRUE(scripted.messages.Saw("cookies 1 to 40 could not be read.\r\nNothing was written."));
+    EXPECT_TRUE(
+        scripted.messages.Saw("cookies 1 to 40 could not be read.\r\nNothing was written."));
     EXPECT_EQ(dir.read("out.dev"), "kept\r\n");
 }
 
@@ -165,7 +175,8 @@ TEST_F(Damaged, LostRangesAreNamedTogether) {
     }
     dir.write("bad.dat", bytes);
     EXPECT_TRUE(Decompress());
-    EXPECT_TRUE(scripted.messages.Saw("is damaged: cookies 1 to 100 and 201 to 300 could not be read."));
+    EXPECT_TRUE(
+        scripted.messages.Saw("is damaged: cookies 1 to 100 and 201 to 300 could not be read."));
     EXPECT_TRUE(scripted.messages.Saw("The 250 cookies that could be read"));
 }
 
@@ -182,7 +193,8 @@ protected:
         return v5;
     }
     static std::string WithSum(std::string bytes, std::int64_t delta) {
-        const std::uint32_t sum = format::ByteSum(std::string_view(bytes).substr(0, bytes.size() - 4));
+        const std::uint32_t sum =
+            format::ByteSum(std::string_view(bytes).substr(0, bytes.size() - 4));
         std::string tail;
         format::PutBE32(tail, static_cast<std::uint32_t>(sum + delta));
         return bytes.replace(bytes.size() - 4, 4, tail);
@@ -207,8 +219,10 @@ TEST_F(OldFile, ADamagedOldFileIsNotConverted) {
         const char* problem;
     } cases[] = {
         {"wrong checksum", flipped, "its checksum is"},
-        {"cut short", WithSum(sound.substr(0, sound.size() - 50), 0), "bytes long, but its header says"},
-        {"longer than its index says", WithSum(sound.substr(0, sound.size() - 4) + "extra", 0) + "sum!",
+        {"cut short", WithSum(sound.substr(0, sound.size() - 50), 0),
+         "bytes long, but its header says"},
+        {"longer than its index says",
+         WithSum(sound.substr(0, sound.size() - 4) + "extra", 0) + "sum!",
          "bytes long, but its header says"},
         {"only the header", WithSum(sound.substr(0, 30) + "abcd", 0), "it is only 34 bytes long"},
         {"index beyond the file", WithSum(bigIndex, 0), "does not fit"},

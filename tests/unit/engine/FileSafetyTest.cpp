@@ -133,8 +133,8 @@ TEST_F(FileSafety, OnlyRegularFilesAreRead) {
         EXPECT_EQ(fs::CheckReadable(c.path), c.error);
         ExpectPromptly([&] {
             format::Header h;
-            return format::ReadHeader(c.path, h) == format::HeaderStatus::CannotOpen && h.openError == c.error &&
-                   !fs::ReadFile(c.path);
+            return format::ReadHeader(c.path, h) == format::HeaderStatus::CannotOpen &&
+                   h.openError == c.error && !fs::ReadFile(c.path);
         });
         for (std::uint8_t check : {1, 0}) {
             ExpectPromptly([&] {
@@ -192,7 +192,8 @@ TEST_F(FileSafety, NoFileIsWrittenOverItself) {
     ASSERT_EQ(::link(dat.c_str(), dir.file("dathard").c_str()), 0);
     for (const char* other : {"x.dev", "devlink", "devhard"}) {
         SCOPED_TRACE(other);
-        EXPECT_EQ(engine.CompileDevFile(dev, dir.file(other)).status, CCookieEngine::CompileStatus::SameFile);
+        EXPECT_EQ(engine.CompileDevFile(dev, dir.file(other)).status,
+                  CCookieEngine::CompileStatus::SameFile);
         EXPECT_EQ(dir.read("x.dev"), "a\n%%\n");
     }
     for (const char* other : {"x.dat", "datlink", "dathard"}) {
@@ -222,7 +223,8 @@ TEST_F(FileSafety, ReplacedFilesKeepTheirModeAndOwner) {
         std::string target;
         std::function<void()> write;
     } cases[] = {
-        {"compile", dir.file("out.dat"), [&] { engine.CompileDevFile(dir.file("m.dev"), dir.file("out.dat")); }},
+        {"compile", dir.file("out.dat"),
+         [&] { engine.CompileDevFile(dir.file("m.dev"), dir.file("out.dat")); }},
         {"decompress", dir.file("out.dev"),
          [&] {
              scripted.files.saves.push_back(dir.file("out.dev"));
@@ -273,7 +275,8 @@ TEST_F(FileSafety, TemporaryNamesFitTheFolderWhateverTheTarget) {
     // Cut between characters, never inside one.
     std::string accented;
     for (int i = 0; i < 200; ++i) accented += "\xc3\xa9";
-    const std::string cut = fs::TemporaryName(accented, 777, 255);  // leaves an odd number of bytes for the stem
+    const std::string cut =
+        fs::TemporaryName(accented, 777, 255);  // leaves an odd number of bytes for the stem
     const std::string kept = cut.substr(1, cut.find(".quiplark-777-") - 1);
     EXPECT_EQ(kept.size() % 2, 0u);
     EXPECT_EQ(kept, accented.substr(0, kept.size()));
@@ -281,7 +284,8 @@ TEST_F(FileSafety, TemporaryNamesFitTheFolderWhateverTheTarget) {
     // A cookie file with the longest name the folder takes compiles.
     const std::string longName = std::string(NAME_MAX - 4, 'n') + ".dat";
     dir.write("l.dev", "long\n%%\n");
-    EXPECT_EQ(engine.CompileDevFile(dir.file("l.dev"), dir.file(longName)).status, CCookieEngine::CompileStatus::Ok);
+    EXPECT_EQ(engine.CompileDevFile(dir.file("l.dev"), dir.file(longName)).status,
+              CCookieEngine::CompileStatus::Ok);
     EXPECT_TRUE(fs::Exists(dir.file(longName)));
 }
 
@@ -316,10 +320,12 @@ TEST_F(FileSafety, StaleTemporariesOfOursAreRemovedAndNothingElse) {
         std::time_t age;
         bool removed;
     } cases[] = {
-        {".a.dat.quiplark-" + dead + "-Ab12Cd", 0, true},         // its process is gone
-        {".a.dat.quiplark-" + live + "-Ab12Cd", 2 * 3600, true},  // alive, but untouched for two hours
-        {".a.dat.quiplark-" + live + "-Zz99Yy", 60, false},       // alive and recent: perhaps another run's
-        {"quiplark-data-Q1w2E3", 2 * 3600, true},                  // the older forms
+        {".a.dat.quiplark-" + dead + "-Ab12Cd", 0, true},  // its process is gone
+        {".a.dat.quiplark-" + live + "-Ab12Cd", 2 * 3600,
+         true},  // alive, but untouched for two hours
+        {".a.dat.quiplark-" + live + "-Zz99Yy", 60,
+         false},                                   // alive and recent: perhaps another run's
+        {"quiplark-data-Q1w2E3", 2 * 3600, true},  // the older forms
         {"quiplark-data-Q1w2E3x", 2 * 3600, false},
         {".quiplark-move-R4t5Y6", 2 * 3600, true},
         {".target.dat.U7i8O9", 2 * 3600, true},  // older form, beside the file it was for
@@ -338,7 +344,8 @@ TEST_F(FileSafety, StaleTemporariesOfOursAreRemovedAndNothingElse) {
     ASSERT_TRUE(fs::WriteFileAtomic(dir.file("target.dat"), "new"));
     for (const auto& c : cases) EXPECT_EQ(fs::Exists(dir.file(c.name)), !c.removed) << c.name;
     struct stat st {};
-    EXPECT_EQ(::lstat(dir.file(".l.quiplark-" + dead + "-Ab12Cd").c_str(), &st), 0);  // links are not ours
+    EXPECT_EQ(::lstat(dir.file(".l.quiplark-" + dead + "-Ab12Cd").c_str(), &st),
+              0);  // links are not ours
 }
 
 TEST_F(FileSafety, TerminatingSignalsLeaveNoTemporaries) {
@@ -385,8 +392,8 @@ TEST_F(FileSafety, AMissingTemporaryFolderIsNamedAsSuch) {
     scripted.files.opens.push_back(dir.file("t.dev"));
     scripted.files.saves.push_back(dir.file("t.dat"));
     engine.Compose();
-    EXPECT_TRUE(scripted.messages.Saw("Couldn't write to the temporary folder\r\n" + dir.file("no-such-folder") +
-                                      " (the folder is missing)."));
+    EXPECT_TRUE(scripted.messages.Saw("Couldn't write to the temporary folder\r\n" +
+                                      dir.file("no-such-folder") + " (the folder is missing)."));
     EXPECT_FALSE(fs::Exists(dir.file("t.dat")));
 }
 
@@ -407,7 +414,8 @@ TEST_F(FileSafety, AFullDiskIsReportedForWhatCouldNotBeWritten) {
     };
     auto compile = [&] {
         auto r = engine.CompileDevFile(dir.file("big.dev"), dir.file("out.dat"));
-        std::fprintf(stderr, "[message] %s\n", CCookieEngine::CompileProblem(r, "big.dev", "out.dat").c_str());
+        std::fprintf(stderr, "[message] %s\n",
+                     CCookieEngine::CompileProblem(r, "big.dev", "out.dat").c_str());
     };
     EXPECT_EXIT(limited(8192,
                         [&] {
@@ -415,7 +423,8 @@ TEST_F(FileSafety, AFullDiskIsReportedForWhatCouldNotBeWritten) {
                             engine.outputPath = dir.file("big.idx");
                             engine.BuildSpeedupFile(3000);
                         }),
-                ::testing::ExitedWithCode(0), "Couldn't write the speedup file\r\n" + dir.file("big.idx"));
+                ::testing::ExitedWithCode(0),
+                "Couldn't write the speedup file\r\n" + dir.file("big.idx"));
     // Room for the block data but not for the whole cookie file, and the other way round.
     EXPECT_EXIT(limited(blockData + 100, compile), ::testing::ExitedWithCode(0),
                 "Couldn't write the cookie file\r\nout.dat \\(File too large\\)");

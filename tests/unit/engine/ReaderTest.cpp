@@ -240,7 +240,8 @@ TEST_F(ReaderDeath, UnknownFormatIsFatal) {
         SCOPED_TRACE(length);
         dir.write("short.dat", bytes.substr(0, length));
         engine.SetFileTable({dir.file("short.dat")});
-        EXPECT_EXIT(engine.FetchCookie(), ::testing::ExitedWithCode(0), "Couldn't identify data file.");
+        EXPECT_EXIT(engine.FetchCookie(), ::testing::ExitedWithCode(0),
+                    "Couldn't identify data file.");
     }
 }
 
