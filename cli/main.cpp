@@ -330,9 +330,14 @@ int Run(Cli& cli, const Command& cmd, const std::vector<std::string>& args) {
         e.ConvertCookieFile(dat);
         return e.LastConversionSucceeded() ? kExitOk : kExitFailed;
     }
-    if (h.format != format::kFormat || h.revision != format::kRevision) {
+    if (h.format == format::kOldFormat && h.revision == format::kOldRevision) {
         std::fprintf(stderr, "quiplark-cli: %s is format %u revision %u; run 'quiplark-cli convert' first\n",
                      dat.c_str(), h.format, h.revision);
+        return kExitFailed;
+    }
+    if (h.format != format::kFormat || h.revision != format::kRevision) {
+        std::fprintf(stderr, "quiplark-cli: %s is format %u revision %u: %s\n", dat.c_str(), h.format,
+                     h.revision, ToUnixLines(FatalErrorMessage(kFatalIncompatible)).c_str());
         return kExitFailed;
     }
     e.currentPath = dat;

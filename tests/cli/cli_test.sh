@@ -203,6 +203,18 @@ for cmd in info verify decompress; do
   check "$cmd short" 1 "$cli" $cmd "$work/short.dat" $extra
   expect "$cmd short message" "$work/err" "too short to be a cookie file"
 done
+python3 - "$work/d.dat" "$work/v7.dat" <<'PY'
+import struct, sys
+b = bytearray(open(sys.argv[1], 'rb').read())
+b[22:26] = struct.pack('>I', 7)
+b[-4:] = struct.pack('>I', sum(b[:-4]) & 0xffffffff)
+open(sys.argv[2], 'wb').write(b)
+PY
+check "verify format 7" 1 "$cli" verify "$work/v7.dat"
+expect "format 7 message" "$work/err" "format 7 revision 2500: Incompatibility problem."
+cp "$work/old5bad.orig" "$work/v5.dat"
+check "verify format 5" 1 "$cli" verify "$work/v5.dat"
+expect "format 5 message" "$work/err" "run 'quiplark-cli convert' first"
 check "speedup on a full disk" 1 bash -c "trap '' XFSZ; ulimit -f 4; exec \"\$0\" --yes speedup \"\$1\"" "$cli" "$work/d.dat"
 expect "speedup full message" "$work/err" "Couldn't write the speedup file"
 printf 'ExcludeWord-a\r\nExcludeWord-e\r\nExcludeWord-i\r\nExcludeWord-o\r\nExcludeWord-u\r\n' >"$work/all.ini"
