@@ -336,8 +336,9 @@ int Run(Cli& cli, const Command& cmd, const std::vector<std::string>& args) {
         return kExitFailed;
     }
     if (h.format != format::kFormat || h.revision != format::kRevision) {
-        std::fprintf(stderr, "quiplark-cli: %s is format %u revision %u: %s\n", dat.c_str(), h.format,
-                     h.revision, ToUnixLines(FatalErrorMessage(kFatalIncompatible)).c_str());
+        std::fprintf(stderr, "quiplark-cli: %s is format %u revision %u: %s\n", dat.c_str(),
+                     h.format, h.revision,
+                     ToUnixLines(FatalErrorMessage(kFatalIncompatible)).c_str());
         return kExitFailed;
     }
     e.currentPath = dat;
