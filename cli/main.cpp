@@ -227,7 +227,7 @@ int Show(Cli& cli, const Command& cmd, std::vector<std::string> args) {
     e.SetFileTable(dats);
     if (!excludeFile.empty()) {
         if (!Exists(excludeFile)) return kExitFailed;
-        e.SetExclusionWords(ParseExclusionWords(fs::ReadFile(excludeFile).value_or("")));
+        e.SetExclusionWords(ReadExclusionWordsFile(excludeFile));
         e.settings.WordExclusions = 1;
     }
     e.fetchRequest = kFetchSignature;  // a random cookie that leaves the history alone
