@@ -30,9 +30,15 @@ private:
     bool stopped_ = false;
 };
 
-const std::string& Folder() { return fuzz::WorkFolder(); }
-std::string SmallFile() { return Folder() + "/one.dat"; }
-std::string LargeFile() { return Folder() + "/many.dat"; }
+const std::string& Folder() {
+    return fuzz::WorkFolder();
+}
+std::string SmallFile() {
+    return Folder() + "/one.dat";
+}
+std::string LargeFile() {
+    return Folder() + "/many.dat";
+}
 
 void Compile(CCookieEngine& engine, const std::string& dat, int cookies) {
     std::string dev;
@@ -59,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t flags = data[0];
     const std::size_t queryLength = std::min<std::size_t>(data[1] * 3u, size - 2);
     const std::string query(reinterpret_cast<const char*>(data + 2), queryLength);
-    std::string speedup(reinterpret_cast<const char*>(data + 2 + queryLength), size - 2 - queryLength);
+    std::string speedup(reinterpret_cast<const char*>(data + 2 + queryLength),
+                        size - 2 - queryLength);
     // Below 1000 bytes a speedup file is deleted unread; padding keeps most inputs in play.
     if (flags & 2) speedup.resize(std::max<std::size_t>(speedup.size(), 1000), ' ');
 
@@ -72,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> files{SmallFile(), LargeFile()};
     for (const auto& f : files) {
         const std::string idx = fs::CompanionPath(f, ".idx");
-        fuzz::WriteBytes(idx, reinterpret_cast<const std::uint8_t*>(speedup.data()), speedup.size());
+        fuzz::WriteBytes(idx, reinterpret_cast<const std::uint8_t*>(speedup.data()),
+                         speedup.size());
     }
     engine.SetFileTable(files);
     const std::uint32_t counts[] = {1, 150};
