@@ -16,15 +16,14 @@
 namespace qp::cli {
 
 inline constexpr char kImportUsage[] =
-    "import [--each DIR] [--skip-unfit] [--title T] [--description D] [--version V] "
-    "[--comment C] FORTUNEFILE... DAT";
+    "import [--skip-unfit] [tag options] FORTUNEFILE... {DAT | --each DIR}";
 extern const char kImportHelp[];
 inline constexpr char kTagOptionsHelp[] =
-    "--title, --description, --version and --comment set the tag info of the new file (at\n"
-    "most 49, 127, 19 and 63 bytes); fields not given keep the compiler's texts. When\n"
-    "SOURCE_DATE_EPOCH is set, its value (seconds since 1970) is the creation date written.";
+    "Tag options: --title, --description, --version and --comment set the tag info of the\n"
+    "new file (at most 49, 127, 19 and 63 bytes); fields not given keep the compiler's texts.\n"
+    "When SOURCE_DATE_EPOCH is set, its value (seconds since 1970) is the creation date written.";
 
-// Tag texts given on the command line; a field left empty keeps the compiler's text.
+// Tag texts given on the command line; a field not given keeps the compiler's text.
 struct TagOptions {
     std::optional<std::string> title, description, version, comment;
     bool Any() const { return title || description || version || comment; }

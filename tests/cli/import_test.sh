@@ -296,7 +296,7 @@ expect "same names says" "$work/err" "would both be written to $work/dup/small.d
 check "help" 0 "$cli" import --help
 expect "help text" "$work/out" "fortune"
 check "listed" 0 "$cli" --help
-expect "listed text" "$work/out" "import \[--each DIR\]"
+expect "listed text" "$work/out" "import \[--skip-unfit\] \[tag options\]"
 check "missing input" 1 "$cli" import "$work/f/nothing" "$work/f/small" "$work/x.dat"
 expect "missing input says" "$work/err" "nothing: no such file"
 [[ ! -e $work/x.dat ]] && pass || fail "missing input: written"
