@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "cli/SearchCommand.h"
+#include "cli/ImportCommand.h"
 #include "config/ExclusionList.h"
 #include "engine/CookieEngine.h"
 #include "files/CookieFileList.h"
@@ -47,13 +48,16 @@ constexpr Command kCommands[] = {
      "Cookies.ini of the install folder (default: the current folder). --exclude-file names\n"
      "a word exclusion list (Exclude.ini form); cookies holding a listed word are skipped.\n"
      "The cookie history is not touched."},
-    {"compile", "compile DEV DAT", "Compiles the Dev file DEV (cookies ended by %% lines) into the cookie file DAT."},
+    {"compile", "compile [--title T] [--description D] [--version V] [--comment C] DEV DAT",
+     "Compiles the Dev file DEV (cookies ended by %% lines) into the cookie file DAT.\n"
+     "The tag info is the compiler's own unless the options give other texts.\n"},
     {"decompress", "decompress DAT DEV", "Writes the cookies of DAT back out as the Dev file DEV."},
     {"speedup", "speedup DAT", "Builds the speedup file (DAT with .idx) that makes searching faster."},
     {"verify", "verify DAT", "Checks the checksum of DAT; on success writes its .chk marker."},
     {"info", "info DAT", "Prints the tag info, the cookie count and the blocks of DAT."},
     {"convert", "convert DAT", "Converts an old format 5 cookie file to the current format, in place."},
     {"search", cli::kSearchUsage, cli::kSearchHelp},
+    {"import", cli::kImportUsage, cli::kImportHelp},
 };
 
 void PrintUsage(std::FILE* to) {
@@ -79,7 +83,7 @@ struct Cli {
     ConsoleProgress progress;
     PresetFileDialogs files;
     CliProcess process;
-    SystemClock clock;
+    cli::CreationClock clock;
     std::unique_ptr<CCookieEngine> engine;
 
     void Start(AnswerPolicy policy, bool quiet) {
@@ -252,10 +256,19 @@ int Show(Cli& cli, const Command& cmd, std::vector<std::string> args) {
     return kExitOk;
 }
 
-int Run(Cli& cli, const Command& cmd, const std::vector<std::string>& args) {
+int Run(Cli& cli, const Command& cmd, std::vector<std::string> args) {
     CCookieEngine& e = *cli.engine;
     const std::string name = cmd.name;
     if (name == "show") return Show(cli, cmd, args);
+    if (name == "compile" || name == "import") {
+        std::string problem;
+        if (!cli.clock.UseSourceDateEpoch(problem)) return Usage(&cmd, problem.c_str());
+    }
+    if (name == "import") return cli::RunImport(e, args, cli.messages.quiet);
+    cli::TagOptions tags;
+    std::string tagProblem;
+    if (name == "compile" && !cli::TakeTagOptions(args, tags, tagProblem))
+        return Usage(&cmd, tagProblem.c_str());
     const std::size_t want = (name == "compile" || name == "decompress") ? 2 : 1;
     for (auto& a : args)
         if (!a.empty() && a[0] == '-' && a != "-") return Usage(&cmd, ("unknown option " + a).c_str());
@@ -263,7 +276,8 @@ int Run(Cli& cli, const Command& cmd, const std::vector<std::string>& args) {
 
     if (name == "compile") {
         if (!Exists(args[0])) return kExitFailed;
-        auto r = e.CompileDevFile(args[0], args[1]);
+        auto r = tags.Any() ? cli::CompileWithTags(e, args[0], args[1], tags)
+                            : e.CompileDevFile(args[0], args[1]);
         switch (r.status) {
             case CCookieEngine::CompileStatus::Ok:
                 if (!cli.messages.quiet)
@@ -398,6 +412,8 @@ int main(int argc, char** argv) {
     for (auto& a : rest)
         if (a == "--help" || a == "-h") {
             std::printf("usage: quiplark-cli %s\n\n%s\n", cmd->usage, cmd->help);
+            if (cmd->name == std::string("compile") || cmd->name == std::string("import"))
+                std::printf("%s\n", cli::kTagOptionsHelp);
             return kExitOk;
         }
     if (std::strcmp(cmd->name, "search") == 0) return cli::RunSearchCommand(rest, policy, quiet);
