@@ -1,10 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "engine/WorkerPool.h"
 
+#include <atomic>
 #include <system_error>
 #include <utility>
 
 namespace qp {
+
+namespace {
+std::atomic<std::size_t> g_liveWorkers{0};
+}  // namespace
+
+std::size_t WorkerPool::LiveWorkers() {
+    return g_liveWorkers.load();
+}
 
 unsigned WorkerPool::DefaultThreads() {
     const unsigned n = std::thread::hardware_concurrency();
@@ -34,8 +43,13 @@ void WorkerPool::Submit(Task task) {
     if (queue_.size() > idle_ && workers_.size() < limit_) {
         const auto worker = static_cast<unsigned>(workers_.size());
         try {
-            workers_.emplace_back([this, worker] { Run(worker); });
+            ++g_liveWorkers;
+            workers_.emplace_back([this, worker] {
+                Run(worker);
+                --g_liveWorkers;
+            });
         } catch (const std::system_error&) {
+            --g_liveWorkers;
             // The system has no thread to give: the workers there are take the task, or, when
             // there are none, the caller runs it.
             if (workers_.empty()) {

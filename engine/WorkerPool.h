@@ -40,6 +40,8 @@ public:
     unsigned Threads() const { return limit_; }
     // Workers started so far.
     std::size_t Started() const;
+    // Workers of all pools whose thread is running (for tests: none once the work is done).
+    static std::size_t LiveWorkers();
 
 private:
     void Run(unsigned worker);

@@ -26,6 +26,25 @@ namespace {
 
 using test::EngineTest;
 
+// ThreadSanitizer makes the model some sixty times slower. Under it the tests keep their shape
+// (block counts, read-ahead windows, moments of Stop) with shorter cookie texts and a corpus
+// cut to the first cookies of each collection.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kUnderTsan = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kUnderTsan = true;
+#else
+constexpr bool kUnderTsan = false;
+#endif
+#else
+constexpr bool kUnderTsan = false;
+#endif
+constexpr std::size_t Len(std::size_t bytes) {
+    return kUnderTsan ? std::max<std::size_t>(bytes / 8, 12) : bytes;
+}
+constexpr std::size_t kTsanCookiesPerCollection = 30;
+
 // Enough workers to interleave, also on a machine with few cores.
 const unsigned kMany = std::max(4u, WorkerPool::DefaultThreads());
 
@@ -40,9 +59,12 @@ std::size_t ThreadsNow() {
     return n;
 }
 
-// Whether the threads of this process come back to `count`. A joined thread may still be
-// listed for a moment while the system takes it down.
+// Whether no worker runs any more and the threads of this process come back to `count`. A
+// joined thread may still be listed for a moment while the system takes it down; under
+// ThreadSanitizer its own helper thread comes and goes, so only the workers are counted there.
 bool ThreadsBackTo(std::size_t count) {
+    if (WorkerPool::LiveWorkers() != 0) return false;
+    if (kUnderTsan) return true;
     for (int i = 0; i < 200 && ThreadsNow() > count; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return ThreadsNow() == count;
@@ -82,12 +104,14 @@ std::vector<std::pair<std::string, std::string>> FortuneCollections() {
     for (const auto& n : names) {
         const std::string text = fs::ReadFile(std::string(kFortunes) + "/" + n).value_or("");
         std::string dev;
+        std::size_t cookies = 0;
         for (std::size_t at = 0; at < text.size();) {
             std::size_t end = text.find('\n', at);
             if (end == std::string::npos) end = text.size();
             const std::string line = text.substr(at, end - at);
             dev += (line == "%" ? "%%" : line) + "\n";
             at = end + 1;
+            if (line == "%" && ++cookies == kTsanCookiesPerCollection && kUnderTsan) break;
         }
         out.emplace_back(n, dev);
     }
@@ -244,12 +268,14 @@ protected:
 
     // A Dev file of `cookies` cookies of varied length (up to `longest` bytes), so blocks take
     // varied times.
-    std::string VariedDev(int cookies, std::uint32_t seed = 7, std::uint32_t longest = 420) {
+    std::string VariedDev(int cookies, std::uint32_t seed = 7, std::size_t longest = 420) {
+        longest = Len(longest);
         std::mt19937 rng(seed);
         std::vector<std::string> texts;
         for (int i = 0; i < cookies; ++i)
-            texts.push_back(
-                Words(20 + rng() % (longest - 20), seed + static_cast<std::uint32_t>(i)) + "\n");
+            texts.push_back(Words(longest / 20 + rng() % (longest - longest / 20),
+                                  seed + static_cast<std::uint32_t>(i)) +
+                            "\n");
         return test::DevText(texts);
     }
 };
@@ -288,7 +314,7 @@ TEST_F(Parallel, CompilingGivesTheSameFileAndProgressWhateverTheShape) {
          [] {
              std::string s;
              for (int i = 0; i < 1500; ++i)
-                 s += Words(600, static_cast<std::uint32_t>(i)) + "\n%%\n";
+                 s += Words(Len(600), static_cast<std::uint32_t>(i)) + "\n%%\n";
              return s;
          }()},
         {"CR LF lines",
@@ -326,14 +352,16 @@ TEST_F(Parallel, TheFirstBlockThatFailsIsReportedWhateverFollowsIt) {
         const char* name;
         std::vector<int> kinds;
         std::uint32_t failedBlock;
+        bool underTsan;  // worth the noise blocks' time there
     } cases[] = {
-        {"noise in block 2", {0, 0, 1, 0, 0, 0, 0, 0}, 2},
-        {"too much text in block 4", {0, 0, 0, 0, 2, 0, 0}, 4},
-        {"noise before too much text", {0, 0, 1, 2, 0, 0}, 2},
-        {"too much text before noise", {0, 2, 1, 0}, 1},
-        {"noise in the last block", {0, 0, 0, 0, 0, 1}, 5},
+        {"noise in block 2", {0, 0, 1, 0, 0, 0, 0, 0}, 2, false},
+        {"too much text in block 4", {0, 0, 0, 0, 2, 0, 0}, 4, true},
+        {"noise before too much text", {0, 0, 1, 2, 0, 0}, 2, true},
+        {"too much text before noise", {0, 2, 1, 0}, 1, true},
+        {"noise in the last block", {0, 0, 0, 0, 0, 1}, 5, false},
     };
     for (const auto& c : cases) {
+        if (kUnderTsan && !c.underTsan) continue;
         SCOPED_TRACE(c.name);
         dir.write("bad.dev", blocks(c.kinds));
         const Compiled one = Compile("bad", 1);
@@ -356,7 +384,8 @@ TEST_F(Parallel, StopAtAnyMomentOfACompileLeavesNoFileAndNoThread) {
     const int last = calls - 3;
     ASSERT_EQ(full.positions[static_cast<std::size_t>(last)], 90);
     std::vector<int> moments = {0, 1, last - 1, last};
-    for (int i = 0; i < 12; ++i) moments.push_back(static_cast<int>(rng() % last));
+    for (int i = 0; i < (kUnderTsan ? 3 : 12); ++i)
+        moments.push_back(static_cast<int>(rng() % last));
     for (int at : moments) {
         SCOPED_TRACE("Stop at progress call " + std::to_string(at));
         scripted.progress.stopAtCall = at;
