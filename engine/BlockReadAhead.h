@@ -17,6 +17,11 @@
 // Decoding the blocks of one cookie file ahead of the reader, on a worker pool. The reader
 // asks for blocks in ascending order (it may skip some) and gets each exactly as the engine's
 // own one-thread decoder would give it, with the same verdict on damaged and missing blocks.
+//
+// A reader that wants the engine's opening (header checks, fatal errors, conversion of old
+// files, companion-file reports) opens the file with the engine in keep-open mode and the
+// open-only request, then Attach(engine.CookieFileDescriptor(), engine.indexSize,
+// engine.cookieCount); one that only needs the blocks of a path calls Open.
 
 namespace qp {
 
