@@ -3,7 +3,7 @@
 // this machine (/usr/share/games/fortunes, every "%" line made a "%%" line) as one Dev file,
 // writing the cookie file back out as a Dev file, and the checksum pass. Each runs with 1
 // thread and with one per core (and the counts between); the summary at the end gives MB/s
-// and the speed-up over one thread with the same model.
+// of the best of five runs and the speed-up over one thread with the same model.
 //   build/tests/bench/bench_parallel [--benchmark_filter=...]
 // Durable writes (fsync) are off, so the figures are the work itself, not the disk's.
 #include <dirent.h>
@@ -28,6 +28,7 @@ namespace {
 using namespace qp;
 
 constexpr char kFortunes[] = "/usr/share/games/fortunes";
+constexpr int kRepetitions = 5;
 
 // The fortune collections as one Dev file ("" when the machine has none).
 std::string FortuneDev() {
@@ -180,14 +181,17 @@ public:
             if (slash == std::string::npos || threads == r.counters.end()) continue;
             const auto bytes = r.counters.find("bytes_per_second");
             if (bytes == r.counters.end()) continue;
-            results_[name.substr(0, slash)][static_cast<unsigned>(threads->second.value)] =
-                bytes->second.value / 1e6;
+            // The best repetition: on a shared machine the others only show the neighbours.
+            double& best =
+                results_[name.substr(0, slash)][static_cast<unsigned>(threads->second.value)];
+            best = std::max(best, bytes->second.value / 1e6);
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nFortune collections, %.2f MB of Dev text, %u cores:\n",
-                    static_cast<double>(TheFixture().devBytes) / 1e6, WorkerPool::DefaultThreads());
+        std::printf("\nFortune collections, %.2f MB of Dev text, %u cores, best of %d runs:\n",
+                    static_cast<double>(TheFixture().devBytes) / 1e6, WorkerPool::DefaultThreads(),
+                    kRepetitions);
         for (const auto& [op, byThreads] : results_) {
             const auto one = byThreads.find(1);
             for (const auto& [threads, mbs] : byThreads)
@@ -205,7 +209,8 @@ void Register() {
     const auto cores = static_cast<std::int64_t>(WorkerPool::DefaultThreads());
     for (auto* b : {benchmark::RegisterBenchmark("Compile", BM_Compile),
                     benchmark::RegisterBenchmark("Decompress", BM_Decompress)}) {
-        b->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+        b->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+        b->Repetitions(kRepetitions);
         for (std::int64_t t = 1; t < cores; t *= 2) b->Arg(t);
         b->Arg(cores);
     }
