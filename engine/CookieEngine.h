@@ -224,6 +224,16 @@ public:
 
     std::uint32_t runningChecksum = 0;
 
+    // --- Whole-file work ---------------------------------------------------------------------
+    // Threads that compiling and plain-text copies (Dev and speedup files) compress or decode
+    // blocks on: 0 means one per core; 1 keeps all the work on the calling thread. The results
+    // are the same either way, byte for byte, message for message. (The checksum pass only
+    // adds up bytes as fast as they are read; it stays on the calling thread.)
+    unsigned workerThreads = 0;
+    // The descriptor of the open cookie file (-1 when none), for decoders on other threads:
+    // they read it with pread only, so the engine's own reads are not disturbed.
+    int CookieFileDescriptor() const { return file_ ? fileno(file_) : -1; }
+
 private:
     MsgResult Ask(const std::string& text, MsgButtons buttons, MsgIcon icon);
     void Tell(const std::string& text, MsgIcon icon = MsgIcon::None);

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "engine/BlockReadAhead.h"
+#include "engine/WorkerPool.h"
 #include "platform/FileSystem.h"
 
 namespace qp {
@@ -39,6 +43,21 @@ std::string NameRanges(const std::vector<std::pair<std::uint64_t, std::uint64_t>
     }
     if (ranges.size() > kMaxRangesNamed) out += " and more";
     return out;
+}
+
+// Appends `text` to `out` with every LF preceded by a CR.
+void AppendWithCrLf(std::string& out, std::string_view text) {
+    out.reserve(out.size() + text.size() + text.size() / 16);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t lf = text.find('\n', at);
+        if (lf == std::string_view::npos) {
+            out.append(text.substr(at));
+            break;
+        }
+        out.append(text.substr(at, lf - at));
+        out += "\r\n";
+        at = lf + 1;
+    }
 }
 
 }  // namespace
@@ -136,16 +155,38 @@ bool CCookieEngine::WritePlainTextCopy(const std::string& out) {
         else
             lost.emplace_back(first, last);
     };
+    // Blocks are decoded ahead on the workers and taken here in their order; with one thread
+    // the engine decodes each one itself when it comes.
+    std::optional<CBlockReadAhead> ahead;
+    if (const unsigned threads = WorkerPool::Resolve(workerThreads); threads > 1) {
+        ahead.emplace(threads);
+        if (!ahead->Attach(CookieFileDescriptor(), indexSize, cookieCount)) ahead.reset();
+    }
+    // Block b: false when it cannot be located; else its text (unless BlockDamaged()).
+    auto takeBlock = [&](std::uint32_t b, std::string_view& blockText) {
+        if (!ahead) {
+            if (!LocateBlock(b)) return false;
+            DecodeCookieBlock();
+            blockText = BlockText();
+            return true;
+        }
+        const DecodedBlock d = ahead->Decode(b);
+        if (d.status == BlockStatus::Missing) return false;
+        blockDamaged_ = d.status == BlockStatus::Damaged;
+        blockUnreadable_ = d.unreadable;
+        blockText = d.text;
+        return true;
+    };
     for (std::uint32_t b = 0; static_cast<std::uint64_t>(b) * format::kCookiesPerBlock < cookieCount; ++b) {
         const std::uint64_t first = static_cast<std::uint64_t>(b) * format::kCookiesPerBlock;
         const std::uint64_t last =
             std::min<std::uint64_t>(first + format::kCookiesPerBlock, cookieCount) - 1;
         // A damaged file whose count promises more blocks than its index holds: the rest is lost.
-        if (!LocateBlock(b)) {
+        std::string_view blockText;
+        if (!takeBlock(b, blockText)) {
             loseCookies(first, cookieCount - 1);
             break;
         }
-        DecodeCookieBlock();
         text.clear();
         if (blockDamaged_) {
             loseCookies(first, last);
@@ -154,16 +195,14 @@ bool CCookieEngine::WritePlainTextCopy(const std::string& out) {
                 for (std::uint64_t c = first; c <= last; ++c) text += "%%\r\n";
         } else {
             readable += last - first + 1;
-            for (char c : BlockText()) {
-                if (c == '\n') text += '\r';
-                text += c;
-            }
+            AppendWithCrLf(text, blockText);
         }
         ok = ok && std::fwrite(text.data(), 1, text.size(), f) == text.size();
         progress.SetPos(static_cast<int>((static_cast<std::uint64_t>(b) + 1) * 10000 / cookieCount));
         decodedLength_ = 0;
         if (progress.Stopped()) break;
     }
+    ahead.reset();  // stops the read-ahead and waits for its workers
     CloseCookieFile();
     keepOpen = false;
     progress.Close();
