@@ -227,7 +227,7 @@ big=$work/big.dev
 if [[ -d /usr/share/games/fortunes ]]; then
   for f in /usr/share/games/fortunes/*; do [[ $f == *.dat || $f == *.u8 || ! -f $f ]] || sed 's/^%$/%%/' "$f"; done >"$big"
 fi
-while [[ $(stat -c %s "$big" 2>/dev/null || echo 0) -lt 2000000 ]]; do cat "$dev" >>"$big"; done
+while [[ $(stat -c %s "$big" 2>/dev/null || echo 0) -lt 2000000 ]]; do cat "$dev" >>"$big" || break; done
 "$cli" --quiet compile "$big" "$work/big.dat" 2>/dev/null
 "$cli" decompress "$work/big.dat" "$work/big-out.dev" </dev/null >/dev/null 2>&1 &
 pid=$!
