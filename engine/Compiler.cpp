@@ -2,10 +2,9 @@
 // Compiling a Dev file (cookies separated by "%%" lines) into a cookie file.
 #include "engine/CookieEngine.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#include <unistd.h>
 
 #include "platform/FileSystem.h"
 
@@ -90,24 +89,23 @@ CCookieEngine::CompileResult CCookieEngine::CompileDevFile(const std::string& de
     CompileResult result;
     IProgress& progress = *seam_.progress;
     runningChecksum = 0;
-    File dev(std::fopen(devPath.c_str(), "rb"));
+    File dev(fs::OpenRegularFile(devPath));
     if (!dev) FatalError(kFatalParse);
+    // Writing the cookie file would replace the very text being read.
+    if (fs::SameFile(devPath, datPath)) {
+        result.status = CompileStatus::SameFile;
+        return result;
+    }
 
-    // The block data collects in a private temporary file until the header can be written.
-    auto dataPath = fs::MakeUniqueFile(fs::Join(fs::TempFolder(), "quiplark-data-"));
-    if (!dataPath) {
-        result.status = CompileStatus::CannotCreate;
-        return result;
-    }
-    struct Cleanup {
-        std::string path;
-        ~Cleanup() { fs::Remove(path); }
-    } dataCleanup{*dataPath};
-    File data(std::fopen(dataPath->c_str(), "w+b"));
+    // The block data collects in a scratch file without a name until the header can be
+    // written, so nothing of it can outlive the run.
+    auto data = fs::TempFile::Create(fs::TempFolder(), "quiplark-data", &result.error);
     if (!data) {
-        result.status = CompileStatus::CannotCreate;
+        result.status = CompileStatus::TempFolder;
         return result;
     }
+    data->Unlink();
+    std::FILE* dataFile = data->stream();
 
     progress.Open(kProgressTitle);
     progress.SetRange(0, 100);
@@ -132,8 +130,9 @@ CCookieEngine::CompileResult CCookieEngine::CompileDevFile(const std::string& de
             result.failedBlock = static_cast<std::uint32_t>(index.size());
             return false;
         }
-        if (!WriteAll(data.get(), compressed_.data(), c.length)) {
-            result.status = CompileStatus::CannotWrite;
+        if (!WriteAll(dataFile, compressed_.data(), c.length)) {
+            result.status = CompileStatus::TempFolder;
+            result.error = errno;
             return false;
         }
         runningChecksum = format::ByteSum(
@@ -173,6 +172,12 @@ CCookieEngine::CompileResult CCookieEngine::CompileDevFile(const std::string& de
         result.status = CompileStatus::NoCookies;
         failed = true;
     }
+    // Block data the temporary folder could not take shows at the latest when it is flushed.
+    if (!failed && !stopped && std::fflush(dataFile) != 0) {
+        result.status = CompileStatus::TempFolder;
+        result.error = errno;
+        failed = true;
+    }
     if (stopped && !failed) result.status = CompileStatus::Stopped;
     if (failed || stopped) {
         progress.Close();
@@ -182,21 +187,12 @@ CCookieEngine::CompileResult CCookieEngine::CompileDevFile(const std::string& de
 
     // Assemble beside the target and move it into place only when complete.
     progress.SetPos(90);
-    auto outPath = fs::MakeUniqueFile(fs::Join(fs::DirName(datPath), "." + fs::BaseName(datPath) + "."));
-    File out(outPath ? std::fopen(outPath->c_str(), "wb") : nullptr);
+    auto out = fs::TempFile::Beside(datPath, &result.error);
     if (!out) {
-        if (outPath) fs::Remove(*outPath);
         progress.Close();
         result.status = CompileStatus::CannotCreate;
         return result;
     }
-    struct OutCleanup {
-        std::string path;
-        bool keep = false;
-        ~OutCleanup() {
-            if (!keep) fs::Remove(path);
-        }
-    } outCleanup{*outPath};
 
     std::string header(format::kIdentification, format::kIdentificationSize);
     format::PutBE32(header, format::kFormat);
@@ -208,14 +204,20 @@ CCookieEngine::CompileResult CCookieEngine::CompileDevFile(const std::string& de
     for (std::uint32_t entry : index) format::PutBE32(indexBytes, entry);
     runningChecksum = format::ByteSum(header, format::ByteSum(indexBytes, runningChecksum));
 
-    bool ok = WriteAll(out.get(), header.data(), header.size()) &&
-              WriteAll(out.get(), indexBytes.data(), indexBytes.size());
-    std::rewind(data.get());
+    bool ok = WriteAll(out->stream(), header.data(), header.size()) &&
+              WriteAll(out->stream(), indexBytes.data(), indexBytes.size());
+    std::rewind(dataFile);
     std::vector<char> buf(1 << 16);
     while (ok && !progress.Stopped()) {
-        std::size_t n = std::fread(buf.data(), 1, buf.size(), data.get());
+        std::size_t n = std::fread(buf.data(), 1, buf.size(), dataFile);
         if (n == 0) break;
-        ok = WriteAll(out.get(), buf.data(), n);
+        ok = WriteAll(out->stream(), buf.data(), n);
+    }
+    if (ok && std::ferror(dataFile)) {
+        progress.Close();
+        result.status = CompileStatus::TempFolder;
+        result.error = EIO;
+        return result;
     }
     if (progress.Stopped()) {
         progress.Close();
@@ -225,21 +227,77 @@ CCookieEngine::CompileResult CCookieEngine::CompileDevFile(const std::string& de
     progress.SetPos(95);
     std::string checksum;
     format::PutBE32(checksum, runningChecksum);
-    ok = ok && WriteAll(out.get(), checksum.data(), checksum.size()) && std::fflush(out.get()) == 0 &&
-         ::fsync(fileno(out.get())) == 0;
-    ok = (std::fclose(out.release()) == 0) && ok;
-    if (ok) {
-        fs::ApplyNewFileMode(*outPath);
-        ok = fs::Move(*outPath, datPath);
-    }
+    if (!ok) result.error = errno;
+    ok = ok && WriteAll(out->stream(), checksum.data(), checksum.size());
+    if (!ok && !result.error) result.error = errno;
+    ok = ok && out->CommitAs(datPath, &result.error);
     progress.SetPos(100);
     progress.Close();
-    if (!ok) {
-        result.status = CompileStatus::CannotWrite;
-        return result;
-    }
-    outCleanup.keep = true;
+    if (!ok) result.status = CompileStatus::CannotWrite;
     return result;
+}
+
+namespace {
+
+// What an errno says about a folder (or a file in it), for the messages below.
+std::string Reason(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return "the folder is missing";
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return "the folder is not writable";
+        case ENOSPC:
+        case EDQUOT:
+            return "the disk is full";
+        case ENAMETOOLONG:
+            return "the name is too long";
+        case 0:
+            return "";
+        default:
+            return std::strerror(error);
+    }
+}
+
+std::string WithReason(int error) {
+    const std::string r = Reason(error);
+    return r.empty() ? "" : " (" + r + ")";
+}
+
+}  // namespace
+
+std::string CCookieEngine::CompileProblem(const CompileResult& r, const std::string& devPath,
+                                          const std::string& datPath) {
+    char number[32];
+    switch (r.status) {
+        case CompileStatus::Ok:
+            return "";
+        case CompileStatus::Stopped:
+            return "Aborted cookie composing...";
+        case CompileStatus::NoCookies:
+            return "No cookies found in\r\n" + devPath +
+                   "\r\n\r\nEnd every cookie with a line that holds only %%.";
+        case CompileStatus::TooLarge:
+            std::snprintf(number, sizeof number, "%lu",
+                          static_cast<unsigned long>(r.failedBlock) * format::kCookiesPerBlock + 1);
+            return std::string("Cookie boundary exhausted.\r\nThe 100 cookies from cookie ") +
+                   number +
+                   " on hold more than 65,533 bytes of text, or do not compress.\r\n"
+                   "No cookie file was written.";
+        case CompileStatus::CannotCreate:
+        case CompileStatus::CannotWrite:
+            return "Couldn't write the cookie file\r\n" + datPath + WithReason(r.error) +
+                   ".\r\nNo cookie file was written.";
+        case CompileStatus::SameFile:
+            return "The Dev file\r\n" + devPath + "\r\nand the cookie file\r\n" + datPath +
+                   "\r\nare the same file.\r\nNo cookie file was written.";
+        case CompileStatus::TempFolder:
+            return "Couldn't write to the temporary folder\r\n" + fs::TempFolder() +
+                   WithReason(r.error) + ".\r\nNo cookie file was written.";
+    }
+    return "";
 }
 
 void CCookieEngine::Compose() {
@@ -249,33 +307,17 @@ void CCookieEngine::Compose() {
     if (!dat) return;
     outputPath = *dat;
     const CompileResult r = CompileDevFile(*dev, *dat);
-    char number[32];
-    switch (r.status) {
-        case CompileStatus::Ok:
-            std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(r.cookies));
-            Tell(std::string("Ascii file compressed.\r\n") + number +
-                     " cookies found.\r\nData file saved as\r\n" + *dat,
-                 MsgIcon::Information);
-            break;
-        case CompileStatus::Stopped: Tell("Aborted cookie composing..."); break;
-        case CompileStatus::NoCookies:
-            Tell("No cookies found in\r\n" + *dev +
-                     "\r\n\r\nEnd every cookie with a line that holds only %%.",
-                 MsgIcon::Exclamation);
-            break;
-        case CompileStatus::TooLarge:
-            std::snprintf(number, sizeof number, "%lu",
-                          static_cast<unsigned long>(r.failedBlock) * format::kCookiesPerBlock + 1);
-            Tell(std::string("Cookie boundary exhausted.\r\nThe 100 cookies from cookie ") + number +
-                     " on hold more than 65,533 bytes of text, or do not compress.\r\n"
-                     "No cookie file was written.",
-                 MsgIcon::Exclamation);
-            break;
-        case CompileStatus::CannotCreate:
-        case CompileStatus::CannotWrite:
-            Tell("Couldn't write the cookie file\r\n" + *dat + "\r\nNo cookie file was written.",
-                 MsgIcon::Exclamation);
-            break;
+    // The Dev file is no cookie file to list.
+    if (r.status == CompileStatus::SameFile) outputPath.clear();
+    if (r.status == CompileStatus::Ok) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(r.cookies));
+        Tell(std::string("Ascii file compressed.\r\n") + number +
+                 " cookies found.\r\nData file saved as\r\n" + *dat,
+             MsgIcon::Information);
+    } else {
+        Tell(CompileProblem(r, *dev, *dat),
+             r.status == CompileStatus::Stopped ? MsgIcon::None : MsgIcon::Exclamation);
     }
 }
 

@@ -77,12 +77,17 @@ public:
 
     int CoordX() const { return coordX_; }
     int CoordY() const { return coordY_; }
+    // True while Minimize has the window put away (minimized, or hidden behind the tray
+    // icon) and it has not been shown again.
+    bool Parked() const { return parked_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
 
@@ -94,7 +99,18 @@ private:
     void PlaceSmallButtons();
     void UpdateHistoryButtons();
     void Layout();
+    void RecordPosition();
+    bool TrayCanRestore() const;
+    void TellNoTray();
+    void SetToolWindow(bool tool);
     void RunFirstStartComposer();
+    // Shows `shown` with `title`, lays the window out and sets the buttons.
+    void ShowText(const QString& shown, const QString& title);
+    // Says in the text area why no cookie is shown; `numbered` puts the chosen cookie's
+    // number into the title.
+    void ShowNoCookie(const QString& notice, bool numbered);
+    // The line count the layout uses: the cookie's, or that of a one-line notice.
+    int ShownLineCount() const;
     void MeasureWithoutFont();
     void ArmDeselect();
     void TraceState();
@@ -113,7 +129,12 @@ private:
     std::unique_ptr<QMenu> trayMenu_;
     int coordX_ = 15, coordY_ = 15;
     bool firstPlacement_ = true;
+    // Put away by Minimize (minimized, or hidden behind the tray icon) and not shown since;
+    // its position is then not recorded.
+    bool parked_ = false;
+    bool noTrayTold_ = false;  // the missing notification area is told once per run
     bool saved_ = false;
+    bool cookieShown_ = true;  // the text area shows a cookie, not a notice
 };
 
 }  // namespace qp
