@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "cli/SearchCommand.h"
 #include "config/ExclusionList.h"
 #include "engine/CookieEngine.h"
 #include "files/CookieFileList.h"
@@ -52,6 +53,7 @@ constexpr Command kCommands[] = {
     {"verify", "verify DAT", "Checks the checksum of DAT; on success writes its .chk marker."},
     {"info", "info DAT", "Prints the tag info, the cookie count and the blocks of DAT."},
     {"convert", "convert DAT", "Converts an old format 5 cookie file to the current format, in place."},
+    {"search", cli::kSearchUsage, cli::kSearchHelp},
 };
 
 void PrintUsage(std::FILE* to) {
@@ -398,6 +400,7 @@ int main(int argc, char** argv) {
             std::printf("usage: quiplark-cli %s\n\n%s\n", cmd->usage, cmd->help);
             return kExitOk;
         }
+    if (std::strcmp(cmd->name, "search") == 0) return cli::RunSearchCommand(rest, policy, quiet);
     Cli cli;
     cli.Start(policy, quiet);
     return Run(cli, *cmd, rest);

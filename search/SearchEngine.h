@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Seam.h"
 #include "search/BlockSource.h"
 
 // The word search over the installed cookie files: Find Next stops at the next cookie that
@@ -37,7 +38,6 @@
 namespace qp {
 
 class CCookieEngine;
-class IProgress;
 
 enum class SearchMode { MatchAll, MatchAny };
 enum class FindOutcome { Found, Exhausted, Stopped };
@@ -132,17 +132,27 @@ public:
 private:
     enum class RunKind { FindNext, FindAll };
     enum class FileEnd { Done, Found, Stopped, HitLimit };
+    enum class TextEnd { Reached, Found, NeedMore, Ended, HitLimit };
+    enum class PassEnd { Done, Found, Stopped, HitLimit, Short };
     struct Cursor;
     class Matcher;
 
-    void BuildWords();
-    FileEnd ScanFile(std::int32_t file, std::uint32_t fromCookie);
+    FileEnd Run(std::int32_t& file, std::uint32_t& cookie);
+    FileEnd ScanFile(std::int32_t file, std::uint32_t& cookie);
     FileEnd ScanBlocks(Cursor& c);
     FileEnd ScanSpeedup(Cursor& c, std::FILE* f, bool& fallBack);
-    bool FindSpeedupOffset(std::FILE* f, const Cursor& c, std::uint64_t& offset);
-    bool RecordHit(const Cursor& c, std::uint32_t cookie, std::string_view text);
-    bool ProgressAndStop(const Cursor& c);
-    void Tell(const std::string& text);
+    PassEnd SpeedupPass(const Cursor& c, std::uint32_t& cookie, std::FILE* f, std::uint64_t offset,
+                        std::uint32_t countTo, std::uint64_t& at);
+    static bool ResumeOffsetFits(std::FILE* f, std::uint64_t offset);
+    TextEnd ScanText(const Cursor& c, std::uint32_t& cookie, const char*& p, const char* end,
+                     bool final, std::uint32_t stopAt, bool countOnly);
+    void RecordHit(const Cursor& c, std::uint32_t cookie, std::string_view text);
+    static std::string MakePreview(std::string_view text);
+    bool HitLimitReached() const;
+    bool ProgressAndStop(std::uint32_t cookie, std::uint32_t count);
+    void ReportDamaged(const Cursor& c);
+    void ReportUnopened(const Cursor& c);
+    void Tell(const std::string& text, MsgIcon icon);
 
     CCookieEngine& engine_;
     std::unique_ptr<EngineBlockSource> ownBlocks_;
@@ -153,19 +163,19 @@ private:
     SearchMode mode_ = SearchMode::MatchAll;
     std::unique_ptr<Matcher> matcher_;
 
-    // Where in the speedup file of `resumeFile_` cookie `resumeCookie_` begins.
-    std::int32_t resumeFile_ = -1;
+    // Where cookie resumeCookie_ begins in the speedup file of the cookie file resumePath_.
+    std::string resumePath_;
     std::uint32_t resumeCookie_ = 0;
     std::uint64_t resumeOffset_ = 0;
 
     RunKind kind_ = RunKind::FindNext;
     const FindAllOptions* options_ = nullptr;
+    std::size_t hitLimit_ = kHitLimit;
     bool stopped_ = false;
-    std::uint32_t foundCookie_ = 0;
     std::size_t hitCount_ = 0;
     std::vector<SearchHit> hits_;
-    std::vector<char> buffer_;  // speedup file text, read a piece at a time
-    std::vector<std::int32_t> reported_;  // files already reported damaged in this run
+    std::vector<char> buffer_;            // a piece of a speedup file
+    std::vector<std::int32_t> reported_;  // files whose trouble this run has reported
 };
 
 }  // namespace qp
