@@ -321,7 +321,7 @@ std::optional<QRect> CSearchDlg::PlacementFor(const QRect& saved) {
 
 QPoint CSearchDlg::FirstPlacement(const QRect& owner, const QSize& size, const QRect& area) {
     constexpr int kGap = 8;  // between the main window and the dialog
-    const int x = std::clamp(owner.center().x() - size.width() / 2, area.left(),
+    const int x = std::clamp(owner.left() + (owner.width() - size.width()) / 2, area.left(),
                              std::max(area.left(), area.right() + 1 - size.width()));
     int y;
     if (owner.bottom() + 1 + kGap + size.height() <= area.bottom() + 1)
