@@ -153,8 +153,12 @@ std::optional<std::string> HitCookieReader::Fetch(const SearchHit& hit) {
     engine_.searchFile = hit.file;
     engine_.searchCookie = static_cast<std::uint32_t>(hit.cookie);
     engine_.fetchRequest = kFetchSearchHit;
+    // The hit's file, not one drawn at random.
+    const bool savedCycle = engine_.searchCycle;
+    engine_.searchCycle = true;
     ++fetched_;
     const bool ok = engine_.FetchCookie();
+    engine_.searchCycle = savedCycle;
     engine_.fetchRequest = savedRequest_;
     if (!ok) return std::nullopt;
     return engine_.DisplayText();
@@ -166,21 +170,27 @@ std::optional<std::string> HitCookieReader::Read(const SearchHit& hit) {
         return std::nullopt;
     const auto cookie = static_cast<std::uint32_t>(hit.cookie);
     const std::int64_t block = cookie / format::kCookiesPerBlock;
-    if (hit.file == badFile_ && (badBlock_ < 0 || badBlock_ == block)) return Fetch(hit);
-    if (hit.file != file_) OpenFile(hit.file);
-    if (!fileOk_) {
-        badFile_ = hit.file;
-        badBlock_ = -1;
-        return Fetch(hit);
+    const bool inBad = hit.file == badFile_ && (badBlock_ < 0 || badBlock_ == block);
+    if (inBad) {
+        // The engine has told the user about the first of them that it could not read
+        // either; the rest of the place is not tried again.
+        if (badFailed_) return std::nullopt;
+        std::optional<std::string> text = Fetch(hit);
+        badFailed_ = !text;
+        return text;
     }
+    const auto markBad = [&](std::int64_t where) {
+        badFile_ = hit.file;
+        badBlock_ = where;
+        badFailed_ = false;
+        return Read(hit);
+    };
+    if (hit.file != file_) OpenFile(hit.file);
+    if (!fileOk_) return markBad(-1);
     if (cookie >= fileCookies_) return Fetch(hit);
     if (block != block_) {
         const IBlockSource::Block decoded = blocks_.Decode(static_cast<std::uint32_t>(block));
-        if (decoded.status != IBlockSource::BlockStatus::Ok) {
-            badFile_ = hit.file;
-            badBlock_ = block;
-            return Fetch(hit);
-        }
+        if (decoded.status != IBlockSource::BlockStatus::Ok) return markBad(block);
         block_ = block;
         text_ = decoded.text;
         cursorCookie_ = 0;

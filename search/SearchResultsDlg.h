@@ -28,9 +28,10 @@ class CIconButton;
 // Reads the texts of search hits for copying them all at once. Hits come in search order, so
 // the hits of one block follow each other: each block is decoded once for all its hits, and
 // the cookies in it are cut out one after the other, as the engine's fetch cuts them. A hit
-// this way cannot read (its file is gone, its block is damaged) is fetched by the engine
-// itself, which tells the user what is wrong. Reading takes the engine's open file and its
-// record of the current cookie file; the caller shows a cookie afterwards to set them again.
+// that cannot be read this way (its file is gone, its block is damaged) is fetched by the
+// engine itself, which tells the user what is wrong; once that fails too, the rest of that
+// file or block is left out. Reading takes the engine's open file and its record of the
+// current cookie file; the caller shows a cookie afterwards to set them again.
 class HitCookieReader {
 public:
     explicit HitCookieReader(CCookieEngine& engine);
@@ -59,9 +60,11 @@ private:
     std::string_view text_;           // its text
     std::uint32_t cursorCookie_ = 0;  // cookie number (within the block) starting at ...
     std::size_t cursorAt_ = 0;        // ... this offset of the block's text
-    // What could not be read this way: a file (block -1) or one block of it.
+    // What could not be read this way: a file (block -1) or one block of it, and whether
+    // the engine's fetch failed there too.
     std::int32_t badFile_ = -1;
     std::int64_t badBlock_ = -1;
+    bool badFailed_ = false;
     std::size_t fetched_ = 0;
 };
 
