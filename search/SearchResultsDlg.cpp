@@ -164,7 +164,7 @@ std::optional<std::string> HitCookieReader::Fetch(const SearchHit& hit) {
     return engine_.DisplayText();
 }
 
-std::optional<std::string> HitCookieReader::Read(const SearchHit& hit) {
+std::optional<std::string> HitCookieReader::Read(const SearchHit& hit, const SearchHit* next) {
     if (hit.file < 0 || static_cast<std::size_t>(hit.file) >= engine_.FileTable().size() ||
         hit.cookie < 0)
         return std::nullopt;
@@ -183,12 +183,16 @@ std::optional<std::string> HitCookieReader::Read(const SearchHit& hit) {
         badFile_ = hit.file;
         badBlock_ = where;
         badFailed_ = false;
-        return Read(hit);
+        return Read(hit, next);
     };
     if (hit.file != file_) OpenFile(hit.file);
     if (!fileOk_) return markBad(-1);
     if (cookie >= fileCookies_) return Fetch(hit);
     if (block != block_) {
+        const bool alone = !next || next->file != hit.file || next->cookie < 0 ||
+                           next->cookie / std::int64_t{format::kCookiesPerBlock} != block;
+        if (alone) return Fetch(hit);
+        ++decoded_;
         const IBlockSource::Block decoded = blocks_.Decode(static_cast<std::uint32_t>(block));
         if (decoded.status != IBlockSource::BlockStatus::Ok) return markBad(block);
         block_ = block;
@@ -205,12 +209,12 @@ std::optional<std::string> HitCookieReader::Read(const SearchHit& hit) {
     std::size_t at = cursorAt_;
     std::uint32_t skipped = cursorCookie_;
     while (skipped < want && at < text_.size()) {
-        const std::size_t next = text_.find(delimiter, at);
-        if (next == std::string_view::npos) {
+        const std::size_t found = text_.find(delimiter, at);
+        if (found == std::string_view::npos) {
             at = text_.size();
             break;
         }
-        at = next + delimiter.size();
+        at = found + delimiter.size();
         ++skipped;
     }
     cursorCookie_ = skipped;
@@ -390,7 +394,8 @@ void CSearchResultsDlg::CollectAll(std::vector<std::string>& cookies) {
     {
         HitCookieReader reader(engine_);
         for (std::size_t i = 0; i < hits.size(); ++i) {
-            if (std::optional<std::string> text = reader.Read(hits[i]))
+            const SearchHit* next = i + 1 < hits.size() ? &hits[i + 1] : nullptr;
+            if (std::optional<std::string> text = reader.Read(hits[i], next))
                 cookies.push_back(std::move(*text));
             const std::size_t done = i + 1;
             if (done % kProgressEvery == 0) {

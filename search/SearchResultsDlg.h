@@ -26,8 +26,10 @@ namespace qp {
 class CIconButton;
 
 // Reads the texts of search hits for copying them all at once. Hits come in search order, so
-// the hits of one block follow each other: each block is decoded once for all its hits, and
-// the cookies in it are cut out one after the other, as the engine's fetch cuts them. A hit
+// the hits of one block follow each other: a block that holds several hits is decoded once
+// for all of them, and the cookies in it are cut out one after the other, as the engine's
+// fetch cuts them; the only hit of a block is left to the engine's fetch, which decodes the
+// block only up to that cookie (and puts it on the cookie history). A hit
 // that cannot be read this way (its file is gone, its block is damaged) is fetched by the
 // engine itself, which tells the user what is wrong; once that fails too, the rest of that
 // file or block is left out. Reading takes the engine's open file and its record of the
@@ -40,10 +42,13 @@ public:
     HitCookieReader& operator=(const HitCookieReader&) = delete;
 
     // The cookie of `hit` as the engine's fetch shows it (CR LF line ends); none when it
-    // cannot be read, or when its file is not in the engine's file table.
-    std::optional<std::string> Read(const SearchHit& hit);
-    // How many hits were left to the engine's fetch so far.
+    // cannot be read, or when its file is not in the engine's file table. `next` is the hit
+    // read after it, if any.
+    std::optional<std::string> Read(const SearchHit& hit, const SearchHit* next);
+    // How many hits were left to the engine's fetch so far, and how many blocks were decoded
+    // whole.
     std::size_t Fetched() const { return fetched_; }
+    std::size_t BlocksDecoded() const { return decoded_; }
 
 private:
     void OpenFile(std::int32_t file);
@@ -65,7 +70,7 @@ private:
     std::int32_t badFile_ = -1;
     std::int64_t badBlock_ = -1;
     bool badFailed_ = false;
-    std::size_t fetched_ = 0;
+    std::size_t fetched_ = 0, decoded_ = 0;
 };
 
 class CSearchResultsDlg : public QDialog {

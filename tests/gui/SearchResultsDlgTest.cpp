@@ -3,6 +3,7 @@
 // shows them, and copying one hit or all of them.
 #include "search/SearchResultsDlg.h"
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -328,21 +329,32 @@ private slots:
         for (int i = 0; i < 1700; ++i) lines += "needle\n";
         cookies[139] = lines;  // cookie 140, cut where its CR LF no longer fits
         const std::string one = env.File("one", cookies);
-        const std::string two = env.File("two", Cookies(30, [](int i) { return i > 25; }));
+        const std::string two =
+            env.File("two", Cookies(130, [](int i) { return (i > 25 && i <= 30) || i == 120; }));
         env.FindAll({one, two}, "needle");
         const std::size_t hits = env.search.HitCount();
         QVERIFY(hits > 40);
 
         std::vector<std::string> expected;
         for (std::size_t i = 0; i < hits; ++i) expected.push_back(env.Fetched(i));
+        // Blocks that hold several hits are decoded once; a block's only hit is the engine's
+        // fetch of it.
+        std::map<std::pair<std::int32_t, std::int32_t>, int> perBlock;
+        for (std::size_t i = 0; i < hits; ++i)
+            ++perBlock[{env.search.Hit(i).file, env.search.Hit(i).cookie / 100}];
+        std::size_t shared = 0, alone = 0;
+        for (const auto& [block, n] : perBlock) (n > 1 ? shared : alone) += 1;
+        QVERIFY(shared >= 3 && alone >= 1);
         {
             HitCookieReader reader(env.engine);
             for (std::size_t i = 0; i < hits; ++i) {
-                const auto text = reader.Read(env.search.Hit(i));
+                const SearchHit* next = i + 1 < hits ? &env.search.Hit(i + 1) : nullptr;
+                const auto text = reader.Read(env.search.Hit(i), next);
                 QVERIFY2(text, qPrintable(QString::number(i)));
                 QCOMPARE(*text, expected[i]);
             }
-            QCOMPARE(reader.Fetched(), 0u);  // every block was read by the reader itself
+            QCOMPARE(reader.BlocksDecoded(), shared);
+            QCOMPARE(reader.Fetched(), alone);
         }
         QVERIFY(!env.engine.keepOpen);
         QCOMPARE(env.engine.fetchRequest, static_cast<std::int32_t>(kFetchRandom));
