@@ -87,6 +87,9 @@ CSearchDlg::CSearchDlg(CCookieEngine& engine, SearchSession& session, SearchServ
     std::optional<QRect> placed;
     if (engine_.searchCycle && session_.rect) placed = PlacementFor(*session_.rect);
     if (placed) {
+        // Sized first: a window moved before it has its size is placed by its client area
+        // under some window managers, and would creep up by its title bar at every opening.
+        adjustSize();
         move(placed->topLeft());
     } else if (parent && parent->isVisible() && !parent->isMinimized()) {
         const QScreen* screen =
