@@ -187,7 +187,16 @@ std::optional<std::string> HitCookieReader::Read(const SearchHit& hit, const Sea
     };
     if (hit.file != file_) OpenFile(hit.file);
     if (!fileOk_) return markBad(-1);
-    if (cookie >= fileCookies_) return Fetch(hit);
+    if (cookie >= fileCookies_) {
+        // The file has fewer cookies than when it was searched (the list of cookie files or
+        // the file itself changed since). The engine's fetch says so once, and would show its
+        // last cookie instead; that is not the hit, and no cookie of this file is taken now.
+        Fetch(hit);
+        badFile_ = hit.file;
+        badBlock_ = -1;
+        badFailed_ = true;
+        return std::nullopt;
+    }
     if (block != block_) {
         const bool alone = !next || next->file != hit.file || next->cookie < 0 ||
                            next->cookie / std::int64_t{format::kCookiesPerBlock} != block;

@@ -401,6 +401,30 @@ private slots:
         for (const auto& m : env.scripted.messages.shown)
             QVERIFY2(m.text.find("is damaged") != std::string::npos, m.text.c_str());
     }
+
+    // A cookie file that has fewer cookies than when it was searched: the engine says so
+    // once, and the hits beyond its end are left out.
+    void fileShorterThanItsHits() {
+        Env env;
+        const auto tenth = [](int i) { return i % 10 == 0; };
+        const std::string f = env.File("f", Cookies(250, tenth));
+        env.FindAll({f}, "needle");
+        QCOMPARE(env.search.HitCount(), 25u);
+        CSearchResultsDlg dlg(env.engine, env.search, env.services);
+        dlg.show();
+        env.File("f", Cookies(120, tenth));
+        std::vector<std::string> kept;
+        for (std::size_t i = 0; i < 12; ++i) kept.push_back(env.Fetched(i));
+        env.scripted.messages.shown.clear();
+        {
+            ModalAnswer answers("IDC_MULTI_OVERWRITE_ALL");
+            dlg.OnCopy();
+        }
+        QCOMPARE(Clipboard(), ComposeClipboardUnicode(CopyCaller::SearchResults, kClipOverwriteAll,
+                                                      kept, QString(), false));
+        QCOMPARE(env.scripted.messages.shown.size(), 1u);
+        QVERIFY(env.scripted.messages.Saw("Requested non-existing cookie 129 of 120"));
+    }
 };
 
 }  // namespace qp
