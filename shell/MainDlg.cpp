@@ -28,6 +28,7 @@
 #include "platform/FileSystem.h"
 #include "platform/QtSeam.h"
 #include "res/resource.h"
+#include "search/SearchDlg.h"
 #include "shell/ClipboardDlg.h"
 #include "shell/ClipboardText.h"
 #include "shell/ControlFont.h"
@@ -73,7 +74,10 @@ enum ButtonIndex { kInfo, kMinimize, kExit, kNew, kPrev, kNext, kCopy, kFind, kC
 }  // namespace
 
 CMainDlg::CMainDlg(CCookieEngine& engine, MainDlgServices services, QWidget* parent)
-    : QDialog(parent), engine_(engine), services_(std::move(services)) {
+    : QDialog(parent),
+      engine_(engine),
+      services_(std::move(services)),
+      search_(std::make_unique<SearchSession>(engine)) {
     setObjectName("IDD_MAIN");
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     programIcon_ = ProgramIcon(res::IDI_PROGRAM);
@@ -201,9 +205,9 @@ void CMainDlg::CreateButtons() {
     connect(buttons_[kMinimize], &QAbstractButton::clicked, this, &CMainDlg::OnMinimize);
     connect(buttons_[kExit], &QAbstractButton::clicked, this, &CMainDlg::close);
     connect(buttons_[kOk], &QAbstractButton::clicked, this, &QDialog::accept);
-    // The search and configuration windows come later; their buttons are guarded like the
-    // rest and do nothing meanwhile.
-    connect(buttons_[kFind], &QAbstractButton::clicked, this, [this] { Guarded([] {}); });
+    connect(buttons_[kFind], &QAbstractButton::clicked, this, &CMainDlg::OnFind);
+    // The configuration window comes later; its button is guarded like the rest and does
+    // nothing meanwhile.
     connect(buttons_[kConfig], &QAbstractButton::clicked, this, [this] { Guarded([] {}); });
 
     // Single keys as the shortcuts list gives them; Alt+I and Alt+O are the captions'
@@ -438,6 +442,36 @@ void CMainDlg::OnComposer() {
         if (services_.runComposer) services_.runComposer(false);
         OnNew();
     });
+}
+
+void CMainDlg::OnFind() {
+    Guarded([this] {
+        SearchServices search;
+        search.showCookie = [this] { OnNew(); };
+        search.showHit = [this] { OnShowSearchHit(); };
+        search.runComposer = [this](bool firstStart) {
+            if (services_.runComposer) services_.runComposer(firstStart);
+        };
+        search.setOnTop = [this](bool restore) { SetOnTop(restore); };
+        search.owner = this;
+        RunSearchCycle(engine_, *search_, search, this);
+        ArmDeselect();
+    });
+}
+
+void CMainDlg::OnShowSearchHit() {
+    OnNew();  // keeps the show-search-hit request
+    engine_.searchCookie = 0;
+    engine_.fetchRequest = kFetchRandom;
+}
+
+void CMainDlg::SetOnTop(bool restore) {
+    const bool top = restore && engine_.settings.WindowsOnTop == 1;
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == top) return;
+    // Changing the flag hides the window; it is shown again as it was.
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, top);
+    if (visible) show();
 }
 
 void CMainDlg::OnInfo() {

@@ -22,6 +22,7 @@ namespace qp {
 
 class CHoverButton;
 struct LoadedSkin;
+struct SearchSession;
 
 // What the main window needs from the rest of the program, so tests can replace any part.
 struct MainDlgServices {
@@ -60,6 +61,12 @@ public:
     void OnCopy();
     void OnComposer();
     void OnInfo();
+    // The find command: the search cycle of the search dialog.
+    void OnFind();
+    // The show-search-hit request of the search results dialog: shows the cookie at the
+    // search position, then sets the position's cookie number to 0 and the fetch request
+    // to random.
+    void OnShowSearchHit();
     void OnMinimize();
     void OnRestore();
     void OnHelp();
@@ -74,6 +81,9 @@ public:
 
     // Saves the window's position and every setting; also run when the session ends.
     void SaveState();
+
+    // What the search keeps between its dialogs: the query, the mode, the dialog's place.
+    SearchSession& Search() { return *search_; }
 
     int CoordX() const { return coordX_; }
     int CoordY() const { return coordY_; }
@@ -103,6 +113,8 @@ private:
     bool TrayCanRestore() const;
     void TellNoTray();
     void SetToolWindow(bool tool);
+    // Always-on-top as WindowsOnTop says (`restore`), or dropped for a modal dialog.
+    void SetOnTop(bool restore);
     void RunFirstStartComposer();
     // Shows `shown` with `title`, lays the window out and sets the buttons.
     void ShowText(const QString& shown, const QString& title);
@@ -123,6 +135,7 @@ private:
     QPlainTextEdit* text_ = nullptr;
     std::array<CHoverButton*, 11> buttons_{};
     std::unique_ptr<LoadedSkin> skin_;
+    std::unique_ptr<SearchSession> search_;
     QFont cookieFont_;
     QIcon programIcon_, trayIconImage_;
     QSystemTrayIcon* tray_ = nullptr;

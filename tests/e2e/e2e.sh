@@ -446,5 +446,120 @@ xdotool windowactivate --sync "$main" 2>/dev/null
 keys "$main" Escape
 wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end without a notification area"
 
+echo "== search: Find Next twice, Find All, stepping through the hits, copying them all"
+set_bin TrayPosition 01
+set_bin WinPosition 08
+set_dword CoordMainX 300
+set_dword CoordMainY 40
+# Cookies 3, 7 and 9 of a file of our own hold the word; the default file does not.
+cat >"$HOME/search.dev" <<'EOF'
+Cookie one of the search run.
+%%
+Cookie two: bread.
+%%
+Cookie three: toast and marmalade.
+%%
+Cookie four: butter.
+%%
+Cookie five: cheese.
+%%
+Cookie six: honey.
+%%
+Cookie seven, on two lines:
+marmalade at midnight.
+%%
+Cookie eight: jam.
+%%
+Cookie nine. Marmalade!
+%%
+Cookie ten: tea.
+%%
+EOF
+"$cli" --quiet compile "$HOME/search.dev" "$HOME/search.dat"
+printf '%s =1\r\n%s =1\r\n' "$work/install/DedUzed.dat" "$HOME/search.dat" >"$work/install/Cookies.ini"
+title_of() { xdotool getwindowname "$1" 2>/dev/null; }
+# Presses a key in a dialog whose answer is a new cookie, and waits for it.
+hit_key() {
+  local id=$1 key=$2 before
+  before=$(wc -l <"$work/trace.txt" 2>/dev/null || echo 0)
+  xdotool windowfocus --sync "$id" 2>/dev/null
+  xdotool key "$key"
+  for _ in $(seq 1 100); do
+    [[ $(wc -l <"$work/trace.txt" 2>/dev/null || echo 0) -gt $before ]] && { sleep 0.4; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+# Clicks at (x, y) of a window, counted from its left and its bottom edge, and waits for a
+# new cookie.
+hit_click() {
+  local id=$1 x=$2 up=$3 before h
+  before=$(wc -l <"$work/trace.txt" 2>/dev/null || echo 0)
+  read -r _ _ _ h <<<"$(geometry "$id")"
+  xdotool mousemove --window "$id" "$x" $((h - up)) click 1
+  for _ in $(seq 1 100); do
+    [[ $(wc -l <"$work/trace.txt" 2>/dev/null || echo 0) -gt $before ]] && { sleep 0.4; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+start
+main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window for the search"
+keys "$main" f
+search=$(wait_window "^Search for cookies - Quiplark$") && ok || fail "f did not open the search"
+sleep 0.3
+shot 21-search-dialog
+xdotool type --delay 40 marmalade
+sleep 0.3
+shot 22-query-typed
+place=$(geometry "$search")
+hit_key "$search" Return || fail "Find Next showed no cookie"
+search=$(wait_window "^Search for cookies - Quiplark$") && ok || fail "the search did not come back after a hit"
+sleep 0.3
+shot 23-first-hit
+check "the main window shows cookie 3 ($(title_of "$main"))" "[[ '$(title_of "$main")' == 'Quiplark v2.60 (#3)' ]]"
+check "first hit shown" "[[ \$(trace_field first) == 'Cookie' && \"\$(last_trace)\" == *'first=Cookie three: toast and marmalade.' ]]"
+check "the dialog came back where it was ($(geometry "$search"))" "[[ '$(geometry "$search")' == '$place' ]]"
+hit_key "$search" Return || fail "the second Find Next showed no cookie"
+search=$(wait_window "^Search for cookies - Quiplark$")
+sleep 0.3
+shot 24-second-hit
+check "Find Next again: cookie 7 ($(title_of "$main"))" "[[ '$(title_of "$main")' == 'Quiplark v2.60 (#7)' ]]"
+hit_key "$search" alt+a || fail "Find All showed no hit"
+results=$(wait_window "^Search Results - ") && ok || fail "no search results"
+sleep 0.5
+shot 25-search-results
+check "results name the first hit ($(title_of "$results"))" "[[ '$(title_of "$results")' == 'Search Results - File #2, Cookie #3 - Quiplark' ]]"
+check "the main window shows it" "[[ '$(title_of "$main")' == 'Quiplark v2.60 (#3)' ]]"
+# The previous and next buttons stand at the dialog's lower left.
+hit_click "$results" 70 23 || fail "next showed no cookie"
+check "next: cookie 7 in both titles" "[[ '$(title_of "$results")' == *'File #2, Cookie #7'* && '$(title_of "$main")' == 'Quiplark v2.60 (#7)' ]]"
+shot 26-next-hit
+hit_click "$results" 70 23 || fail "next showed no cookie"
+check "next: cookie 9" "[[ '$(title_of "$main")' == 'Quiplark v2.60 (#9)' ]]"
+hit_click "$results" 29 23 || fail "previous showed no cookie"
+check "previous: cookie 7 again" "[[ '$(title_of "$results")' == *'File #2, Cookie #7'* && '$(title_of "$main")' == 'Quiplark v2.60 (#7)' ]]"
+shot 27-previous-hit
+printf 'Before the search.\r\n' | xclip -selection clipboard -i
+sleep 0.3
+keys "$results" alt+o
+method=$(wait_window "^Clipboard Copy Method - Quiplark$") && ok || fail "Copy did not ask how"
+shot 28-copy-method
+keys "$method" alt+p  # A&ppend all
+sleep 1
+xclip -o -selection clipboard >"$work/clip-search.txt" 2>/dev/null
+printf 'Before the search.\r\nCookie three: toast and marmalade.\r\n%%%%\r\nCookie seven, on two lines:\r\nmarmalade at midnight.\r\n%%%%\r\nCookie nine. Marmalade!\r\n%%%%\r\n' >"$work/clip-expected.txt"
+check "Append all: the clipboard's text, then every hit with its delimiter" "cmp -s '$work/clip-search.txt' '$work/clip-expected.txt'"
+check "the main window still shows the selected hit" "[[ '$(title_of "$main")' == 'Quiplark v2.60 (#7)' ]]"
+shot 29-appended-all
+keys "$results" Escape
+wait_gone "^Search Results - " && ok || fail "the results did not close"
+sleep 0.8
+check "after the results the search does not come back" "! xdotool search --onlyvisible --name '^Search for cookies' >/dev/null 2>&1"
+shot 30-search-ended
+keys "$main" Escape
+wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end after the search"
+cp "$work/cookies.keep" "$work/install/Cookies.ini"
+
 echo "e2e: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -25,6 +25,8 @@
 #include "engine/ProgressDlg.h"
 #include "files/ComposerDlg.h"
 #include "files/CookieInfoDlg.h"
+#include "search/SearchDlg.h"
+#include "search/SearchResultsDlg.h"
 #include "shell/ClipboardDlg.h"
 #include "shell/HelpViewer.h"
 #include "tests/gui/support/MainWindowEnv.h"
@@ -68,10 +70,15 @@ QString Read(QString caption) {
     return caption.remove(QRegularExpression("&(?!&)"));
 }
 
-// Every icon button of `window` is named by its caption.
+// Every icon button of `window` is named by its caption, one that shows only its picture
+// by its tooltip.
 void IconButtonsReadTheirCaption(QWidget* window) {
     for (CIconButton* b : window->findChildren<CIconButton*>()) {
-        QVERIFY(!b->text().isEmpty());
+        if (b->text().isEmpty()) {
+            QVERIFY(!b->toolTip().isEmpty());
+            QCOMPARE(Name(b), b->toolTip());
+            continue;
+        }
         QCOMPARE(Name(b), Read(b->text()));
     }
 }
@@ -114,6 +121,8 @@ private slots:
         QTest::newRow("clipboard method, search results") << "multi";
         QTest::newRow("progress") << "progress";
         QTest::newRow("help") << "help";
+        QTest::newRow("search") << "search";
+        QTest::newRow("search results") << "results";
     }
     void dialogs() {
         QFETCH(QString, kind);
@@ -125,6 +134,9 @@ private slots:
         engine.CompileDevFile(dir.file("one.dev"), dir.file("one.dat"));
         dir.write("Cookies.ini", dir.file("one.dat") + " =1\r\n");
         engine.currentPath = dir.file("one.dat");
+        engine.SetFileTable({dir.file("one.dat")});
+        SearchSession search(engine);
+        search.search.SetQueryText("cookie");
         std::unique_ptr<QWidget> window;
         if (kind.startsWith("composer"))
             window = std::make_unique<CComposerDlg>(engine, kind == "composer"
@@ -135,6 +147,12 @@ private slots:
         if (kind == "multi") window = std::make_unique<CClipboardMultiDlg>();
         if (kind == "progress") window = std::make_unique<CProgressDlg>();
         if (kind == "help") window = std::make_unique<CHelpViewer>(QUrl());
+        if (kind == "search")
+            window = std::make_unique<CSearchDlg>(engine, search, SearchServices{});
+        if (kind == "results") {
+            search.search.FindAll();
+            window = std::make_unique<CSearchResultsDlg>(engine, search.search, SearchServices{});
+        }
         QVERIFY(window);
         const QStringList nameless = Nameless(window.get());
         QVERIFY2(nameless.isEmpty(), qPrintable("no name: " + nameless.join(", ")));
@@ -145,6 +163,15 @@ private slots:
         }
         if (kind == "progress")
             QCOMPARE(Name(Child(window.get(), "IDC_PROGRESS_BAR")), QString("Progress"));
+        if (kind == "search") {
+            QCOMPARE(Name(Child(window.get(), "IDC_FIND_WORDS")), QString("Find words:"));
+            QCOMPARE(Name(Child(window.get(), "IDC_FIND_STRIP")), QString("Find"));
+        }
+        if (kind == "results") {
+            QCOMPARE(Name(Child(window.get(), "IDC_PREVIOUS_HIT")), QString("Previous hit"));
+            QCOMPARE(Name(Child(window.get(), "IDC_NEXT_HIT")), QString("Next hit"));
+            QCOMPARE(Name(Child(window.get(), "IDC_HIT_LIST")), QString("Search hits"));
+        }
     }
 
     // The control classes name every button made of them, whatever the dialog.
