@@ -3,17 +3,21 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qp {
 
 namespace {
 
 constexpr std::uint16_t kMask14 = 0x3FFF;
-constexpr std::uint8_t kUnused = 0xFF;
 // One-count escape parameters start at these values, order 0 to 4, and stay within 0..32.
 constexpr std::uint8_t kOneCountStart[5] = {16, 15, 15, 15, 15};
-constexpr std::uint8_t kOneCountMax = 32;
 constexpr int kRunMax = 10;
 constexpr std::uint16_t kRescaleTotal = 8000;
+// The context bytes that belong to a context of order k.
+constexpr std::uint32_t kOrderMask[5] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
 
 std::array<std::uint16_t, 16384> BuildTable() {
     // Park-Miller minimal standard generator evaluated with Schrage's method, so that the
@@ -29,6 +33,34 @@ std::array<std::uint16_t, 16384> BuildTable() {
     return t;
 }
 
+// Store entries a context with n extra symbols is given when it moves: a little room to grow
+// in place, more for the large contexts of the low orders.
+unsigned RoomFor(unsigned n) {
+    if (n <= 2) return 2;
+    if (n <= 4) return 4;
+    const unsigned room = n + n / 2;
+    return room > 255 ? 255 : room;
+}
+
+// The index of the first b among p[0..n-1], or -1. Reads whole 16-byte groups: the store
+// has room for the last one.
+int FindByte(const std::uint8_t* p, unsigned n, std::uint8_t b) {
+#if defined(__SSE2__)
+    const __m128i key = _mm_set1_epi8(static_cast<char>(b));
+    for (unsigned i = 0; i < n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, key)));
+        if (n - i < 16) hits &= (1u << (n - i)) - 1;
+        if (hits) return static_cast<int>(i) + __builtin_ctz(hits);
+    }
+    return -1;
+#else
+    for (unsigned i = 0; i < n; ++i)
+        if (p[i] == b) return static_cast<int>(i);
+    return -1;
+#endif
+}
+
 }  // namespace
 
 const std::array<std::uint16_t, 16384>& HashRandomisationTable() {
@@ -36,31 +68,21 @@ const std::array<std::uint16_t, 16384>& HashRandomisationTable() {
     return table;
 }
 
+// Only what a block reads before writing is set up here: slots are filled from the top down,
+// so those below `unused_` are never looked at until they are filled.
 void CContextModel::Reset() {
-    for (int i = 0; i < kSlots; ++i) {
-        Slot& s = slots_[i];
-        s.ctx = 0;
-        s.order = kUnused;
-        s.distinct = 0;
-        s.link = kNil;
-        s.total = 0;
-        s.lowTally = 0;
-        s.age = 0;
-        s.prev = static_cast<std::uint16_t>(i == 0 ? kNil : i - 1);
-        s.next = static_cast<std::uint16_t>(i == kSlots - 1 ? kNil : i + 1);
-        nodes_[i] = Node{0, 0, kNil};
-    }
-    lruHead_ = 0;
-    lruTail_ = kSlots - 1;
-    // The extra nodes start out free; they are handed out from `fresh_` on first use, so
-    // the 22,760 of them need no setting up here.
-    freeHead_ = kNil;
-    fresh_ = kSlots;
-    std::memset(buckets_, 0xFF, sizeof buckets_);
+    unused_ = kSlots;
+    lruHead_ = lruTail_ = kNil;
+    std::memset(heads_, 0xFF, sizeof heads_);
+    std::memset(order1_, 0xFF, sizeof order1_);
+    order0_ = kNil;
+    storeTop_ = 0;
+    extrasInUse_ = 0;
     history_ = 0;
     std::memset(excluded_, 0, sizeof excluded_);
     excludedCount_ = 0;
     visitCount_ = 0;
+    firstOrder_ = -1;
     currentOrder_ = 0;
     currentSlot_ = 0;
     run_ = 0;
@@ -71,16 +93,21 @@ void CContextModel::Reset() {
     stats_ = Stats{};
 }
 
-namespace {
-
-// The context bytes that belong to a context of order k.
-constexpr std::uint32_t kOrderMask[5] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
-
-}  // namespace
+// Contexts of orders 2 to 4 are found through chains of our own hash; which chain a context
+// is on never shows in the output, since a context exists at most once.
+std::uint16_t CContextModel::HashOf(int k, std::uint32_t ctx) const {
+    const std::uint32_t key = ctx & kOrderMask[k];
+    return static_cast<std::uint16_t>((key * 0x9E3779B1u + static_cast<std::uint32_t>(k) * 0x7F4A7C15u) >> 18);
+}
 
 int CContextModel::SearchOrder(int k) const {
+    if (k == 0) return order0_ == kNil ? -1 : order0_;
+    if (k == 1) {
+        const std::uint16_t s = order1_[history_ & 0xFF];
+        return s == kNil ? -1 : s;
+    }
     const std::uint32_t mask = kOrderMask[k];
-    for (std::uint16_t s = buckets_[hash_[k]]; s != kNil; s = slots_[s].link) {
+    for (std::uint16_t s = heads_[hash_[k]]; s != kNil; s = slots_[s].link) {
         const Slot& slot = slots_[s];
         if (slot.order == k && ((slot.ctx ^ history_) & mask) == 0) return s;
     }
@@ -100,15 +127,16 @@ bool CContextModel::NextShorter() {
 }
 
 bool CContextModel::FindLongest() {
-    hash_[0] = 0;
-    hash_[1] = table_[H(0)];
-    hash_[2] = table_[(H(1) + hash_[1]) & kMask14];
-    hash_[3] = table_[(H(2) + hash_[2]) & kMask14];
-    hash_[4] = table_[(H(3) + hash_[3]) & kMask14];
+    for (int k = 2; k <= 4; ++k) {
+        hash_[k] = HashOf(k, history_);
+        __builtin_prefetch(&heads_[hash_[k]]);
+    }
     ClearExclusions();
     visitCount_ = 0;
     currentOrder_ = 5;
-    return NextShorter();
+    const bool found = NextShorter();
+    firstOrder_ = found ? currentOrder_ : -1;
+    return found;
 }
 
 unsigned CContextModel::EscapeCount(const Slot& s, unsigned lowTally) const {
@@ -127,140 +155,149 @@ unsigned CContextModel::EscapeCount(const Slot& s, unsigned lowTally) const {
 
 void CContextModel::MoveToFront(std::uint16_t s) {
     if (s == lruHead_) return;
-    Slot& slot = slots_[s];
-    slots_[slot.prev].next = slot.next;
-    if (s == lruTail_) lruTail_ = slot.prev;
-    else slots_[slot.next].prev = slot.prev;
-    slot.prev = kNil;
-    slot.next = lruHead_;
-    slots_[lruHead_].prev = s;
+    Lru& l = lru_[s];
+    lru_[l.prev].next = l.next;
+    if (s == lruTail_) lruTail_ = l.prev;
+    else lru_[l.next].prev = l.prev;
+    l.prev = kNil;
+    l.next = lruHead_;
+    lru_[lruHead_].prev = s;
     lruHead_ = s;
 }
 
-// While a chain is walked its symbols are listed behind the exclusion list; only an escape
-// turns that list into exclusions, so one walk serves both the coding and the exclusion.
 template <bool Encoding>
 int CContextModel::CodeFirst(std::uint16_t s, int symbol) {
     const Slot& slot = slots_[s];
     const unsigned esc = EscapeCount(slot, slot.lowTally);
     const unsigned shift = run_ >= 5 ? ((slot.total <= 4 && run_ == kRunMax) ? 2 : 1) : 0;
     const unsigned tot = slot.total;
-    std::uint16_t node = s, last = s;
-    unsigned cum = 0, cnt = 0;
-    int listed = 0;
-    std::uint8_t* list = excludedList_ + excludedCount_;
+    const unsigned n = slot.distinct;
+    const std::uint8_t* syms = storeSymbol_ + slot.base;
+    const std::uint16_t* counts = storeCount_ + slot.base;
+    unsigned cum = 0, cnt = 0, index = 0;
     if constexpr (Encoding) {
-        for (std::uint16_t n = s; n != kNil; n = nodes_[n].next) {
-            const Node& nd = nodes_[n];
-            last = n;
-            if (nd.symbol == symbol) {
-                cnt = nd.count;
-                node = n;
-                break;
+        if (slot.symbol0 == symbol) {
+            cnt = slot.count0;
+        } else if (symbol < 256) {
+            const int at = FindByte(syms, n, static_cast<std::uint8_t>(symbol));
+            if (at >= 0) {
+                cum = slot.count0;
+                for (int i = 0; i < at; ++i) cum += counts[i];
+                cnt = counts[at];
+                index = static_cast<unsigned>(at) + 1;
             }
-            list[listed++] = nd.symbol;
-            cum += nd.count;
         }
         if (cnt) enc_.Encode(cum << shift, (cum + cnt) << shift, (tot << shift) + esc);
         else enc_.Encode(tot << shift, (tot << shift) + esc, (tot << shift) + esc);
     } else {
         const unsigned scale = (tot << shift) + esc;
         const unsigned target = dec_.GetCount(scale) >> shift;
-        for (std::uint16_t n = s; n != kNil; n = nodes_[n].next) {
-            const Node& nd = nodes_[n];
-            last = n;
-            if (cum + nd.count > target) {
-                cnt = nd.count;
-                node = n;
-                symbol = nd.symbol;
-                break;
+        if (slot.count0 > target) {
+            cnt = slot.count0;
+            symbol = slot.symbol0;
+        } else {
+            cum = slot.count0;
+            for (unsigned i = 0; i < n; ++i) {
+                if (cum + counts[i] > target) {
+                    cnt = counts[i];
+                    symbol = syms[i];
+                    index = i + 1;
+                    break;
+                }
+                cum += counts[i];
             }
-            list[listed++] = nd.symbol;
-            cum += nd.count;
         }
         if (cnt) dec_.Remove(cum << shift, (cum + cnt) << shift, scale);
         else dec_.Remove(tot << shift, scale, scale);
     }
-    const int order = slot.order;
     if (cnt) {
         if (run_ < kRunMax) ++run_;
-        if (slot.total == 1 && oneCountEscape_[order] > 0) --oneCountEscape_[order];
-        visits_[0] = Visit{s, true, node};
+        OneCountSeen(slot, true);
+        visits_[0] = Visit{s, 1, static_cast<std::uint8_t>(index)};
         visitCount_ = 1;
         return symbol;
     }
-    // Escape: the walk reached the chain's end, and everything it saw is excluded below.
-    CommitExclusions(listed);
-    visits_[0] = Visit{s, false, last};
+    // Escape: every symbol of the context is excluded below; none was excluded before.
+    excludedList_[0] = slot.symbol0;
+    std::memcpy(excludedList_ + 1, syms, n);
+    excludedCount_ = static_cast<int>(n) + 1;
+    for (int i = 0; i < excludedCount_; ++i) excluded_[excludedList_[i]] = 1;
+    visits_[0] = Visit{s, 0, 0};
     visitCount_ = 1;
     run_ = 0;
-    if (slot.total == 1 && oneCountEscape_[order] < kOneCountMax) ++oneCountEscape_[order];
+    OneCountSeen(slot, false);
     return -1;
 }
 
 template <bool Encoding>
 int CContextModel::CodeLater(std::uint16_t s, int symbol) {
     const Slot& slot = slots_[s];
-    unsigned tot = 0, low = 0, cum = 0, cnt = 0;
-    std::uint16_t node = s, last = s;
-    int listed = 0;
-    std::uint8_t* list = excludedList_ + excludedCount_;
-    // The decoder keeps the counts and nodes of the symbols that take part, so that finding
-    // its symbol is a scan of a small array instead of a second walk of the chain.
-    std::uint16_t counts[256];
-    std::uint16_t nodes[Encoding ? 1 : 256];
-    // Branch-free: whether a symbol is excluded is as good as random to the predictor.
-    for (std::uint16_t n = s; n != kNil; n = nodes_[n].next) {
-        last = n;
-        const Node& nd = nodes_[n];
-        const unsigned in = excluded_[nd.symbol] ^ 1u;
-        const unsigned count = nd.count;
-        if constexpr (Encoding) {
-            if (nd.symbol == symbol && in) {
-                cum = tot;
-                cnt = count;
-                node = n;
-            }
-        } else {
-            counts[listed] = static_cast<std::uint16_t>(count);
-            nodes[listed] = n;
-        }
-        list[listed] = nd.symbol;
-        listed += static_cast<int>(in);
-        tot += count & (0u - in);
-        low += (count < 3) & in;
+    const unsigned n = slot.distinct + 1u;  // symbols, the first one included
+    const std::uint8_t* syms = storeSymbol_ + slot.base;
+    const std::uint16_t* counts = storeCount_ + slot.base;
+    // The counts of the symbols that take part, 0 for the excluded ones: the context's
+    // first symbol at 0, its extras from 1 on. Counts are never 0, so a count of 1 or 2 in
+    // this list is a non-excluded symbol with a low count.
+    std::uint16_t part[256];
+    part[0] = static_cast<std::uint16_t>(slot.count0 & static_cast<std::uint16_t>(excluded_[slot.symbol0] - 1));
+    for (unsigned i = 1; i < n; ++i)
+        part[i] = static_cast<std::uint16_t>(counts[i - 1] & static_cast<std::uint16_t>(excluded_[syms[i - 1]] - 1));
+    // Totals stay below 2^16, so 16-bit sums (which vectorise) are exact.
+    std::uint16_t tot16 = 0, low16 = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        tot16 = static_cast<std::uint16_t>(tot16 + part[i]);
+        low16 = static_cast<std::uint16_t>(low16 + (static_cast<std::uint16_t>(part[i] - 1) < 2));
     }
-    const unsigned esc = EscapeCount(slot, low);
+    const unsigned tot = tot16;
+    const unsigned esc = EscapeCount(slot, low16);
+    unsigned cum = 0, cnt = 0, index = 0;
     if constexpr (Encoding) {
+        if (symbol < 256 && !excluded_[symbol]) {
+            int at = slot.symbol0 == symbol ? 0 : FindByte(syms, n - 1, static_cast<std::uint8_t>(symbol)) + 1;
+            if (at > 0 || slot.symbol0 == symbol) {
+                index = static_cast<unsigned>(at);
+                for (unsigned i = 0; i < index; ++i) cum += part[i];
+                cnt = part[index];
+            }
+        }
         if (cnt) enc_.Encode(cum, cum + cnt, tot + esc);
         else enc_.Encode(tot, tot + esc, tot + esc);
     } else {
         const unsigned scale = tot + esc;
         const unsigned target = dec_.GetCount(scale);
-        unsigned sum = 0;
-        for (int i = 0; i < listed; ++i) {
-            if (sum + counts[i] > target) {
-                cum = sum;
-                cnt = counts[i];
-                node = nodes[i];
-                symbol = list[i];
-                break;
+        if (target < tot) {
+            for (unsigned i = 0;; ++i) {
+                if (cum + part[i] > target) {
+                    cnt = part[i];
+                    index = i;
+                    symbol = i ? syms[i - 1] : slot.symbol0;
+                    break;
+                }
+                cum += part[i];
             }
-            sum += counts[i];
         }
         if (cnt) dec_.Remove(cum, cum + cnt, scale);
         else dec_.Remove(tot, scale, scale);
     }
-    const int order = slot.order;
     if (cnt) {
         if (run_ < kRunMax) ++run_;
-        if (slot.total == 1 && oneCountEscape_[order] > 0) --oneCountEscape_[order];
-        visits_[visitCount_++] = Visit{s, true, node};
+        OneCountSeen(slot, true);
+        visits_[visitCount_++] = Visit{s, 1, static_cast<std::uint8_t>(index)};
         return symbol;
     }
-    CommitExclusions(listed);
-    if (slot.total == 1 && oneCountEscape_[order] < kOneCountMax) ++oneCountEscape_[order];
-    visits_[visitCount_++] = Visit{s, false, last};
+    // Escape: the symbols that took part join the exclusion set.
+    int c = excludedCount_;
+    excludedList_[c] = slot.symbol0;
+    c += part[0] != 0;
+    excluded_[slot.symbol0] = 1;
+    for (unsigned i = 1; i < n; ++i) {
+        excludedList_[c] = syms[i - 1];
+        c += part[i] != 0;
+        excluded_[syms[i - 1]] = 1;
+    }
+    excludedCount_ = c;
+    OneCountSeen(slot, false);
+    visits_[visitCount_++] = Visit{s, 0, 0};
     return -1;
 }
 
@@ -304,43 +341,118 @@ int CContextModel::CodeSymbol(int symbol) {
     return CodeOrderMinusOne<Encoding>(symbol);
 }
 
-void CContextModel::Rescale(Slot& s, std::uint16_t index) {
-    ++s.age;
-    s.total = 0;
-    s.lowTally = 0;
-    for (std::uint16_t n = index; n != kNil; n = nodes_[n].next) {
-        Node& nd = nodes_[n];
-        if (nd.count != 1) nd.count = static_cast<std::uint16_t>(nd.count / 2);
-        s.total = static_cast<std::uint16_t>(s.total + nd.count);
-        if (nd.count < 3) ++s.lowTally;
+void CContextModel::Rescale(std::uint16_t index) {
+    Slot& s = slots_[index];
+    ++aux_[index].age;
+    auto halve = [](std::uint16_t c) { return static_cast<std::uint16_t>(c == 1 ? 1 : c / 2); };
+    s.count0 = halve(s.count0);
+    unsigned total = s.count0;
+    std::uint8_t low = s.count0 < 3;
+    std::uint16_t* counts = storeCount_ + s.base;
+    for (unsigned i = 0; i < s.distinct; ++i) {
+        counts[i] = halve(counts[i]);
+        total += counts[i];
+        low = static_cast<std::uint8_t>(low + (counts[i] < 3));
     }
+    s.total = static_cast<std::uint16_t>(total);
+    s.lowTally = low;
 }
 
 void CContextModel::Update(int b) {
     for (int i = visitCount_ - 1; i >= 0; --i) {
         const Visit v = visits_[i];
-        Slot& s = slots_[v.slot];
         unsigned c;
         if (!v.found) {
-            if (OutOfNodes()) Reclaim(i);
-            const std::uint16_t n = TakeNode();
-            nodes_[n] = Node{static_cast<std::uint8_t>(b), 1, kNil};
-            nodes_[v.node].next = n;
-            ++s.distinct;
-            ++s.lowTally;
+            if (extrasInUse_ == kExtraNodes) Reclaim(i);
+            AppendSymbol(v.slot, b);
+            ++slots_[v.slot].lowTally;
             c = 1;
         } else {
-            Node& nd = nodes_[v.node];
-            ++nd.count;
-            if (nd.count == 3) --s.lowTally;
-            c = nd.count;
+            Slot& s = slots_[v.slot];
+            std::uint16_t& count = v.index ? storeCount_[s.base + v.index - 1] : s.count0;
+            ++count;
+            if (count == 3) --s.lowTally;
+            c = count;
         }
+        Slot& s = slots_[v.slot];
+        std::uint8_t& age = aux_[v.slot].age;
         ++s.total;
         // 2c below the average count, total / (distinct + 1), without the division.
-        if (s.total >= (2 * c + 1) * (s.distinct + 1u)) --s.age;
-        else if (s.age < 4) ++s.age;
-        if (s.age == 0 || s.total >= kRescaleTotal) Rescale(s, v.slot);
+        if (s.total >= (2 * c + 1) * (s.distinct + 1u)) --age;
+        else if (age < 4) ++age;
+        if (age == 0 || s.total >= kRescaleTotal) Rescale(v.slot);
     }
+}
+
+// Adds symbol b with count 1 at the end of context s; a node is known to be free.
+void CContextModel::AppendSymbol(std::uint16_t s, int b) {
+    if (slots_[s].distinct == aux_[s].capacity) Grow(s);
+    Slot& slot = slots_[s];
+    storeSymbol_[slot.base + slot.distinct] = static_cast<std::uint8_t>(b);
+    storeCount_[slot.base + slot.distinct] = 1;
+    ++slot.distinct;
+    ++extrasInUse_;
+}
+
+// Makes room for one more extra symbol of s: in place when its entries end the used part of
+// the store, else in fresh entries at the top, packing the store first when the top is full.
+void CContextModel::Grow(std::uint16_t s) {
+    const unsigned n = slots_[s].distinct;
+    unsigned room = RoomFor(n + 1);
+    const unsigned capacity = aux_[s].capacity;
+    if (capacity && slots_[s].base + capacity == storeTop_ && storeTop_ < kStore) {
+        const unsigned left = static_cast<unsigned>(kStore - storeTop_);
+        const unsigned more = room - capacity < left ? room - capacity : left;
+        aux_[s].capacity = static_cast<std::uint8_t>(capacity + more);
+        storeTop_ = static_cast<std::uint16_t>(storeTop_ + more);
+        return;
+    }
+    if (storeTop_ + room > kStore) {
+        PackStore();
+        // Packed, the store holds at most kExtraNodes - 1 entries, so n + 1 always fits.
+        if (storeTop_ + room > kStore) room = n + 1;
+    }
+    Slot& slot = slots_[s];
+    const std::uint16_t to = storeTop_;
+    std::memcpy(storeSymbol_ + to, storeSymbol_ + slot.base, n);
+    std::memcpy(storeCount_ + to, storeCount_ + slot.base, n * sizeof(std::uint16_t));
+    slot.base = to;
+    aux_[s].capacity = static_cast<std::uint8_t>(room);
+    storeTop_ = static_cast<std::uint16_t>(to + room);
+}
+
+void CContextModel::ReleaseStore(std::uint16_t s) {
+    aux_[s].capacity = 0;
+    slots_[s].base = 0;
+}
+
+// Slides every context's extra symbols down to the bottom of the store, in store order, and
+// trims each to its size. A context's first entry holds its slot number while the store is
+// walked (its own value waits in the slot's base), so no owner table is needed.
+void CContextModel::PackStore() {
+    std::memset(storeStarts_, 0, sizeof storeStarts_);
+    for (int s = unused_; s < kSlots; ++s) {
+        if (!aux_[s].capacity) continue;
+        const std::uint16_t at = slots_[s].base;
+        storeStarts_[at / 64] |= std::uint64_t{1} << (at % 64);
+        slots_[s].base = storeCount_[at];
+        storeCount_[at] = static_cast<std::uint16_t>(s);
+    }
+    unsigned to = 0;
+    for (int w = 0; w < kStoreWords; ++w) {
+        for (std::uint64_t bits = storeStarts_[w]; bits; bits &= bits - 1) {
+            const unsigned at = static_cast<unsigned>(w) * 64 + static_cast<unsigned>(__builtin_ctzll(bits));
+            const std::uint16_t s = storeCount_[at];
+            storeCount_[at] = slots_[s].base;
+            const unsigned n = slots_[s].distinct;
+            std::memmove(storeSymbol_ + to, storeSymbol_ + at, n);
+            std::memmove(storeCount_ + to, storeCount_ + at, n * sizeof(std::uint16_t));
+            slots_[s].base = static_cast<std::uint16_t>(to);
+            aux_[s].capacity = static_cast<std::uint8_t>(n);
+            to += n;
+        }
+    }
+    storeTop_ = static_cast<std::uint16_t>(to);
 }
 
 void CContextModel::Reclaim(int visitIndex) {
@@ -349,93 +461,106 @@ void CContextModel::Reclaim(int visitIndex) {
     for (;;) {
         sweep_ = sweep_ + 1 == kSlots ? 0 : sweep_ + 1;
         s = static_cast<std::uint16_t>(sweep_);
-        if (slots_[s].order == kUnused || nodes_[s].next == kNil) continue;
+        if (s < unused_ || slots_[s].distinct == 0) continue;
         bool visited = false;
         for (int i = 0; i <= visitIndex; ++i)
             if (visits_[i].slot == s) visited = true;
         if (!visited) break;
     }
     Slot& slot = slots_[s];
-    unsigned m = nodes_[s].count;
-    for (std::uint16_t n = nodes_[s].next; n != kNil; n = nodes_[n].next)
-        if (nodes_[n].count < m) m = nodes_[n].count;
+    std::uint8_t* syms = storeSymbol_ + slot.base;
+    std::uint16_t* counts = storeCount_ + slot.base;
+    const unsigned n = slot.distinct;
+    unsigned m = slot.count0;
+    for (unsigned i = 0; i < n; ++i)
+        if (counts[i] < m) m = counts[i];
     const unsigned th = m + 1;
 
-    if (nodes_[s].count < th) {
-        // The context's own node goes: the first node worth keeping takes its place.
-        const std::uint16_t second = nodes_[s].next;
-        std::uint16_t p = second;
-        while (nodes_[p].count < th && nodes_[p].next != kNil) p = nodes_[p].next;
-        const std::uint16_t after = nodes_[p].next;
-        nodes_[s].symbol = nodes_[p].symbol;
-        nodes_[s].count = nodes_[p].count;
-        nodes_[p].next = freeHead_;
-        freeHead_ = second;
-        nodes_[s].next = after;
-        if (after == kNil) {
+    unsigned from = 0;  // extras before this one have gone
+    if (slot.count0 < th) {
+        // The first symbol goes: the first extra worth keeping takes its place, and the
+        // extras up to and including it go back to the pool.
+        unsigned p = 0;
+        while (counts[p] < th && p + 1 < n) ++p;
+        slot.symbol0 = syms[p];
+        slot.count0 = counts[p];
+        from = p + 1;
+        if (from == n) {
+            extrasInUse_ -= static_cast<int>(n);
             slot.distinct = 0;
-            slot.total = nodes_[s].count;
+            slot.total = slot.count0;
             slot.lowTally = slot.total < 3 ? 1 : 0;
+            ReleaseStore(s);
             return;
         }
     }
-    nodes_[s].count = static_cast<std::uint16_t>(nodes_[s].count / th);
-    slot.total = nodes_[s].count;
-    slot.lowTally = slot.total < 3 ? 1 : 0;
-    slot.distinct = 0;
-    std::uint16_t prev = s;
-    for (std::uint16_t n = nodes_[s].next; n != kNil;) {
-        const std::uint16_t following = nodes_[n].next;
-        if (nodes_[n].count < th) {
-            nodes_[prev].next = following;
-            nodes_[n].next = freeHead_;
-            freeHead_ = n;
-        } else {
-            nodes_[n].count = static_cast<std::uint16_t>(nodes_[n].count / th);
-            slot.total = static_cast<std::uint16_t>(slot.total + nodes_[n].count);
-            ++slot.distinct;
-            if (nodes_[n].count < 3) ++slot.lowTally;
-            prev = n;
-        }
-        n = following;
+    slot.count0 = static_cast<std::uint16_t>(slot.count0 / th);
+    std::uint16_t total = slot.count0;
+    std::uint8_t low = slot.count0 < 3 ? 1 : 0;
+    unsigned kept = 0;
+    for (unsigned i = from; i < n; ++i) {
+        if (counts[i] < th) continue;
+        const std::uint16_t c = static_cast<std::uint16_t>(counts[i] / th);
+        syms[kept] = syms[i];
+        counts[kept] = c;
+        ++kept;
+        total = static_cast<std::uint16_t>(total + c);
+        if (c < 3) ++low;
     }
+    extrasInUse_ -= static_cast<int>(n - kept);
+    slot.total = total;
+    slot.lowTally = low;
+    slot.distinct = static_cast<std::uint8_t>(kept);
+    if (!kept) ReleaseStore(s);
 }
 
 void CContextModel::Fill(int k, int b) {
-    const std::uint16_t v = lruTail_;
-    MoveToFront(v);
-    Slot& slot = slots_[v];
-    if (slot.order != kUnused) {
+    std::uint16_t v;
+    if (unused_ > 0) {
+        v = --unused_;
+        lru_[v] = Lru{kNil, lruHead_};
+        if (lruHead_ != kNil) lru_[lruHead_].prev = v;
+        else lruTail_ = v;
+        lruHead_ = v;
+    } else {
+        v = lruTail_;
+        MoveToFront(v);
+        Slot& old = slots_[v];
         ++stats_.slotReuses;
-        if (slot.order == 4 && --recycle_ == 0) {
+        if (old.order == 4 && --recycle_ == 0) {
             maxOrder_ = 3;
             stats_.droppedToOrder3 = true;
         }
-        // Unhook the old context from its hash chain.
-        std::uint16_t hk = 0;
-        for (int i = 0; i < slot.order; ++i)
-            hk = table_[(((slot.ctx >> (8 * i)) & 0xFF) + (i ? hk : 0)) & kMask14];
-        std::uint16_t* link = &buckets_[hk];
-        while (*link != kNil && *link != v) link = &slots_[*link].link;
-        if (*link == v) *link = slot.link;
-        // Its extra nodes go back to the free list, in chain order.
-        const std::uint16_t first = nodes_[v].next;
-        if (first != kNil) {
-            std::uint16_t last = first;
-            while (nodes_[last].next != kNil) last = nodes_[last].next;
-            nodes_[last].next = freeHead_;
-            freeHead_ = first;
+        if (old.order == 0) {
+            order0_ = kNil;
+        } else if (old.order == 1) {
+            order1_[old.ctx & 0xFF] = kNil;
+        } else {
+            std::uint16_t* link = &heads_[HashOf(old.order, old.ctx)];
+            while (*link != v) link = &slots_[*link].link;
+            *link = old.link;
         }
+        extrasInUse_ -= old.distinct;
+        ReleaseStore(v);
     }
+    Slot& slot = slots_[v];
     slot.order = static_cast<std::uint8_t>(k);
     slot.ctx = history_;
-    nodes_[v] = Node{static_cast<std::uint8_t>(b), 1, kNil};
+    slot.symbol0 = static_cast<std::uint8_t>(b);
+    slot.count0 = 1;
     slot.total = 1;
     slot.distinct = 0;
     slot.lowTally = 1;
-    slot.age = 4;
-    slot.link = buckets_[hash_[k]];
-    buckets_[hash_[k]] = v;
+    slot.base = 0;
+    aux_[v] = Aux{4, 0};
+    if (k == 0) {
+        order0_ = v;
+    } else if (k == 1) {
+        order1_[history_ & 0xFF] = v;
+    } else {
+        slot.link = heads_[hash_[k]];
+        heads_[hash_[k]] = v;
+    }
 }
 
 CContextModel::Compressed CContextModel::CompressBlock(const std::uint8_t* in, std::size_t length,
@@ -447,7 +572,7 @@ CContextModel::Compressed CContextModel::CompressBlock(const std::uint8_t* in, s
         // FindLongest inside CodeSymbol settles L before anything is added.
         const int maxOrderNow = maxOrder_;
         CodeSymbol<true>(b);
-        const int longest = visitCount_ > 0 ? slots_[visits_[0].slot].order + 1 : 0;
+        const int longest = firstOrder_ + 1;
         Update(b);
         for (int m = maxOrderNow + 1; m > longest;) Fill(--m, b);
         ShiftHistory(b);
@@ -479,7 +604,7 @@ CContextModel::Decompressed CContextModel::DecompressBlock(const std::uint8_t* i
         const int b = CodeSymbol<false>(0);
         if (b == kEndSymbol) return Decompressed{written, true};
         if (written == capacity) return Decompressed{written, false};
-        const int longest = visitCount_ > 0 ? slots_[visits_[0].slot].order + 1 : 0;
+        const int longest = firstOrder_ + 1;
         Update(b);
         for (int m = maxOrderNow + 1; m > longest;) Fill(--m, b);
         out[written++] = static_cast<std::uint8_t>(b);

@@ -9,8 +9,16 @@
 
 // The order-4 context model with escapes and symbol exclusion that compresses each cookie
 // block. Encoder and decoder run the same steps in the same order; any difference in a count,
-// a slot number or a tie-break makes existing cookie files unreadable, so the tables, their
-// sizes and the order of every update are part of the file format.
+// a slot number or a tie-break makes existing cookie files unreadable, so the pool sizes, the
+// slot numbers, the least-recently-used order and the order of every update are part of the
+// file format.
+//
+// What is not part of the format is how the model finds and stores things. A context's
+// symbols sit side by side in a small array instead of a linked chain, contexts are found
+// through tables of our own instead of the format's hash chains, and the pool of symbol
+// nodes is a count of nodes in use; each of these gives the same answers, in the same order,
+// as the structures the format describes. tests/reference/ReferenceModel.cpp holds the model
+// in the format's own terms, and the tests compare the two byte for byte.
 
 namespace qp {
 
@@ -22,7 +30,7 @@ class CContextModel {
 public:
     static constexpr int kSlots = 10000;        // context slots
     static constexpr int kNodes = 32760;        // symbol nodes; the first kSlots belong to slots
-    static constexpr int kBuckets = 16384;      // hash chain heads
+    static constexpr int kBuckets = 16384;      // heads of the lookup chains
     static constexpr std::uint16_t kNil = 0xFFFF;
     static constexpr int kEndSymbol = 256;
     static constexpr int kRecycleCountdown = 2500;
@@ -61,65 +69,75 @@ public:
     const Stats& LastStats() const { return stats_; }
 
 private:
+    // Nodes beyond the slots' own ones: a context with n symbols holds n - 1 of them.
+    static constexpr int kExtraNodes = kNodes - kSlots;
+    // Room for the extra symbols of all contexts. They need at most kExtraNodes entries; the
+    // rest lets a growing context move to the top without packing the store every time.
+    static constexpr int kStore = 34000;
+    static constexpr int kStoreWords = (kStore + 63) / 64;
+
+    // A context slot. Its first symbol lives here (the slot's own node); the others, in chain
+    // order, are the `distinct` entries of the store from `base` on.
     struct Slot {
         std::uint32_t ctx;      // h1..h4 at the time the slot was filled, h1 in the low byte
-        std::uint8_t order;     // 0..4, or 0xFF when not in use
-        std::uint8_t distinct;  // number of different symbols minus one
-        std::uint16_t link;     // next slot in the same hash chain
+        std::uint16_t link;     // next slot in the same lookup chain (orders 2 to 4)
         std::uint16_t total;    // sum of the symbol counts
+        std::uint16_t base;     // first extra symbol in the store
+        std::uint16_t count0;   // count of the first symbol
+        std::uint8_t order;     // 0..4
+        std::uint8_t distinct;  // number of different symbols minus one
         std::uint8_t lowTally;  // symbols whose count is below 3
-        std::uint8_t age;       // confidence counter for rescaling
-        std::uint16_t prev;     // towards the most recent end of the LRU list
-        std::uint16_t next;     // towards the least recent end
+        std::uint8_t symbol0;   // the first symbol
     };
     static_assert(sizeof(Slot) == 16);
 
-#pragma pack(push, 1)
-    struct Node {
-        std::uint8_t symbol;
-        std::uint16_t count;
-        std::uint16_t next;
+    // Colder slot fields, touched once per update.
+    struct Aux {
+        std::uint8_t age;       // confidence counter for rescaling
+        std::uint8_t capacity;  // store entries held from `base` on (0 = none)
     };
-#pragma pack(pop)
-    static_assert(sizeof(Node) == 5);
+
+    struct Lru {
+        std::uint16_t prev;  // towards the most recent end
+        std::uint16_t next;  // towards the least recent end
+    };
 
     struct Visit {
         std::uint16_t slot;
-        bool found;
-        std::uint16_t node;
+        std::uint8_t found;
+        std::uint8_t index;  // the symbol's place in the context: 0 the first, i the i-th extra
     };
 
     void Reset();
     bool FindLongest();
     bool NextShorter();
     int SearchOrder(int k) const;
+    std::uint16_t HashOf(int k, std::uint32_t ctx) const;
     unsigned EscapeCount(const Slot& s, unsigned lowTally) const;
     void MoveToFront(std::uint16_t s);
     void Update(int b);
-    void Rescale(Slot& s, std::uint16_t index);
+    void Rescale(std::uint16_t s);
     void Fill(int k, int b);
     void Reclaim(int visitIndex);
+    void AppendSymbol(std::uint16_t s, int b);
+    void Grow(std::uint16_t s);
+    void ReleaseStore(std::uint16_t s);
+    void PackStore();
     void ClearExclusions() {
         for (int i = 0; i < excludedCount_; ++i) excluded_[excludedList_[i]] = 0;
         excludedCount_ = 0;
     }
-    void ShiftHistory(int b) { history_ = (history_ << 8) | static_cast<std::uint32_t>(b); }
-    std::uint8_t H(int i) const { return static_cast<std::uint8_t>(history_ >> (8 * i)); }
-    // Takes a node for a new symbol: a returned one, else one never used yet. Which node a
-    // symbol lands in never shows in the output; only how many are left does.
-    std::uint16_t TakeNode() {
-        if (freeHead_ != kNil) {
-            const std::uint16_t n = freeHead_;
-            freeHead_ = nodes_[n].next;
-            return n;
-        }
-        return fresh_++;
+    void Exclude(int symbol) {
+        excludedList_[excludedCount_] = static_cast<std::uint8_t>(symbol);
+        excludedCount_ += excluded_[symbol] ^ 1;
+        excluded_[symbol] = 1;
     }
-    bool OutOfNodes() const { return freeHead_ == kNil && fresh_ == kNodes; }
-    // Marks the symbols listed (tentatively) after the exclusion list as excluded.
-    void CommitExclusions(int added) {
-        for (int i = 0; i < added; ++i) excluded_[excludedList_[excludedCount_ + i]] = 1;
-        excludedCount_ += added;
+    void ShiftHistory(int b) { history_ = (history_ << 8) | static_cast<std::uint32_t>(b); }
+    void OneCountSeen(const Slot& slot, bool found) {
+        if (slot.total != 1) return;
+        std::uint8_t& p = oneCountEscape_[slot.order];
+        if (found) p = static_cast<std::uint8_t>(p - (p > 0));
+        else p = static_cast<std::uint8_t>(p + (p < kOneCountMax));
     }
 
     // Coding one symbol (a byte or the end symbol) in the current contexts; the coder is the
@@ -133,20 +151,30 @@ private:
     template <bool Encoding>
     int CodeOrderMinusOne(int symbol);
 
-    Slot slots_[kSlots];
-    Node nodes_[kNodes];
-    std::uint16_t buckets_[kBuckets];
+    static constexpr std::uint8_t kOneCountMax = 32;
 
-    std::uint16_t lruHead_ = 0, lruTail_ = 0;
-    std::uint16_t freeHead_ = 0;
-    std::uint16_t fresh_ = 0;       // nodes from here on have never been used in this block
-    std::uint32_t history_ = 0;     // the last four bytes, the most recent in the low byte
+    Slot slots_[kSlots];
+    Aux aux_[kSlots];
+    Lru lru_[kSlots];
+    std::uint16_t heads_[kBuckets];  // lookup chains of orders 2 to 4
+    std::uint16_t order1_[256];      // the order-1 context of each byte value
+    std::uint16_t order0_ = kNil;    // the order-0 context
+    std::uint8_t storeSymbol_[kStore + 16] = {};  // the last 16 let a search read whole groups
+    std::uint16_t storeCount_[kStore];
+    std::uint64_t storeStarts_[kStoreWords];  // scratch for PackStore
+
+    std::uint16_t unused_ = kSlots;  // slots 0 .. unused_-1 have never been filled
+    std::uint16_t lruHead_ = kNil, lruTail_ = kNil;  // the filled slots, most recent first
+    std::uint16_t storeTop_ = 0;     // store entries from here on are free
+    int extrasInUse_ = 0;            // extra nodes held by contexts
+    std::uint32_t history_ = 0;      // the last four bytes, the most recent in the low byte
     std::uint16_t hash_[5] = {};
     std::uint8_t excluded_[256] = {};
-    std::uint8_t excludedList_[256] = {};
+    std::uint8_t excludedList_[257] = {};
     int excludedCount_ = 0;
     Visit visits_[5] = {};
     int visitCount_ = 0;
+    int firstOrder_ = -1;  // order of the first context tried for this byte, -1 = none
     int currentOrder_ = 0;
     std::uint16_t currentSlot_ = 0;
     int run_ = 0;
@@ -156,13 +184,13 @@ private:
     int sweep_ = 0;
     Stats stats_;
 
-    const std::uint16_t* table_ = HashRandomisationTable().data();
     ArithmeticEncoder enc_;
     ArithmeticDecoder dec_;
 };
 
 constexpr std::size_t CContextModel::TableBytes() {
-    return sizeof(Slot) * kSlots + sizeof(Node) * kNodes + sizeof(std::uint16_t) * kBuckets;
+    return sizeof slots_ + sizeof aux_ + sizeof lru_ + sizeof heads_ + sizeof order1_ + sizeof storeSymbol_ +
+           sizeof storeCount_ + sizeof storeStarts_;
 }
 
 }  // namespace qp
