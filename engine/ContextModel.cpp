@@ -2,10 +2,15 @@
 #include "engine/ContextModel.h"
 
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+// The per-byte steps are inlined into one loop per direction, so that the state they share
+// stays in registers.
+#define QP_INLINE inline __attribute__((always_inline))
 
 namespace qp {
 
@@ -14,7 +19,8 @@ namespace {
 constexpr std::uint16_t kMask14 = 0x3FFF;
 // One-count escape parameters start at these values, order 0 to 4, and stay within 0..32.
 constexpr std::uint8_t kOneCountStart[5] = {16, 15, 15, 15, 15};
-constexpr int kRunMax = 10;
+constexpr std::uint8_t kOneCountMax = 32;
+constexpr unsigned kRunMax = 10;
 constexpr std::uint16_t kRescaleTotal = 8000;
 // The context bytes that belong to a context of order k.
 constexpr std::uint32_t kOrderMask[5] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
@@ -33,6 +39,13 @@ std::array<std::uint16_t, 16384> BuildTable() {
     return t;
 }
 
+// Contexts of orders 2 to 4 are found through chains of our own hash; which chain a context
+// is on never shows in the output, since a context exists at most once.
+QP_INLINE std::uint16_t HashOf(int k, std::uint32_t ctx) {
+    const std::uint32_t key = ctx & kOrderMask[k];
+    return static_cast<std::uint16_t>((key * 0x9E3779B1u + static_cast<std::uint32_t>(k) * 0x7F4A7C15u) >> 18);
+}
+
 // Store entries a context with n extra symbols is given when it moves: a little room to grow
 // in place, more for the large contexts of the low orders.
 unsigned RoomFor(unsigned n) {
@@ -44,7 +57,7 @@ unsigned RoomFor(unsigned n) {
 
 // The index of the first b among p[0..n-1], or -1. Reads whole 16-byte groups: the store
 // has room for the last one.
-int FindByte(const std::uint8_t* p, unsigned n, std::uint8_t b) {
+QP_INLINE int FindByte(const std::uint8_t* p, unsigned n, std::uint8_t b) {
 #if defined(__SSE2__)
     const __m128i key = _mm_set1_epi8(static_cast<char>(b));
     for (unsigned i = 0; i < n; i += 16) {
@@ -68,6 +81,383 @@ const std::array<std::uint16_t, 16384>& HashRandomisationTable() {
     return table;
 }
 
+template <bool Encoding>
+struct CContextModel::Block {
+    using Coder = std::conditional_t<Encoding, ArithmeticEncoder, ArithmeticDecoder>;
+
+    CContextModel& m;
+    Coder coder{};
+    std::uint32_t history = 0;  // the last four bytes, the most recent in the low byte
+    std::uint16_t hash[5] = {};
+    unsigned run = 0;
+    std::uint8_t oneCount[5] = {kOneCountStart[0], kOneCountStart[1], kOneCountStart[2], kOneCountStart[3],
+                                kOneCountStart[4]};
+    int excludedCount = 0;
+    int visitCount = 0;
+    Visit visits[5] = {};
+    int currentOrder = 0;
+    std::uint16_t currentSlot = 0;
+    int firstOrder = -1;  // order of the first context tried for this byte, -1 = none
+
+    // Finding contexts.
+
+    QP_INLINE int Search(int k) const {
+        if (k == 0) return m.order0_ == kNil ? -1 : m.order0_;
+        if (k == 1) {
+            const std::uint16_t s = m.order1_[history & 0xFF];
+            return s == kNil ? -1 : s;
+        }
+        const std::uint32_t mask = kOrderMask[k];
+        for (std::uint16_t s = m.heads_[hash[k]]; s != kNil; s = m.slots_[s].link) {
+            const Slot& slot = m.slots_[s];
+            if (slot.order == k && ((slot.ctx ^ history) & mask) == 0) return s;
+        }
+        return -1;
+    }
+
+    QP_INLINE bool NextShorter() {
+        for (int k = currentOrder - 1; k >= 0; --k) {
+            const int s = Search(k);
+            if (s >= 0) {
+                currentOrder = k;
+                currentSlot = static_cast<std::uint16_t>(s);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QP_INLINE bool FindLongest() {
+        for (int k = 2; k <= 4; ++k) hash[k] = HashOf(k, history);
+        for (int i = 0; i < excludedCount; ++i) m.excluded_[m.excludedList_[i]] = 0;
+        excludedCount = 0;
+        visitCount = 0;
+        currentOrder = 5;
+        const bool found = NextShorter();
+        firstOrder = found ? currentOrder : -1;
+        return found;
+    }
+
+    // Coding.
+
+    QP_INLINE unsigned EscapeCount(const Slot& s, unsigned lowTally) const {
+        if (s.total == 1) return oneCount[s.order] < 16 ? 1 : 2;
+        if (s.distinct == 255) return 1;
+        unsigned e = lowTally;
+        if (s.distinct != 0) {
+            const unsigned k = s.distinct + 1u;
+            if (2 * k >= s.total) {
+                e = (e * 2 * k) / s.total;
+                if (k == s.total) e += k / 2;
+            }
+        }
+        return e ? e : 1;
+    }
+
+    QP_INLINE void OneCountSeen(const Slot& slot, bool found) {
+        if (slot.total != 1) return;
+        std::uint8_t& p = oneCount[slot.order];
+        if (found) p = static_cast<std::uint8_t>(p - (p > 0));
+        else p = static_cast<std::uint8_t>(p + (p < kOneCountMax));
+    }
+
+    QP_INLINE int Found(const Slot& slot, std::uint16_t s, unsigned index, int symbol) {
+        if (run < kRunMax) ++run;
+        OneCountSeen(slot, true);
+        visits[visitCount++] = Visit{s, 1, static_cast<std::uint8_t>(index)};
+        return symbol;
+    }
+
+    // The first context tried for a byte; the exclusion set is empty.
+    QP_INLINE int CodeFirst(std::uint16_t s, int symbol) {
+        const Slot& slot = m.slots_[s];
+        const unsigned esc = EscapeCount(slot, slot.lowTally);
+        const unsigned shift = run >= 5 ? ((slot.total <= 4 && run == kRunMax) ? 2 : 1) : 0;
+        const unsigned tot = slot.total;
+        const unsigned n = slot.distinct;
+        const std::uint8_t* syms = m.storeSymbol_ + slot.base;
+        const std::uint16_t* counts = m.storeCount_ + slot.base;
+        unsigned cum = 0, cnt = 0, index = 0;
+        if constexpr (Encoding) {
+            if (slot.symbol0 == symbol) {
+                cnt = slot.count0;
+            } else if (symbol < 256) {
+                const int at = FindByte(syms, n, static_cast<std::uint8_t>(symbol));
+                if (at >= 0) {
+                    cum = slot.count0;
+                    for (int i = 0; i < at; ++i) cum += counts[i];
+                    cnt = counts[at];
+                    index = static_cast<unsigned>(at) + 1;
+                }
+            }
+            if (cnt) coder.Encode(cum << shift, (cum + cnt) << shift, (tot << shift) + esc);
+            else coder.Encode(tot << shift, (tot << shift) + esc, (tot << shift) + esc);
+        } else {
+            const unsigned scale = (tot << shift) + esc;
+            // The decoded count is at least c exactly when c * unit <= value.
+            const std::uint32_t unit = coder.Range() << shift, value = coder.Value(scale);
+            if (slot.count0 * unit > value) {
+                cnt = slot.count0;
+                symbol = slot.symbol0;
+            } else if (tot * unit > value) {
+                cum = slot.count0;
+                for (unsigned i = 0;; ++i) {
+                    if ((cum + counts[i]) * unit > value) {
+                        cnt = counts[i];
+                        symbol = syms[i];
+                        index = i + 1;
+                        break;
+                    }
+                    cum += counts[i];
+                }
+            }
+            if (cnt) coder.Remove(cum << shift, (cum + cnt) << shift, scale);
+            else coder.Remove(tot << shift, scale, scale);
+        }
+        visitCount = 0;
+        if (cnt) return Found(slot, s, index, symbol);
+        // Escape: every symbol of the context is excluded below; none was excluded before.
+        m.excludedList_[0] = slot.symbol0;
+        std::memcpy(m.excludedList_ + 1, syms, n);
+        excludedCount = static_cast<int>(n) + 1;
+        for (int i = 0; i < excludedCount; ++i) m.excluded_[m.excludedList_[i]] = 1;
+        visits[visitCount++] = Visit{s, 0, 0};
+        run = 0;
+        OneCountSeen(slot, false);
+        return -1;
+    }
+
+    // A later context; only the symbols not excluded take part.
+    QP_INLINE int CodeLater(std::uint16_t s, int symbol) {
+        const Slot& slot = m.slots_[s];
+        const unsigned n = slot.distinct + 1u;  // symbols, the first one included
+        const std::uint8_t* syms = m.storeSymbol_ + slot.base;
+        const std::uint16_t* counts = m.storeCount_ + slot.base;
+        const std::uint8_t* excluded = m.excluded_;
+        // The counts of the symbols that take part, 0 for the excluded ones: the context's
+        // first symbol at 0, its extras from 1 on. Counts are never 0, so a count of 1 or 2
+        // in this list is a symbol that takes part with a low count.
+        std::uint16_t part[256];
+        part[0] = static_cast<std::uint16_t>(slot.count0 & static_cast<std::uint16_t>(excluded[slot.symbol0] - 1));
+        for (unsigned i = 1; i < n; ++i)
+            part[i] = static_cast<std::uint16_t>(counts[i - 1] & static_cast<std::uint16_t>(excluded[syms[i - 1]] - 1));
+        // Totals stay below 2^16, so 16-bit sums (which vectorise) are exact.
+        std::uint16_t tot16 = 0, low16 = 0;
+        for (unsigned i = 0; i < n; ++i) {
+            tot16 = static_cast<std::uint16_t>(tot16 + part[i]);
+            low16 = static_cast<std::uint16_t>(low16 + (static_cast<std::uint16_t>(part[i] - 1) < 2));
+        }
+        const unsigned tot = tot16;
+        const unsigned esc = EscapeCount(slot, low16);
+        unsigned cum = 0, cnt = 0, index = 0;
+        if constexpr (Encoding) {
+            if (symbol < 256 && !excluded[symbol]) {
+                const int at = slot.symbol0 == symbol ? 0 : FindByte(syms, n - 1, static_cast<std::uint8_t>(symbol)) + 1;
+                if (at > 0 || slot.symbol0 == symbol) {
+                    index = static_cast<unsigned>(at);
+                    for (unsigned i = 0; i < index; ++i) cum += part[i];
+                    cnt = part[index];
+                }
+            }
+            if (cnt) coder.Encode(cum, cum + cnt, tot + esc);
+            else coder.Encode(tot, tot + esc, tot + esc);
+        } else {
+            const unsigned scale = tot + esc;
+            const std::uint32_t unit = coder.Range(), value = coder.Value(scale);
+            if (tot * unit > value) {
+                for (unsigned i = 0;; ++i) {
+                    if ((cum + part[i]) * unit > value) {
+                        cnt = part[i];
+                        index = i;
+                        symbol = i ? syms[i - 1] : slot.symbol0;
+                        break;
+                    }
+                    cum += part[i];
+                }
+            }
+            if (cnt) coder.Remove(cum, cum + cnt, scale);
+            else coder.Remove(tot, scale, scale);
+        }
+        if (cnt) return Found(slot, s, index, symbol);
+        // Escape: the symbols that took part join the exclusion set.
+        int c = excludedCount;
+        m.excludedList_[c] = slot.symbol0;
+        c += part[0] != 0;
+        m.excluded_[slot.symbol0] = 1;
+        for (unsigned i = 1; i < n; ++i) {
+            m.excludedList_[c] = syms[i - 1];
+            c += part[i] != 0;
+            m.excluded_[syms[i - 1]] = 1;
+        }
+        excludedCount = c;
+        OneCountSeen(slot, false);
+        visits[visitCount++] = Visit{s, 0, 0};
+        return -1;
+    }
+
+    // Order -1: every byte value not excluded, and the end symbol after them, equally likely.
+    QP_INLINE int CodeOrderMinusOne(int symbol) {
+        const unsigned scale = 257u - static_cast<unsigned>(excludedCount);
+        if constexpr (Encoding) {
+            unsigned low = 0;
+            for (int c = 0; c < symbol && c < 256; ++c)
+                if (!m.excluded_[c]) ++low;
+            coder.Encode(low, low + 1, scale);
+            return symbol;
+        } else {
+            const unsigned n = coder.GetCount(scale);
+            unsigned seen = 0;
+            int c = 0;
+            for (; c < 256; ++c) {
+                if (m.excluded_[c]) continue;
+                if (seen == n) break;
+                ++seen;
+            }
+            // Walking past 255 gives the end symbol, which sits after every byte value.
+            coder.Remove(seen, seen + 1, scale);
+            return c;
+        }
+    }
+
+    QP_INLINE void MoveToFront(std::uint16_t s) {
+        if (s == m.lruHead_) return;
+        Lru& l = m.lru_[s];
+        m.lru_[l.prev].next = l.next;
+        if (s == m.lruTail_) m.lruTail_ = l.prev;
+        else m.lru_[l.next].prev = l.prev;
+        l.prev = kNil;
+        l.next = m.lruHead_;
+        m.lru_[m.lruHead_].prev = s;
+        m.lruHead_ = s;
+    }
+
+    // Codes a byte or the end symbol in the current contexts; returns the symbol coded.
+    QP_INLINE int CodeSymbol(int symbol) {
+        if (FindLongest()) {
+            int coded = CodeFirst(currentSlot, symbol);
+            for (;;) {
+                if (coded >= 0) {
+                    MoveToFront(currentSlot);
+                    return coded;
+                }
+                if (!NextShorter()) break;
+                coded = CodeLater(currentSlot, symbol);
+            }
+        }
+        return CodeOrderMinusOne(symbol);
+    }
+
+    // The end of the text: the end symbol escapes from every context to order -1.
+    QP_INLINE void CodeEnd() {
+        if (FindLongest()) {
+            CodeFirst(currentSlot, kEndSymbol);
+            while (NextShorter()) CodeLater(currentSlot, kEndSymbol);
+        }
+        CodeOrderMinusOne(kEndSymbol);
+    }
+
+    // Learning.
+
+    // Adds symbol b with count 1 at the end of context s; a node is known to be free.
+    QP_INLINE void Append(std::uint16_t s, int b) {
+        if (m.slots_[s].distinct == m.aux_[s].capacity) m.Grow(s);
+        Slot& slot = m.slots_[s];
+        m.storeSymbol_[slot.base + slot.distinct] = static_cast<std::uint8_t>(b);
+        m.storeCount_[slot.base + slot.distinct] = 1;
+        ++slot.distinct;
+        ++m.extrasInUse_;
+    }
+
+    QP_INLINE void Update(int b) {
+        for (int i = visitCount - 1; i >= 0; --i) {
+            const Visit v = visits[i];
+            unsigned c;
+            if (!v.found) {
+                if (m.extrasInUse_ == kExtraNodes) {
+                    Visit keep[5];
+                    for (int j = 0; j <= i; ++j) keep[j] = visits[j];
+                    m.Reclaim(keep, i + 1);
+                }
+                Append(v.slot, b);
+                ++m.slots_[v.slot].lowTally;
+                c = 1;
+            } else {
+                Slot& s = m.slots_[v.slot];
+                std::uint16_t& count = v.index ? m.storeCount_[s.base + v.index - 1] : s.count0;
+                ++count;
+                if (count == 3) --s.lowTally;
+                c = count;
+            }
+            Slot& s = m.slots_[v.slot];
+            std::uint8_t& age = m.aux_[v.slot].age;
+            ++s.total;
+            // 2c below the average count, total / (distinct + 1), without the division.
+            if (s.total >= (2 * c + 1) * (s.distinct + 1u)) --age;
+            else if (age < 4) ++age;
+            if (age == 0 || s.total >= kRescaleTotal) m.Rescale(v.slot);
+        }
+    }
+
+    // Fills a context of order k with byte b in the least recently used slot.
+    QP_INLINE void Fill(int k, int b) {
+        std::uint16_t v;
+        if (m.unused_ > 0) {
+            // Slots never used sit at the least recent end in falling order.
+            v = --m.unused_;
+            m.lru_[v] = Lru{kNil, m.lruHead_};
+            if (m.lruHead_ != kNil) m.lru_[m.lruHead_].prev = v;
+            else m.lruTail_ = v;
+            m.lruHead_ = v;
+        } else {
+            v = m.lruTail_;
+            MoveToFront(v);
+            const Slot& old = m.slots_[v];
+            ++m.stats_.slotReuses;
+            if (old.order == 4 && --m.recycle_ == 0) {
+                m.maxOrder_ = 3;
+                m.stats_.droppedToOrder3 = true;
+            }
+            if (old.order == 0) {
+                m.order0_ = kNil;
+            } else if (old.order == 1) {
+                m.order1_[old.ctx & 0xFF] = kNil;
+            } else {
+                std::uint16_t* link = &m.heads_[HashOf(old.order, old.ctx)];
+                while (*link != v) link = &m.slots_[*link].link;
+                *link = old.link;
+            }
+            m.extrasInUse_ -= old.distinct;
+        }
+        Slot& slot = m.slots_[v];
+        slot.order = static_cast<std::uint8_t>(k);
+        slot.ctx = history;
+        slot.symbol0 = static_cast<std::uint8_t>(b);
+        slot.count0 = 1;
+        slot.total = 1;
+        slot.distinct = 0;
+        slot.lowTally = 1;
+        slot.base = 0;
+        m.aux_[v] = Aux{4, 0};
+        if (k == 0) {
+            m.order0_ = v;
+        } else if (k == 1) {
+            m.order1_[history & 0xFF] = v;
+        } else {
+            slot.link = m.heads_[hash[k]];
+            m.heads_[hash[k]] = v;
+        }
+    }
+
+    // After byte b is coded: update the visited contexts, add the missing ones from the
+    // longest missing order down, and shift b into the history.
+    QP_INLINE void Learn(int b, int maxOrderNow) {
+        const int longest = firstOrder + 1;
+        Update(b);
+        for (int k = maxOrderNow + 1; k > longest;) Fill(--k, b);
+        history = (history << 8) | static_cast<std::uint32_t>(b);
+    }
+};
+
 // Only what a block reads before writing is set up here: slots are filled from the top down,
 // so those below `unused_` are never looked at until they are filled.
 void CContextModel::Reset() {
@@ -78,267 +468,11 @@ void CContextModel::Reset() {
     order0_ = kNil;
     storeTop_ = 0;
     extrasInUse_ = 0;
-    history_ = 0;
     std::memset(excluded_, 0, sizeof excluded_);
-    excludedCount_ = 0;
-    visitCount_ = 0;
-    firstOrder_ = -1;
-    currentOrder_ = 0;
-    currentSlot_ = 0;
-    run_ = 0;
-    std::memcpy(oneCountEscape_, kOneCountStart, sizeof oneCountEscape_);
     maxOrder_ = 4;
     recycle_ = kRecycleCountdown;
     sweep_ = 0;
     stats_ = Stats{};
-}
-
-// Contexts of orders 2 to 4 are found through chains of our own hash; which chain a context
-// is on never shows in the output, since a context exists at most once.
-std::uint16_t CContextModel::HashOf(int k, std::uint32_t ctx) const {
-    const std::uint32_t key = ctx & kOrderMask[k];
-    return static_cast<std::uint16_t>((key * 0x9E3779B1u + static_cast<std::uint32_t>(k) * 0x7F4A7C15u) >> 18);
-}
-
-int CContextModel::SearchOrder(int k) const {
-    if (k == 0) return order0_ == kNil ? -1 : order0_;
-    if (k == 1) {
-        const std::uint16_t s = order1_[history_ & 0xFF];
-        return s == kNil ? -1 : s;
-    }
-    const std::uint32_t mask = kOrderMask[k];
-    for (std::uint16_t s = heads_[hash_[k]]; s != kNil; s = slots_[s].link) {
-        const Slot& slot = slots_[s];
-        if (slot.order == k && ((slot.ctx ^ history_) & mask) == 0) return s;
-    }
-    return -1;
-}
-
-bool CContextModel::NextShorter() {
-    for (int k = currentOrder_ - 1; k >= 0; --k) {
-        int s = SearchOrder(k);
-        if (s >= 0) {
-            currentOrder_ = k;
-            currentSlot_ = static_cast<std::uint16_t>(s);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool CContextModel::FindLongest() {
-    for (int k = 2; k <= 4; ++k) {
-        hash_[k] = HashOf(k, history_);
-        __builtin_prefetch(&heads_[hash_[k]]);
-    }
-    ClearExclusions();
-    visitCount_ = 0;
-    currentOrder_ = 5;
-    const bool found = NextShorter();
-    firstOrder_ = found ? currentOrder_ : -1;
-    return found;
-}
-
-unsigned CContextModel::EscapeCount(const Slot& s, unsigned lowTally) const {
-    if (s.total == 1) return oneCountEscape_[s.order] < 16 ? 1 : 2;
-    if (s.distinct == 255) return 1;
-    unsigned e = lowTally;
-    if (s.distinct != 0) {
-        const unsigned k = s.distinct + 1u;
-        if (2 * k >= s.total) {
-            e = (e * 2 * k) / s.total;
-            if (k == s.total) e += k / 2;
-        }
-    }
-    return e ? e : 1;
-}
-
-void CContextModel::MoveToFront(std::uint16_t s) {
-    if (s == lruHead_) return;
-    Lru& l = lru_[s];
-    lru_[l.prev].next = l.next;
-    if (s == lruTail_) lruTail_ = l.prev;
-    else lru_[l.next].prev = l.prev;
-    l.prev = kNil;
-    l.next = lruHead_;
-    lru_[lruHead_].prev = s;
-    lruHead_ = s;
-}
-
-template <bool Encoding>
-int CContextModel::CodeFirst(std::uint16_t s, int symbol) {
-    const Slot& slot = slots_[s];
-    const unsigned esc = EscapeCount(slot, slot.lowTally);
-    const unsigned shift = run_ >= 5 ? ((slot.total <= 4 && run_ == kRunMax) ? 2 : 1) : 0;
-    const unsigned tot = slot.total;
-    const unsigned n = slot.distinct;
-    const std::uint8_t* syms = storeSymbol_ + slot.base;
-    const std::uint16_t* counts = storeCount_ + slot.base;
-    unsigned cum = 0, cnt = 0, index = 0;
-    if constexpr (Encoding) {
-        if (slot.symbol0 == symbol) {
-            cnt = slot.count0;
-        } else if (symbol < 256) {
-            const int at = FindByte(syms, n, static_cast<std::uint8_t>(symbol));
-            if (at >= 0) {
-                cum = slot.count0;
-                for (int i = 0; i < at; ++i) cum += counts[i];
-                cnt = counts[at];
-                index = static_cast<unsigned>(at) + 1;
-            }
-        }
-        if (cnt) enc_.Encode(cum << shift, (cum + cnt) << shift, (tot << shift) + esc);
-        else enc_.Encode(tot << shift, (tot << shift) + esc, (tot << shift) + esc);
-    } else {
-        const unsigned scale = (tot << shift) + esc;
-        const unsigned target = dec_.GetCount(scale) >> shift;
-        if (slot.count0 > target) {
-            cnt = slot.count0;
-            symbol = slot.symbol0;
-        } else {
-            cum = slot.count0;
-            for (unsigned i = 0; i < n; ++i) {
-                if (cum + counts[i] > target) {
-                    cnt = counts[i];
-                    symbol = syms[i];
-                    index = i + 1;
-                    break;
-                }
-                cum += counts[i];
-            }
-        }
-        if (cnt) dec_.Remove(cum << shift, (cum + cnt) << shift, scale);
-        else dec_.Remove(tot << shift, scale, scale);
-    }
-    if (cnt) {
-        if (run_ < kRunMax) ++run_;
-        OneCountSeen(slot, true);
-        visits_[0] = Visit{s, 1, static_cast<std::uint8_t>(index)};
-        visitCount_ = 1;
-        return symbol;
-    }
-    // Escape: every symbol of the context is excluded below; none was excluded before.
-    excludedList_[0] = slot.symbol0;
-    std::memcpy(excludedList_ + 1, syms, n);
-    excludedCount_ = static_cast<int>(n) + 1;
-    for (int i = 0; i < excludedCount_; ++i) excluded_[excludedList_[i]] = 1;
-    visits_[0] = Visit{s, 0, 0};
-    visitCount_ = 1;
-    run_ = 0;
-    OneCountSeen(slot, false);
-    return -1;
-}
-
-template <bool Encoding>
-int CContextModel::CodeLater(std::uint16_t s, int symbol) {
-    const Slot& slot = slots_[s];
-    const unsigned n = slot.distinct + 1u;  // symbols, the first one included
-    const std::uint8_t* syms = storeSymbol_ + slot.base;
-    const std::uint16_t* counts = storeCount_ + slot.base;
-    // The counts of the symbols that take part, 0 for the excluded ones: the context's
-    // first symbol at 0, its extras from 1 on. Counts are never 0, so a count of 1 or 2 in
-    // this list is a non-excluded symbol with a low count.
-    std::uint16_t part[256];
-    part[0] = static_cast<std::uint16_t>(slot.count0 & static_cast<std::uint16_t>(excluded_[slot.symbol0] - 1));
-    for (unsigned i = 1; i < n; ++i)
-        part[i] = static_cast<std::uint16_t>(counts[i - 1] & static_cast<std::uint16_t>(excluded_[syms[i - 1]] - 1));
-    // Totals stay below 2^16, so 16-bit sums (which vectorise) are exact.
-    std::uint16_t tot16 = 0, low16 = 0;
-    for (unsigned i = 0; i < n; ++i) {
-        tot16 = static_cast<std::uint16_t>(tot16 + part[i]);
-        low16 = static_cast<std::uint16_t>(low16 + (static_cast<std::uint16_t>(part[i] - 1) < 2));
-    }
-    const unsigned tot = tot16;
-    const unsigned esc = EscapeCount(slot, low16);
-    unsigned cum = 0, cnt = 0, index = 0;
-    if constexpr (Encoding) {
-        if (symbol < 256 && !excluded_[symbol]) {
-            int at = slot.symbol0 == symbol ? 0 : FindByte(syms, n - 1, static_cast<std::uint8_t>(symbol)) + 1;
-            if (at > 0 || slot.symbol0 == symbol) {
-                index = static_cast<unsigned>(at);
-                for (unsigned i = 0; i < index; ++i) cum += part[i];
-                cnt = part[index];
-            }
-        }
-        if (cnt) enc_.Encode(cum, cum + cnt, tot + esc);
-        else enc_.Encode(tot, tot + esc, tot + esc);
-    } else {
-        const unsigned scale = tot + esc;
-        const unsigned target = dec_.GetCount(scale);
-        if (target < tot) {
-            for (unsigned i = 0;; ++i) {
-                if (cum + part[i] > target) {
-                    cnt = part[i];
-                    index = i;
-                    symbol = i ? syms[i - 1] : slot.symbol0;
-                    break;
-                }
-                cum += part[i];
-            }
-        }
-        if (cnt) dec_.Remove(cum, cum + cnt, scale);
-        else dec_.Remove(tot, scale, scale);
-    }
-    if (cnt) {
-        if (run_ < kRunMax) ++run_;
-        OneCountSeen(slot, true);
-        visits_[visitCount_++] = Visit{s, 1, static_cast<std::uint8_t>(index)};
-        return symbol;
-    }
-    // Escape: the symbols that took part join the exclusion set.
-    int c = excludedCount_;
-    excludedList_[c] = slot.symbol0;
-    c += part[0] != 0;
-    excluded_[slot.symbol0] = 1;
-    for (unsigned i = 1; i < n; ++i) {
-        excludedList_[c] = syms[i - 1];
-        c += part[i] != 0;
-        excluded_[syms[i - 1]] = 1;
-    }
-    excludedCount_ = c;
-    OneCountSeen(slot, false);
-    visits_[visitCount_++] = Visit{s, 0, 0};
-    return -1;
-}
-
-template <bool Encoding>
-int CContextModel::CodeOrderMinusOne(int symbol) {
-    const unsigned scale = 257u - static_cast<unsigned>(excludedCount_);
-    if constexpr (Encoding) {
-        unsigned low = 0;
-        for (int c = 0; c < symbol && c < 256; ++c)
-            if (!excluded_[c]) ++low;
-        enc_.Encode(low, low + 1, scale);
-        return symbol;
-    } else {
-        const unsigned n = dec_.GetCount(scale);
-        unsigned seen = 0;
-        int c = 0;
-        for (; c < 256; ++c) {
-            if (excluded_[c]) continue;
-            if (seen == n) break;
-            ++seen;
-        }
-        // Walking past 255 gives the end symbol, which sits after every byte value.
-        dec_.Remove(seen, seen + 1, scale);
-        return c;
-    }
-}
-
-template <bool Encoding>
-int CContextModel::CodeSymbol(int symbol) {
-    if (FindLongest()) {
-        int coded = CodeFirst<Encoding>(currentSlot_, symbol);
-        for (;;) {
-            if (coded >= 0) {
-                MoveToFront(currentSlot_);
-                return coded;
-            }
-            if (!NextShorter()) break;
-            coded = CodeLater<Encoding>(currentSlot_, symbol);
-        }
-    }
-    return CodeOrderMinusOne<Encoding>(symbol);
 }
 
 void CContextModel::Rescale(std::uint16_t index) {
@@ -356,42 +490,6 @@ void CContextModel::Rescale(std::uint16_t index) {
     }
     s.total = static_cast<std::uint16_t>(total);
     s.lowTally = low;
-}
-
-void CContextModel::Update(int b) {
-    for (int i = visitCount_ - 1; i >= 0; --i) {
-        const Visit v = visits_[i];
-        unsigned c;
-        if (!v.found) {
-            if (extrasInUse_ == kExtraNodes) Reclaim(i);
-            AppendSymbol(v.slot, b);
-            ++slots_[v.slot].lowTally;
-            c = 1;
-        } else {
-            Slot& s = slots_[v.slot];
-            std::uint16_t& count = v.index ? storeCount_[s.base + v.index - 1] : s.count0;
-            ++count;
-            if (count == 3) --s.lowTally;
-            c = count;
-        }
-        Slot& s = slots_[v.slot];
-        std::uint8_t& age = aux_[v.slot].age;
-        ++s.total;
-        // 2c below the average count, total / (distinct + 1), without the division.
-        if (s.total >= (2 * c + 1) * (s.distinct + 1u)) --age;
-        else if (age < 4) ++age;
-        if (age == 0 || s.total >= kRescaleTotal) Rescale(v.slot);
-    }
-}
-
-// Adds symbol b with count 1 at the end of context s; a node is known to be free.
-void CContextModel::AppendSymbol(std::uint16_t s, int b) {
-    if (slots_[s].distinct == aux_[s].capacity) Grow(s);
-    Slot& slot = slots_[s];
-    storeSymbol_[slot.base + slot.distinct] = static_cast<std::uint8_t>(b);
-    storeCount_[slot.base + slot.distinct] = 1;
-    ++slot.distinct;
-    ++extrasInUse_;
 }
 
 // Makes room for one more extra symbol of s: in place when its entries end the used part of
@@ -421,14 +519,10 @@ void CContextModel::Grow(std::uint16_t s) {
     storeTop_ = static_cast<std::uint16_t>(to + room);
 }
 
-void CContextModel::ReleaseStore(std::uint16_t s) {
-    aux_[s].capacity = 0;
-    slots_[s].base = 0;
-}
-
 // Slides every context's extra symbols down to the bottom of the store, in store order, and
 // trims each to its size. A context's first entry holds its slot number while the store is
-// walked (its own value waits in the slot's base), so no owner table is needed.
+// walked (its own value waits in the slot's base), so no owner table is needed. A context
+// holds store entries exactly when it has extra symbols (a capacity above 0).
 void CContextModel::PackStore() {
     std::memset(storeStarts_, 0, sizeof storeStarts_);
     for (int s = unused_; s < kSlots; ++s) {
@@ -455,7 +549,9 @@ void CContextModel::PackStore() {
     storeTop_ = static_cast<std::uint16_t>(to);
 }
 
-void CContextModel::Reclaim(int visitIndex) {
+// Frees symbol nodes when none is left: the next context after the sweep position that has
+// more than one symbol and is not among `keep` drops its rarest symbols and divides the rest.
+void CContextModel::Reclaim(const Visit* keep, int keepCount) {
     ++stats_.reclaims;
     std::uint16_t s;
     for (;;) {
@@ -463,8 +559,8 @@ void CContextModel::Reclaim(int visitIndex) {
         s = static_cast<std::uint16_t>(sweep_);
         if (s < unused_ || slots_[s].distinct == 0) continue;
         bool visited = false;
-        for (int i = 0; i <= visitIndex; ++i)
-            if (visits_[i].slot == s) visited = true;
+        for (int i = 0; i < keepCount; ++i)
+            if (keep[i].slot == s) visited = true;
         if (!visited) break;
     }
     Slot& slot = slots_[s];
@@ -490,7 +586,7 @@ void CContextModel::Reclaim(int visitIndex) {
             slot.distinct = 0;
             slot.total = slot.count0;
             slot.lowTally = slot.total < 3 ? 1 : 0;
-            ReleaseStore(s);
+            aux_[s].capacity = 0;
             return;
         }
     }
@@ -511,79 +607,24 @@ void CContextModel::Reclaim(int visitIndex) {
     slot.total = total;
     slot.lowTally = low;
     slot.distinct = static_cast<std::uint8_t>(kept);
-    if (!kept) ReleaseStore(s);
-}
-
-void CContextModel::Fill(int k, int b) {
-    std::uint16_t v;
-    if (unused_ > 0) {
-        v = --unused_;
-        lru_[v] = Lru{kNil, lruHead_};
-        if (lruHead_ != kNil) lru_[lruHead_].prev = v;
-        else lruTail_ = v;
-        lruHead_ = v;
-    } else {
-        v = lruTail_;
-        MoveToFront(v);
-        Slot& old = slots_[v];
-        ++stats_.slotReuses;
-        if (old.order == 4 && --recycle_ == 0) {
-            maxOrder_ = 3;
-            stats_.droppedToOrder3 = true;
-        }
-        if (old.order == 0) {
-            order0_ = kNil;
-        } else if (old.order == 1) {
-            order1_[old.ctx & 0xFF] = kNil;
-        } else {
-            std::uint16_t* link = &heads_[HashOf(old.order, old.ctx)];
-            while (*link != v) link = &slots_[*link].link;
-            *link = old.link;
-        }
-        extrasInUse_ -= old.distinct;
-        ReleaseStore(v);
-    }
-    Slot& slot = slots_[v];
-    slot.order = static_cast<std::uint8_t>(k);
-    slot.ctx = history_;
-    slot.symbol0 = static_cast<std::uint8_t>(b);
-    slot.count0 = 1;
-    slot.total = 1;
-    slot.distinct = 0;
-    slot.lowTally = 1;
-    slot.base = 0;
-    aux_[v] = Aux{4, 0};
-    if (k == 0) {
-        order0_ = v;
-    } else if (k == 1) {
-        order1_[history_ & 0xFF] = v;
-    } else {
-        slot.link = heads_[hash_[k]];
-        heads_[hash_[k]] = v;
-    }
+    if (!kept) aux_[s].capacity = 0;
 }
 
 CContextModel::Compressed CContextModel::CompressBlock(const std::uint8_t* in, std::size_t length,
                                                        std::uint8_t* out, std::size_t capacity) {
     Reset();
-    enc_.Start(out, capacity);
+    Block<true> x{*this};
+    x.coder.Start(out, capacity);
     for (std::size_t i = 0; i < length; ++i) {
         const int b = in[i];
-        // FindLongest inside CodeSymbol settles L before anything is added.
+        // The maximum order is taken before anything is added for this byte.
         const int maxOrderNow = maxOrder_;
-        CodeSymbol<true>(b);
-        const int longest = firstOrder_ + 1;
-        Update(b);
-        for (int m = maxOrderNow + 1; m > longest;) Fill(--m, b);
-        ShiftHistory(b);
+        x.CodeSymbol(b);
+        x.Learn(b, maxOrderNow);
     }
-    if (FindLongest()) {
-        CodeFirst<true>(currentSlot_, kEndSymbol);
-        while (NextShorter()) CodeLater<true>(currentSlot_, kEndSymbol);
-    }
-    CodeOrderMinusOne<true>(kEndSymbol);
-    enc_.Finish();
-    return Compressed{enc_.Size(), !enc_.Overflowed()};
+    x.CodeEnd();
+    x.coder.Finish();
+    return Compressed{x.coder.Size(), !x.coder.Overflowed()};
 }
 
 CContextModel::Decompressed CContextModel::DecompressBlock(const std::uint8_t* in,
@@ -591,7 +632,8 @@ CContextModel::Decompressed CContextModel::DecompressBlock(const std::uint8_t* i
                                                            std::size_t capacity,
                                                            std::uint32_t stopAfterDelimiters) {
     Reset();
-    dec_.Start(in, length);
+    Block<false> x{*this};
+    x.coder.Start(in, length);
     std::size_t written = 0;
     std::uint32_t delimiters = 0;
     for (;;) {
@@ -601,18 +643,12 @@ CContextModel::Decompressed CContextModel::DecompressBlock(const std::uint8_t* i
             out[written - 3] == '%' && ++delimiters == stopAfterDelimiters)
             return Decompressed{written, true};
         const int maxOrderNow = maxOrder_;
-        const int b = CodeSymbol<false>(0);
+        const int b = x.CodeSymbol(0);
         if (b == kEndSymbol) return Decompressed{written, true};
         if (written == capacity) return Decompressed{written, false};
-        const int longest = firstOrder_ + 1;
-        Update(b);
-        for (int m = maxOrderNow + 1; m > longest;) Fill(--m, b);
+        x.Learn(b, maxOrderNow);
         out[written++] = static_cast<std::uint8_t>(b);
-        ShiftHistory(b);
     }
 }
-
-template int CContextModel::CodeSymbol<true>(int);
-template int CContextModel::CodeSymbol<false>(int);
 
 }  // namespace qp

@@ -108,84 +108,37 @@ private:
         std::uint8_t index;  // the symbol's place in the context: 0 the first, i the i-th extra
     };
 
+    // The coding of one block, with its per-byte state in locals (ContextModel.cpp).
+    template <bool Encoding>
+    struct Block;
+
+    // Pool work, out of line and rare.
     void Reset();
-    bool FindLongest();
-    bool NextShorter();
-    int SearchOrder(int k) const;
-    std::uint16_t HashOf(int k, std::uint32_t ctx) const;
-    unsigned EscapeCount(const Slot& s, unsigned lowTally) const;
-    void MoveToFront(std::uint16_t s);
-    void Update(int b);
     void Rescale(std::uint16_t s);
-    void Fill(int k, int b);
-    void Reclaim(int visitIndex);
-    void AppendSymbol(std::uint16_t s, int b);
+    void Reclaim(const Visit* keep, int keepCount);
     void Grow(std::uint16_t s);
-    void ReleaseStore(std::uint16_t s);
     void PackStore();
-    void ClearExclusions() {
-        for (int i = 0; i < excludedCount_; ++i) excluded_[excludedList_[i]] = 0;
-        excludedCount_ = 0;
-    }
-    void Exclude(int symbol) {
-        excludedList_[excludedCount_] = static_cast<std::uint8_t>(symbol);
-        excludedCount_ += excluded_[symbol] ^ 1;
-        excluded_[symbol] = 1;
-    }
-    void ShiftHistory(int b) { history_ = (history_ << 8) | static_cast<std::uint32_t>(b); }
-    void OneCountSeen(const Slot& slot, bool found) {
-        if (slot.total != 1) return;
-        std::uint8_t& p = oneCountEscape_[slot.order];
-        if (found) p = static_cast<std::uint8_t>(p - (p > 0));
-        else p = static_cast<std::uint8_t>(p + (p < kOneCountMax));
-    }
-
-    // Coding one symbol (a byte or the end symbol) in the current contexts; the coder is the
-    // encoder when Encoding, else the decoder. Returns the symbol coded.
-    template <bool Encoding>
-    int CodeSymbol(int symbol);
-    template <bool Encoding>
-    int CodeFirst(std::uint16_t s, int symbol);  // -1 = escape
-    template <bool Encoding>
-    int CodeLater(std::uint16_t s, int symbol);  // -1 = escape
-    template <bool Encoding>
-    int CodeOrderMinusOne(int symbol);
-
-    static constexpr std::uint8_t kOneCountMax = 32;
 
     Slot slots_[kSlots];
     Aux aux_[kSlots];
     Lru lru_[kSlots];
     std::uint16_t heads_[kBuckets];  // lookup chains of orders 2 to 4
     std::uint16_t order1_[256];      // the order-1 context of each byte value
-    std::uint16_t order0_ = kNil;    // the order-0 context
     std::uint8_t storeSymbol_[kStore + 16] = {};  // the last 16 let a search read whole groups
     std::uint16_t storeCount_[kStore];
     std::uint64_t storeStarts_[kStoreWords];  // scratch for PackStore
+    std::uint8_t excluded_[256] = {};         // the exclusion set of the byte being coded
+    std::uint8_t excludedList_[257] = {};     // its members; one more for a tentative entry
 
+    std::uint16_t order0_ = kNil;    // the order-0 context
     std::uint16_t unused_ = kSlots;  // slots 0 .. unused_-1 have never been filled
     std::uint16_t lruHead_ = kNil, lruTail_ = kNil;  // the filled slots, most recent first
     std::uint16_t storeTop_ = 0;     // store entries from here on are free
     int extrasInUse_ = 0;            // extra nodes held by contexts
-    std::uint32_t history_ = 0;      // the last four bytes, the most recent in the low byte
-    std::uint16_t hash_[5] = {};
-    std::uint8_t excluded_[256] = {};
-    std::uint8_t excludedList_[257] = {};
-    int excludedCount_ = 0;
-    Visit visits_[5] = {};
-    int visitCount_ = 0;
-    int firstOrder_ = -1;  // order of the first context tried for this byte, -1 = none
-    int currentOrder_ = 0;
-    std::uint16_t currentSlot_ = 0;
-    int run_ = 0;
-    std::uint8_t oneCountEscape_[5] = {};
     int maxOrder_ = 4;
     int recycle_ = kRecycleCountdown;
     int sweep_ = 0;
     Stats stats_;
-
-    ArithmeticEncoder enc_;
-    ArithmeticDecoder dec_;
 };
 
 constexpr std::size_t CContextModel::TableBytes() {
