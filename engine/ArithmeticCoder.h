@@ -13,6 +13,9 @@
 // Everything is inline: the model keeps a coder as a local of its coding loop, and an
 // out-of-line call that took its address would keep its registers in memory.
 
+// The model's loop must have the coder in registers, whatever the inliner thinks.
+#define QP_CODER_INLINE inline __attribute__((always_inline))
+
 namespace qp {
 
 namespace coder_detail {
@@ -21,7 +24,7 @@ constexpr std::uint32_t kTopBit = 0x8000;
 constexpr std::uint32_t kSecondBit = 0x4000;
 
 // Leading zero bits of a 16-bit value (16 for 0).
-inline unsigned LeadingZeros16(std::uint32_t x) {
+QP_CODER_INLINE unsigned LeadingZeros16(std::uint32_t x) {
     return static_cast<unsigned>(__builtin_clz((x << 16) | 0x8000u));
 }
 
@@ -32,7 +35,7 @@ struct Shifts {
     unsigned settled;
     unsigned straddle;
 };
-inline Shifts Normalise(std::uint32_t low, std::uint32_t high) {
+QP_CODER_INLINE Shifts Normalise(std::uint32_t low, std::uint32_t high) {
     const unsigned settled = LeadingZeros16(low ^ high);
     const std::uint32_t low1 = (low << settled) & 0xFFFF;
     const std::uint32_t high1 = (high << settled) & 0xFFFF;
@@ -45,14 +48,24 @@ inline Shifts Normalise(std::uint32_t low, std::uint32_t high) {
 
 // The interval after an event: the new high is computed from the old low, and only then is
 // low replaced. Counts and scale are taken as 16-bit values.
+//
+// The two divisions by the scale are done as multiplications by its reciprocal, which needs
+// no wait for the interval: (range * count) / scale with range at most 2^16 and count at
+// most scale (below 2^14) is the truncated double product with (1 + 2^-40) / scale. The
+// product exceeds the exact quotient by more than its rounding errors (so an exact integer
+// quotient is never truncated to one less) and by less than 2^-23, while a quotient that is
+// not an integer lies at least 1/scale > 2^-14 below the next integer.
 struct Interval {
     std::uint32_t low, high;
 };
-inline Interval Narrow(std::uint32_t low, std::uint32_t high, unsigned lowCount, unsigned highCount,
-                       unsigned scale) {
+QP_CODER_INLINE Interval Narrow(std::uint32_t low, std::uint32_t high, unsigned lowCount, unsigned highCount,
+                                unsigned scale) {
     const std::uint32_t range = high - low + 1;
-    return Interval{(low + (range * (lowCount & 0xFFFF)) / (scale & 0xFFFF)) & 0xFFFF,
-                    (low + (range * (highCount & 0xFFFF)) / (scale & 0xFFFF) - 1) & 0xFFFF};
+    const double reciprocal = (1.0 + 0x1p-40) / static_cast<double>(scale & 0xFFFF);
+    const auto part = [&](unsigned count) {
+        return static_cast<std::uint32_t>(static_cast<double>(range * (count & 0xFFFF)) * reciprocal);
+    };
+    return Interval{(low + part(lowCount)) & 0xFFFF, (low + part(highCount) - 1) & 0xFFFF};
 }
 
 }  // namespace coder_detail
@@ -63,10 +76,10 @@ inline Interval Narrow(std::uint32_t low, std::uint32_t high, unsigned lowCount,
 class ArithmeticEncoder {
 public:
     ArithmeticEncoder() = default;
-    void Start(std::uint8_t* out, std::size_t capacity) { *this = ArithmeticEncoder{out, capacity}; }
+    QP_CODER_INLINE void Start(std::uint8_t* out, std::size_t capacity) { *this = ArithmeticEncoder{out, capacity}; }
 
     // Requires low < high <= scale < 16384.
-    void Encode(unsigned lowCount, unsigned highCount, unsigned scale) {
+    QP_CODER_INLINE void Encode(unsigned lowCount, unsigned highCount, unsigned scale) {
         using namespace coder_detail;
         const Interval i = Narrow(low_, high_, lowCount, highCount, scale);
         const Shifts k = Normalise(i.low, i.high);
@@ -91,7 +104,7 @@ public:
         high_ = ((i.high << shift) | ((1u << shift) - 1) | kTopBit) & 0xFFFF;
     }
 
-    void Finish() {
+    QP_CODER_INLINE void Finish() {
         ++pending_;
         const unsigned bit = (low_ & coder_detail::kSecondBit) ? 1 : 0;
         Put(bit, 1);
@@ -115,18 +128,18 @@ private:
     static constexpr std::uint32_t kMaxPendingInline = 16;
 
     // Appends the n (at most 32) low bits of `bits`, the most significant first.
-    void Put(std::uint64_t bits, unsigned n) {
+    QP_CODER_INLINE void Put(std::uint64_t bits, unsigned n) {
         bits_ = (bits_ << n) | bits;
         bitCount_ += n;
         if (bitCount_ >= 32) FlushBytes();
     }
-    void PutRun(unsigned bit, std::uint32_t n) {
+    QP_CODER_INLINE void PutRun(unsigned bit, std::uint32_t n) {
         const std::uint64_t ones = bit ? 0xFFFFFFFFu : 0;
         for (; n >= 32; n -= 32) Put(ones, 32);
         if (n) Put(ones >> (32 - n), n);
     }
     // Writes out every whole byte of the bit buffer.
-    void FlushBytes() {
+    QP_CODER_INLINE void FlushBytes() {
         if (count_ + 8 <= capacity_) {
             while (bitCount_ >= 8) {
                 bitCount_ -= 8;
@@ -139,7 +152,7 @@ private:
             }
         }
     }
-    void PutByte(std::uint8_t b) {
+    QP_CODER_INLINE void PutByte(std::uint8_t b) {
         if (count_ < capacity_) out_[count_++] = b;
         else overflow_ = true;
     }
@@ -159,7 +172,7 @@ private:
 // truncated or damaged block still decodes to *something*; the model bounds the output.
 class ArithmeticDecoder {
 public:
-    void Start(const std::uint8_t* in, std::size_t length) {
+    QP_CODER_INLINE void Start(const std::uint8_t* in, std::size_t length) {
         *this = ArithmeticDecoder{};
         in_ = in;
         length_ = length;
@@ -169,15 +182,15 @@ public:
     }
 
     // The count in 0 .. scale-1 that the current code value falls into.
-    unsigned GetCount(unsigned scale) const {
+    QP_CODER_INLINE unsigned GetCount(unsigned scale) const {
         return static_cast<std::uint16_t>(Value(scale) / Range());
     }
     // GetCount without its division: GetCount(scale) >= c exactly when c * Range() <= Value(scale)
     // (c below 2^14), so a model can find its symbol by comparing products.
-    std::uint32_t Range() const { return high_ - low_ + 1; }
-    std::uint32_t Value(unsigned scale) const { return (((code_ - low_) & 0xFFFF) + 1) * scale - 1; }
+    QP_CODER_INLINE std::uint32_t Range() const { return high_ - low_ + 1; }
+    QP_CODER_INLINE std::uint32_t Value(unsigned scale) const { return (((code_ - low_) & 0xFFFF) + 1) * scale - 1; }
 
-    void Remove(unsigned lowCount, unsigned highCount, unsigned scale) {
+    QP_CODER_INLINE void Remove(unsigned lowCount, unsigned highCount, unsigned scale) {
         using namespace coder_detail;
         const Interval i = Narrow(low_, high_, lowCount, highCount, scale);
         const Shifts k = Normalise(i.low, i.high);
@@ -190,9 +203,9 @@ public:
     }
 
 private:
-    std::uint32_t NextByte() { return pos_ < length_ ? in_[pos_++] : 0xFF; }
+    QP_CODER_INLINE std::uint32_t NextByte() { return pos_ < length_ ? in_[pos_++] : 0xFF; }
     // The next n (at most 31) input bits, the first in the highest place.
-    std::uint32_t Take(unsigned n) {
+    QP_CODER_INLINE std::uint32_t Take(unsigned n) {
         if (avail_ < 32) {
             for (; avail_ <= 56; avail_ += 8) bits_ |= std::uint64_t{NextByte()} << (56 - avail_);
         }

@@ -39,12 +39,17 @@ std::array<std::uint16_t, 16384> BuildTable() {
     return t;
 }
 
-// Contexts of orders 2 to 4 are found through chains of our own hash; which chain a context
-// is on never shows in the output, since a context exists at most once.
-QP_INLINE std::uint16_t HashOf(int k, std::uint32_t ctx) {
-    const std::uint32_t key = ctx & kOrderMask[k];
-    return static_cast<std::uint16_t>((key * 0x9E3779B1u + static_cast<std::uint32_t>(k) * 0x7F4A7C15u) >> 18);
+// Contexts of orders 2 to 4 are found through a hash of our own; where a context is filed
+// never shows in the output, since a context exists at most once. The top 14 bits of the
+// product are the home place, the 4 below them go into the entry's tag.
+constexpr unsigned kPlaceBits = 14;
+constexpr std::uint32_t kPlaceMask = (1u << kPlaceBits) - 1;
+QP_INLINE std::uint32_t TagOf(int k, std::uint32_t ctx) {
+    const std::uint64_t key = (ctx & kOrderMask[k]) | (std::uint64_t(k) << 32);
+    return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15u) >> 46);  // 18 bits
 }
+QP_INLINE std::uint32_t HomeOf(std::uint32_t tag) { return tag >> 4; }
+QP_INLINE std::uint32_t EntryOf(std::uint32_t tag, std::uint16_t slot) { return (tag << kPlaceBits) | (slot + 1u); }
 
 // Store entries a context with n extra symbols is given when it moves: a little room to grow
 // in place, more for the large contexts of the low orders.
@@ -74,6 +79,74 @@ QP_INLINE int FindByte(const std::uint8_t* p, unsigned n, std::uint8_t b) {
 #endif
 }
 
+// The exclusion set of the byte being coded, 256 bits. Byte value x is bit (x >> 4) & 7 of
+// byte ((x >> 7) << 4) | (x & 15): each 16-byte half is indexed by the low nibble, so a byte
+// shuffle per half looks up 16 values at once.
+struct SymbolPlaces {
+    std::uint8_t byte[256], bit[256];
+    constexpr SymbolPlaces() : byte{}, bit{} {
+        for (unsigned x = 0; x < 256; ++x) {
+            byte[x] = static_cast<std::uint8_t>(((x >> 7) << 4) | (x & 15));
+            bit[x] = static_cast<std::uint8_t>(1u << ((x >> 4) & 7));
+        }
+    }
+};
+constexpr SymbolPlaces kPlace;
+
+struct SymbolSet {
+    alignas(16) std::uint8_t bits[32];
+
+    QP_INLINE bool Has(unsigned x) const { return bits[kPlace.byte[x]] & kPlace.bit[x]; }
+    QP_INLINE void Add(unsigned x) { bits[kPlace.byte[x]] = static_cast<std::uint8_t>(bits[kPlace.byte[x]] | kPlace.bit[x]); }
+    QP_INLINE void Clear() { std::memset(bits, 0, sizeof bits); }
+};
+
+#if defined(__SSE2__)
+
+// pshufb, which needs SSSE3; written out for processors without it (which a build for
+// plain x86-64 must still run on).
+// (Detection must be started by hand before constructors have run.)
+const bool kHasShuffle = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+
+template <bool HasShuffle>
+QP_INLINE __m128i Shuffle(__m128i table, __m128i index) {
+    if constexpr (HasShuffle) {
+        asm("pshufb %1, %0" : "+x"(table) : "x"(index));
+        return table;
+    }
+    alignas(16) std::uint8_t t[16], i[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(t), table);
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+    for (auto& e : i) e = (e & 0x80) ? 0 : t[e & 15];
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(i));
+}
+
+// 0xFF in each lane whose byte value is in the set.
+template <bool HasShuffle>
+QP_INLINE __m128i Members(const SymbolSet& set, __m128i v) {
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i lowHalf = _mm_load_si128(reinterpret_cast<const __m128i*>(set.bits));
+    const __m128i highHalf = _mm_load_si128(reinterpret_cast<const __m128i*>(set.bits + 16));
+    const __m128i lo = _mm_and_si128(v, nibble);
+    const __m128i high = _mm_cmpgt_epi8(_mm_setzero_si128(), v);  // byte values 128 and up
+    const __m128i row = _mm_or_si128(_mm_and_si128(high, Shuffle<HasShuffle>(highHalf, lo)),
+                                     _mm_andnot_si128(high, Shuffle<HasShuffle>(lowHalf, lo)));
+    const __m128i bitOf = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m128i bit = Shuffle<HasShuffle>(bitOf, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+    return _mm_cmpeq_epi8(_mm_and_si128(row, bit), bit);
+}
+
+QP_INLINE unsigned SumLanes(__m128i v) {  // eight 16-bit lanes, below 2^16 in all
+    v = _mm_add_epi16(v, _mm_srli_si128(v, 8));
+    v = _mm_add_epi16(v, _mm_srli_si128(v, 4));
+    v = _mm_add_epi16(v, _mm_srli_si128(v, 2));
+    return static_cast<unsigned>(_mm_cvtsi128_si32(v)) & 0xFFFF;
+}
+
+#else
+const bool kHasShuffle = false;
+#endif
+
 }  // namespace
 
 const std::array<std::uint16_t, 16384>& HashRandomisationTable() {
@@ -81,17 +154,18 @@ const std::array<std::uint16_t, 16384>& HashRandomisationTable() {
     return table;
 }
 
-template <bool Encoding>
+template <bool Encoding, bool HasShuffle>
 struct CContextModel::Block {
     using Coder = std::conditional_t<Encoding, ArithmeticEncoder, ArithmeticDecoder>;
 
     CContextModel& m;
     Coder coder{};
     std::uint32_t history = 0;  // the last four bytes, the most recent in the low byte
-    std::uint16_t hash[5] = {};
+    std::uint32_t tag[5] = {};  // lookup tags of the current contexts of orders 2 to 4
     unsigned run = 0;
     std::uint8_t oneCount[5] = {kOneCountStart[0], kOneCountStart[1], kOneCountStart[2], kOneCountStart[3],
                                 kOneCountStart[4]};
+    SymbolSet excluded{};
     int excludedCount = 0;
     int visitCount = 0;
     Visit visits[5] = {};
@@ -107,12 +181,16 @@ struct CContextModel::Block {
             const std::uint16_t s = m.order1_[history & 0xFF];
             return s == kNil ? -1 : s;
         }
-        const std::uint32_t mask = kOrderMask[k];
-        for (std::uint16_t s = m.heads_[hash[k]]; s != kNil; s = m.slots_[s].link) {
-            const Slot& slot = m.slots_[s];
-            if (slot.order == k && ((slot.ctx ^ history) & mask) == 0) return s;
+        const std::uint32_t mask = kOrderMask[k], want = tag[k];
+        for (std::uint32_t at = HomeOf(want);; at = (at + 1) & kPlaceMask) {
+            const std::uint32_t e = m.table_[at];
+            if (!e) return -1;
+            if ((e >> kPlaceBits) == want) {
+                const int s = static_cast<int>(e & kPlaceMask) - 1;
+                const Slot& slot = m.slots_[s];
+                if (slot.order == k && ((slot.ctx ^ history) & mask) == 0) return s;
+            }
         }
-        return -1;
     }
 
     QP_INLINE bool NextShorter() {
@@ -128,8 +206,8 @@ struct CContextModel::Block {
     }
 
     QP_INLINE bool FindLongest() {
-        for (int k = 2; k <= 4; ++k) hash[k] = HashOf(k, history);
-        for (int i = 0; i < excludedCount; ++i) m.excluded_[m.excludedList_[i]] = 0;
+        for (int k = 2; k <= 4; ++k) tag[k] = TagOf(k, history);
+        excluded.Clear();
         excludedCount = 0;
         visitCount = 0;
         currentOrder = 5;
@@ -190,8 +268,9 @@ struct CContextModel::Block {
                     index = static_cast<unsigned>(at) + 1;
                 }
             }
-            if (cnt) coder.Encode(cum << shift, (cum + cnt) << shift, (tot << shift) + esc);
-            else coder.Encode(tot << shift, (tot << shift) + esc, (tot << shift) + esc);
+            // A symbol not found codes the escape, the counts above all symbols.
+            const unsigned scaled = tot << shift;
+            coder.Encode(cnt ? cum << shift : scaled, cnt ? (cum + cnt) << shift : scaled + esc, scaled + esc);
         } else {
             const unsigned scale = (tot << shift) + esc;
             // The decoded count is at least c exactly when c * unit <= value.
@@ -211,16 +290,14 @@ struct CContextModel::Block {
                     cum += counts[i];
                 }
             }
-            if (cnt) coder.Remove(cum << shift, (cum + cnt) << shift, scale);
-            else coder.Remove(tot << shift, scale, scale);
+            coder.Remove(cnt ? cum << shift : tot << shift, cnt ? (cum + cnt) << shift : scale, scale);
         }
         visitCount = 0;
         if (cnt) return Found(slot, s, index, symbol);
         // Escape: every symbol of the context is excluded below; none was excluded before.
-        m.excludedList_[0] = slot.symbol0;
-        std::memcpy(m.excludedList_ + 1, syms, n);
+        excluded.Add(slot.symbol0);
+        for (unsigned i = 0; i < n; ++i) excluded.Add(syms[i]);
         excludedCount = static_cast<int>(n) + 1;
-        for (int i = 0; i < excludedCount; ++i) m.excluded_[m.excludedList_[i]] = 1;
         visits[visitCount++] = Visit{s, 0, 0};
         run = 0;
         OneCountSeen(slot, false);
@@ -230,37 +307,61 @@ struct CContextModel::Block {
     // A later context; only the symbols not excluded take part.
     QP_INLINE int CodeLater(std::uint16_t s, int symbol) {
         const Slot& slot = m.slots_[s];
-        const unsigned n = slot.distinct + 1u;  // symbols, the first one included
+        const unsigned extras = slot.distinct;
         const std::uint8_t* syms = m.storeSymbol_ + slot.base;
         const std::uint16_t* counts = m.storeCount_ + slot.base;
-        const std::uint8_t* excluded = m.excluded_;
         // The counts of the symbols that take part, 0 for the excluded ones: the context's
         // first symbol at 0, its extras from 1 on. Counts are never 0, so a count of 1 or 2
         // in this list is a symbol that takes part with a low count.
-        std::uint16_t part[256];
-        part[0] = static_cast<std::uint16_t>(slot.count0 & static_cast<std::uint16_t>(excluded[slot.symbol0] - 1));
-        for (unsigned i = 1; i < n; ++i)
-            part[i] = static_cast<std::uint16_t>(counts[i - 1] & static_cast<std::uint16_t>(excluded[syms[i - 1]] - 1));
-        // Totals stay below 2^16, so 16-bit sums (which vectorise) are exact.
-        std::uint16_t tot16 = 0, low16 = 0;
-        for (unsigned i = 0; i < n; ++i) {
-            tot16 = static_cast<std::uint16_t>(tot16 + part[i]);
-            low16 = static_cast<std::uint16_t>(low16 + (static_cast<std::uint16_t>(part[i] - 1) < 2));
+        std::uint16_t part[1 + 255 + 16];
+        part[0] = excluded.Has(slot.symbol0) ? 0 : slot.count0;
+        unsigned tot = part[0], low = static_cast<std::uint16_t>(part[0] - 1) < 2, taking = part[0] != 0;
+#if defined(__SSE2__)
+        {
+            const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            const __m128i one = _mm_set1_epi16(1), two = _mm_set1_epi16(2);
+            __m128i tots = _mm_setzero_si128(), lows = _mm_setzero_si128(), takes = _mm_setzero_si128();
+            for (unsigned j = 0; j < extras; j += 16) {
+                const unsigned left = extras - j < 16 ? extras - j : 16;
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(syms + j));
+                const __m128i valid = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(left)), lane);
+                const __m128i in = _mm_andnot_si128(Members<HasShuffle>(excluded, v), valid);
+                const __m128i p0 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + j)),
+                                                 _mm_unpacklo_epi8(in, in));
+                const __m128i p1 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + j + 8)),
+                                                 _mm_unpackhi_epi8(in, in));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(part + 1 + j), p0);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(part + 1 + j + 8), p1);
+                tots = _mm_add_epi16(tots, _mm_add_epi16(p0, p1));
+                lows = _mm_sub_epi16(lows, _mm_or_si128(_mm_cmpeq_epi16(p0, one), _mm_cmpeq_epi16(p0, two)));
+                lows = _mm_sub_epi16(lows, _mm_or_si128(_mm_cmpeq_epi16(p1, one), _mm_cmpeq_epi16(p1, two)));
+                takes = _mm_add_epi64(takes, _mm_sad_epu8(_mm_and_si128(in, _mm_set1_epi8(1)), _mm_setzero_si128()));
+            }
+            tot += SumLanes(tots);
+            low += SumLanes(lows);
+            taking += static_cast<unsigned>(_mm_cvtsi128_si32(_mm_add_epi64(takes, _mm_srli_si128(takes, 8))));
         }
-        const unsigned tot = tot16;
-        const unsigned esc = EscapeCount(slot, low16);
+#else
+        for (unsigned i = 0; i < extras; ++i) {
+            const std::uint16_t p = excluded.Has(syms[i]) ? 0 : counts[i];
+            part[1 + i] = p;
+            tot += p;
+            low += static_cast<std::uint16_t>(p - 1) < 2;
+            taking += p != 0;
+        }
+#endif
+        const unsigned esc = EscapeCount(slot, low);
         unsigned cum = 0, cnt = 0, index = 0;
         if constexpr (Encoding) {
-            if (symbol < 256 && !excluded[symbol]) {
-                const int at = slot.symbol0 == symbol ? 0 : FindByte(syms, n - 1, static_cast<std::uint8_t>(symbol)) + 1;
+            if (symbol < 256 && !excluded.Has(static_cast<unsigned>(symbol))) {
+                const int at = slot.symbol0 == symbol ? 0 : FindByte(syms, extras, static_cast<std::uint8_t>(symbol)) + 1;
                 if (at > 0 || slot.symbol0 == symbol) {
                     index = static_cast<unsigned>(at);
                     for (unsigned i = 0; i < index; ++i) cum += part[i];
                     cnt = part[index];
                 }
             }
-            if (cnt) coder.Encode(cum, cum + cnt, tot + esc);
-            else coder.Encode(tot, tot + esc, tot + esc);
+            coder.Encode(cnt ? cum : tot, cnt ? cum + cnt : tot + esc, tot + esc);
         } else {
             const unsigned scale = tot + esc;
             const std::uint32_t unit = coder.Range(), value = coder.Value(scale);
@@ -275,21 +376,13 @@ struct CContextModel::Block {
                     cum += part[i];
                 }
             }
-            if (cnt) coder.Remove(cum, cum + cnt, scale);
-            else coder.Remove(tot, scale, scale);
+            coder.Remove(cnt ? cum : tot, cnt ? cum + cnt : scale, scale);
         }
         if (cnt) return Found(slot, s, index, symbol);
         // Escape: the symbols that took part join the exclusion set.
-        int c = excludedCount;
-        m.excludedList_[c] = slot.symbol0;
-        c += part[0] != 0;
-        m.excluded_[slot.symbol0] = 1;
-        for (unsigned i = 1; i < n; ++i) {
-            m.excludedList_[c] = syms[i - 1];
-            c += part[i] != 0;
-            m.excluded_[syms[i - 1]] = 1;
-        }
-        excludedCount = c;
+        excluded.Add(slot.symbol0);
+        for (unsigned i = 0; i < extras; ++i) excluded.Add(syms[i]);
+        excludedCount += static_cast<int>(taking);
         OneCountSeen(slot, false);
         visits[visitCount++] = Visit{s, 0, 0};
         return -1;
@@ -301,7 +394,7 @@ struct CContextModel::Block {
         if constexpr (Encoding) {
             unsigned low = 0;
             for (int c = 0; c < symbol && c < 256; ++c)
-                if (!m.excluded_[c]) ++low;
+                if (!excluded.Has(static_cast<unsigned>(c))) ++low;
             coder.Encode(low, low + 1, scale);
             return symbol;
         } else {
@@ -309,7 +402,7 @@ struct CContextModel::Block {
             unsigned seen = 0;
             int c = 0;
             for (; c < 256; ++c) {
-                if (m.excluded_[c]) continue;
+                if (excluded.Has(static_cast<unsigned>(c))) continue;
                 if (seen == n) break;
                 ++seen;
             }
@@ -360,7 +453,7 @@ struct CContextModel::Block {
 
     // Adds symbol b with count 1 at the end of context s; a node is known to be free.
     QP_INLINE void Append(std::uint16_t s, int b) {
-        if (m.slots_[s].distinct == m.aux_[s].capacity) m.Grow(s);
+        if (m.slots_[s].distinct == m.slots_[s].capacity) m.Grow(s);
         Slot& slot = m.slots_[s];
         m.storeSymbol_[slot.base + slot.distinct] = static_cast<std::uint8_t>(b);
         m.storeCount_[slot.base + slot.distinct] = 1;
@@ -389,7 +482,7 @@ struct CContextModel::Block {
                 c = count;
             }
             Slot& s = m.slots_[v.slot];
-            std::uint8_t& age = m.aux_[v.slot].age;
+            std::uint8_t& age = s.age;
             ++s.total;
             // 2c below the average count, total / (distinct + 1), without the division.
             if (s.total >= (2 * c + 1) * (s.distinct + 1u)) --age;
@@ -422,9 +515,7 @@ struct CContextModel::Block {
             } else if (old.order == 1) {
                 m.order1_[old.ctx & 0xFF] = kNil;
             } else {
-                std::uint16_t* link = &m.heads_[HashOf(old.order, old.ctx)];
-                while (*link != v) link = &m.slots_[*link].link;
-                *link = old.link;
+                m.Unfile(EntryOf(TagOf(old.order, old.ctx), v));
             }
             m.extrasInUse_ -= old.distinct;
         }
@@ -437,14 +528,16 @@ struct CContextModel::Block {
         slot.distinct = 0;
         slot.lowTally = 1;
         slot.base = 0;
-        m.aux_[v] = Aux{4, 0};
+        slot.age = 4;
+        slot.capacity = 0;
         if (k == 0) {
             m.order0_ = v;
         } else if (k == 1) {
             m.order1_[history & 0xFF] = v;
         } else {
-            slot.link = m.heads_[hash[k]];
-            m.heads_[hash[k]] = v;
+            std::uint32_t at = HomeOf(tag[k]);
+            while (m.table_[at]) at = (at + 1) & kPlaceMask;
+            m.table_[at] = EntryOf(tag[k], v);
         }
     }
 
@@ -463,21 +556,37 @@ struct CContextModel::Block {
 void CContextModel::Reset() {
     unused_ = kSlots;
     lruHead_ = lruTail_ = kNil;
-    std::memset(heads_, 0xFF, sizeof heads_);
+    std::memset(table_, 0, sizeof table_);
     std::memset(order1_, 0xFF, sizeof order1_);
     order0_ = kNil;
     storeTop_ = 0;
     extrasInUse_ = 0;
-    std::memset(excluded_, 0, sizeof excluded_);
     maxOrder_ = 4;
     recycle_ = kRecycleCountdown;
     sweep_ = 0;
     stats_ = Stats{};
 }
 
+// Takes an entry out of the lookup table. Linear probing has no holes in a run of places, so
+// later entries of the run move back when the free place lies between them and their home.
+void CContextModel::Unfile(std::uint32_t entry) {
+    std::uint32_t hole = HomeOf(entry >> kPlaceBits);
+    while (table_[hole] != entry) hole = (hole + 1) & kPlaceMask;
+    for (std::uint32_t at = (hole + 1) & kPlaceMask;; at = (at + 1) & kPlaceMask) {
+        const std::uint32_t e = table_[at];
+        if (!e) break;
+        // e may fill the hole when its home is not cyclically within (hole, at].
+        if (((at - HomeOf(e >> kPlaceBits)) & kPlaceMask) >= ((at - hole) & kPlaceMask)) {
+            table_[hole] = e;
+            hole = at;
+        }
+    }
+    table_[hole] = 0;
+}
+
 void CContextModel::Rescale(std::uint16_t index) {
     Slot& s = slots_[index];
-    ++aux_[index].age;
+    ++s.age;
     auto halve = [](std::uint16_t c) { return static_cast<std::uint16_t>(c == 1 ? 1 : c / 2); };
     s.count0 = halve(s.count0);
     unsigned total = s.count0;
@@ -497,11 +606,11 @@ void CContextModel::Rescale(std::uint16_t index) {
 void CContextModel::Grow(std::uint16_t s) {
     const unsigned n = slots_[s].distinct;
     unsigned room = RoomFor(n + 1);
-    const unsigned capacity = aux_[s].capacity;
+    const unsigned capacity = slots_[s].capacity;
     if (capacity && slots_[s].base + capacity == storeTop_ && storeTop_ < kStore) {
         const unsigned left = static_cast<unsigned>(kStore - storeTop_);
         const unsigned more = room - capacity < left ? room - capacity : left;
-        aux_[s].capacity = static_cast<std::uint8_t>(capacity + more);
+        slots_[s].capacity = static_cast<std::uint8_t>(capacity + more);
         storeTop_ = static_cast<std::uint16_t>(storeTop_ + more);
         return;
     }
@@ -515,7 +624,7 @@ void CContextModel::Grow(std::uint16_t s) {
     std::memcpy(storeSymbol_ + to, storeSymbol_ + slot.base, n);
     std::memcpy(storeCount_ + to, storeCount_ + slot.base, n * sizeof(std::uint16_t));
     slot.base = to;
-    aux_[s].capacity = static_cast<std::uint8_t>(room);
+    slots_[s].capacity = static_cast<std::uint8_t>(room);
     storeTop_ = static_cast<std::uint16_t>(to + room);
 }
 
@@ -526,7 +635,7 @@ void CContextModel::Grow(std::uint16_t s) {
 void CContextModel::PackStore() {
     std::memset(storeStarts_, 0, sizeof storeStarts_);
     for (int s = unused_; s < kSlots; ++s) {
-        if (!aux_[s].capacity) continue;
+        if (!slots_[s].capacity) continue;
         const std::uint16_t at = slots_[s].base;
         storeStarts_[at / 64] |= std::uint64_t{1} << (at % 64);
         slots_[s].base = storeCount_[at];
@@ -542,7 +651,7 @@ void CContextModel::PackStore() {
             std::memmove(storeSymbol_ + to, storeSymbol_ + at, n);
             std::memmove(storeCount_ + to, storeCount_ + at, n * sizeof(std::uint16_t));
             slots_[s].base = static_cast<std::uint16_t>(to);
-            aux_[s].capacity = static_cast<std::uint8_t>(n);
+            slots_[s].capacity = static_cast<std::uint8_t>(n);
             to += n;
         }
     }
@@ -586,7 +695,7 @@ void CContextModel::Reclaim(const Visit* keep, int keepCount) {
             slot.distinct = 0;
             slot.total = slot.count0;
             slot.lowTally = slot.total < 3 ? 1 : 0;
-            aux_[s].capacity = 0;
+            slots_[s].capacity = 0;
             return;
         }
     }
@@ -607,13 +716,14 @@ void CContextModel::Reclaim(const Visit* keep, int keepCount) {
     slot.total = total;
     slot.lowTally = low;
     slot.distinct = static_cast<std::uint8_t>(kept);
-    if (!kept) aux_[s].capacity = 0;
+    if (!kept) slots_[s].capacity = 0;
 }
 
-CContextModel::Compressed CContextModel::CompressBlock(const std::uint8_t* in, std::size_t length,
-                                                       std::uint8_t* out, std::size_t capacity) {
+template <bool HasShuffle>
+CContextModel::Compressed CContextModel::Compress(const std::uint8_t* in, std::size_t length, std::uint8_t* out,
+                                                  std::size_t capacity) {
     Reset();
-    Block<true> x{*this};
+    Block<true, HasShuffle> x{*this};
     x.coder.Start(out, capacity);
     for (std::size_t i = 0; i < length; ++i) {
         const int b = in[i];
@@ -627,12 +737,11 @@ CContextModel::Compressed CContextModel::CompressBlock(const std::uint8_t* in, s
     return Compressed{x.coder.Size(), !x.coder.Overflowed()};
 }
 
-CContextModel::Decompressed CContextModel::DecompressBlock(const std::uint8_t* in,
-                                                           std::size_t length, std::uint8_t* out,
-                                                           std::size_t capacity,
-                                                           std::uint32_t stopAfterDelimiters) {
+template <bool HasShuffle>
+CContextModel::Decompressed CContextModel::Decompress(const std::uint8_t* in, std::size_t length, std::uint8_t* out,
+                                                      std::size_t capacity, std::uint32_t stopAfterDelimiters) {
     Reset();
-    Block<false> x{*this};
+    Block<false, HasShuffle> x{*this};
     x.coder.Start(in, length);
     std::size_t written = 0;
     std::uint32_t delimiters = 0;
@@ -649,6 +758,20 @@ CContextModel::Decompressed CContextModel::DecompressBlock(const std::uint8_t* i
         x.Learn(b, maxOrderNow);
         out[written++] = static_cast<std::uint8_t>(b);
     }
+}
+
+CContextModel::Compressed CContextModel::CompressBlock(const std::uint8_t* in, std::size_t length,
+                                                       std::uint8_t* out, std::size_t capacity) {
+    return kHasShuffle && !writtenOutShuffle_ ? Compress<true>(in, length, out, capacity)
+                                               : Compress<false>(in, length, out, capacity);
+}
+
+CContextModel::Decompressed CContextModel::DecompressBlock(const std::uint8_t* in,
+                                                           std::size_t length, std::uint8_t* out,
+                                                           std::size_t capacity,
+                                                           std::uint32_t stopAfterDelimiters) {
+    return kHasShuffle && !writtenOutShuffle_ ? Decompress<true>(in, length, out, capacity, stopAfterDelimiters)
+                                               : Decompress<false>(in, length, out, capacity, stopAfterDelimiters);
 }
 
 }  // namespace qp

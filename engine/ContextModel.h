@@ -30,7 +30,7 @@ class CContextModel {
 public:
     static constexpr int kSlots = 10000;        // context slots
     static constexpr int kNodes = 32760;        // symbol nodes; the first kSlots belong to slots
-    static constexpr int kBuckets = 16384;      // heads of the lookup chains
+    static constexpr int kBuckets = 16384;      // places of the lookup table
     static constexpr std::uint16_t kNil = 0xFFFF;
     static constexpr int kEndSymbol = 256;
     static constexpr int kRecycleCountdown = 2500;
@@ -73,14 +73,13 @@ private:
     static constexpr int kExtraNodes = kNodes - kSlots;
     // Room for the extra symbols of all contexts. They need at most kExtraNodes entries; the
     // rest lets a growing context move to the top without packing the store every time.
-    static constexpr int kStore = 34000;
+    static constexpr int kStore = 30000;
     static constexpr int kStoreWords = (kStore + 63) / 64;
 
     // A context slot. Its first symbol lives here (the slot's own node); the others, in chain
     // order, are the `distinct` entries of the store from `base` on.
     struct Slot {
         std::uint32_t ctx;      // h1..h4 at the time the slot was filled, h1 in the low byte
-        std::uint16_t link;     // next slot in the same lookup chain (orders 2 to 4)
         std::uint16_t total;    // sum of the symbol counts
         std::uint16_t base;     // first extra symbol in the store
         std::uint16_t count0;   // count of the first symbol
@@ -88,14 +87,10 @@ private:
         std::uint8_t distinct;  // number of different symbols minus one
         std::uint8_t lowTally;  // symbols whose count is below 3
         std::uint8_t symbol0;   // the first symbol
-    };
-    static_assert(sizeof(Slot) == 16);
-
-    // Colder slot fields, touched once per update.
-    struct Aux {
         std::uint8_t age;       // confidence counter for rescaling
         std::uint8_t capacity;  // store entries held from `base` on (0 = none)
     };
+    static_assert(sizeof(Slot) == 16);
 
     struct Lru {
         std::uint16_t prev;  // towards the most recent end
@@ -108,27 +103,39 @@ private:
         std::uint8_t index;  // the symbol's place in the context: 0 the first, i the i-th extra
     };
 
-    // The coding of one block, with its per-byte state in locals (ContextModel.cpp).
-    template <bool Encoding>
+    // The coding of one block, with its per-byte state in locals (ContextModel.cpp). The
+    // exclusion test uses a byte shuffle instruction where the processor has one, else the
+    // same steps written out.
+    template <bool Encoding, bool HasShuffle>
     struct Block;
+    template <bool HasShuffle>
+    Compressed Compress(const std::uint8_t* in, std::size_t length, std::uint8_t* out, std::size_t capacity);
+    template <bool HasShuffle>
+    Decompressed Decompress(const std::uint8_t* in, std::size_t length, std::uint8_t* out, std::size_t capacity,
+                            std::uint32_t stopAfterDelimiters);
+    // Tests set this to run the written-out shuffle on a processor that has the instruction.
+    static inline bool writtenOutShuffle_ = false;
+    friend struct ContextModelTestAccess;
 
     // Pool work, out of line and rare.
     void Reset();
+    void Unfile(std::uint32_t entry);
     void Rescale(std::uint16_t s);
     void Reclaim(const Visit* keep, int keepCount);
     void Grow(std::uint16_t s);
     void PackStore();
 
     Slot slots_[kSlots];
-    Aux aux_[kSlots];
     Lru lru_[kSlots];
-    std::uint16_t heads_[kBuckets];  // lookup chains of orders 2 to 4
+    // Contexts of orders 2 to 4 by hash, open addressing with linear probing. An entry holds
+    // the slot number plus one (0 = free place) in its low 14 bits and, above them, the
+    // context's home place and 4 more bits of its hash, so that most places that do not
+    // hold the context are passed without reading a slot.
+    std::uint32_t table_[kBuckets];
     std::uint16_t order1_[256];      // the order-1 context of each byte value
     std::uint8_t storeSymbol_[kStore + 16] = {};  // the last 16 let a search read whole groups
-    std::uint16_t storeCount_[kStore];
+    std::uint16_t storeCount_[kStore + 16] = {};  // as for the symbols
     std::uint64_t storeStarts_[kStoreWords];  // scratch for PackStore
-    std::uint8_t excluded_[256] = {};         // the exclusion set of the byte being coded
-    std::uint8_t excludedList_[257] = {};     // its members; one more for a tentative entry
 
     std::uint16_t order0_ = kNil;    // the order-0 context
     std::uint16_t unused_ = kSlots;  // slots 0 .. unused_-1 have never been filled
@@ -142,7 +149,7 @@ private:
 };
 
 constexpr std::size_t CContextModel::TableBytes() {
-    return sizeof slots_ + sizeof aux_ + sizeof lru_ + sizeof heads_ + sizeof order1_ + sizeof storeSymbol_ +
+    return sizeof slots_ + sizeof lru_ + sizeof table_ + sizeof order1_ + sizeof storeSymbol_ +
            sizeof storeCount_ + sizeof storeStarts_;
 }
 
