@@ -51,6 +51,19 @@ QP_INLINE std::uint32_t TagOf(int k, std::uint32_t ctx) {
 QP_INLINE std::uint32_t HomeOf(std::uint32_t tag) { return tag >> 4; }
 QP_INLINE std::uint32_t EntryOf(std::uint32_t tag, std::uint16_t slot) { return (tag << kPlaceBits) | (slot + 1u); }
 
+// Division by the small totals of the escape count (at most 512 there) as a product: for
+// n below 2^18 and d up to 512, n / d == (n * (2^27 / d + 1)) >> 27 (Granlund and Montgomery).
+struct SmallReciprocals {
+    std::uint32_t m[513];
+    constexpr SmallReciprocals() : m{} {
+        for (std::uint32_t d = 1; d <= 512; ++d) m[d] = (1u << 27) / d + 1;
+    }
+};
+constexpr SmallReciprocals kSmallReciprocal;
+QP_INLINE unsigned DivideSmall(unsigned n, unsigned d) {
+    return static_cast<unsigned>((std::uint64_t{n} * kSmallReciprocal.m[d]) >> 27);
+}
+
 // Store entries a context with n extra symbols is given when it moves: a little room to grow
 // in place, more for the large contexts of the low orders.
 unsigned RoomFor(unsigned n) {
@@ -225,7 +238,7 @@ struct CContextModel::Block {
         if (s.distinct != 0) {
             const unsigned k = s.distinct + 1u;
             if (2 * k >= s.total) {
-                e = (e * 2 * k) / s.total;
+                e = DivideSmall(e * 2 * k, s.total);  // total is at most 2k <= 512 here
                 if (k == s.total) e += k / 2;
             }
         }
@@ -621,8 +634,10 @@ void CContextModel::Grow(std::uint16_t s) {
     }
     Slot& slot = slots_[s];
     const std::uint16_t to = storeTop_;
-    std::memcpy(storeSymbol_ + to, storeSymbol_ + slot.base, n);
-    std::memcpy(storeCount_ + to, storeCount_ + slot.base, n * sizeof(std::uint16_t));
+    for (unsigned i = 0; i < n; ++i) {
+        storeSymbol_[to + i] = storeSymbol_[slot.base + i];
+        storeCount_[to + i] = storeCount_[slot.base + i];
+    }
     slot.base = to;
     slots_[s].capacity = static_cast<std::uint8_t>(room);
     storeTop_ = static_cast<std::uint16_t>(to + room);
