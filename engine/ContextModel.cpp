@@ -2,18 +2,28 @@
 #include "engine/ContextModel.h"
 
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The per-byte steps are inlined into one loop per direction, so that the state they share
+// stays in registers.
+#define QP_INLINE inline __attribute__((always_inline))
 
 namespace qp {
 
 namespace {
 
 constexpr std::uint16_t kMask14 = 0x3FFF;
-constexpr std::uint8_t kUnused = 0xFF;
 // One-count escape parameters start at these values, order 0 to 4, and stay within 0..32.
 constexpr std::uint8_t kOneCountStart[5] = {16, 15, 15, 15, 15};
 constexpr std::uint8_t kOneCountMax = 32;
-constexpr int kRunMax = 10;
+constexpr unsigned kRunMax = 10;
 constexpr std::uint16_t kRescaleTotal = 8000;
+// The context bytes that belong to a context of order k.
+constexpr std::uint32_t kOrderMask[5] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
 
 std::array<std::uint16_t, 16384> BuildTable() {
     // Park-Miller minimal standard generator evaluated with Schrage's method, so that the
@@ -29,6 +39,127 @@ std::array<std::uint16_t, 16384> BuildTable() {
     return t;
 }
 
+// Contexts of orders 2 to 4 are found through a hash of our own; where a context is filed
+// never shows in the output, since a context exists at most once. The top 14 bits of the
+// product are the home place, the 4 below them go into the entry's tag.
+constexpr unsigned kPlaceBits = 14;
+constexpr std::uint32_t kPlaceMask = (1u << kPlaceBits) - 1;
+QP_INLINE std::uint32_t TagOf(int k, std::uint32_t ctx) {
+    const std::uint64_t key = (ctx & kOrderMask[k]) | (std::uint64_t(k) << 32);
+    return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15u) >> 46);  // 18 bits
+}
+QP_INLINE std::uint32_t HomeOf(std::uint32_t tag) { return tag >> 4; }
+QP_INLINE std::uint32_t EntryOf(std::uint32_t tag, std::uint16_t slot) { return (tag << kPlaceBits) | (slot + 1u); }
+
+// Division by the small totals of the escape count (at most 512 there) as a product: for
+// n below 2^18 and d up to 512, n / d == (n * (2^27 / d + 1)) >> 27 (Granlund and Montgomery).
+struct SmallReciprocals {
+    std::uint32_t m[513];
+    constexpr SmallReciprocals() : m{} {
+        for (std::uint32_t d = 1; d <= 512; ++d) m[d] = (1u << 27) / d + 1;
+    }
+};
+constexpr SmallReciprocals kSmallReciprocal;
+QP_INLINE unsigned DivideSmall(unsigned n, unsigned d) {
+    return static_cast<unsigned>((std::uint64_t{n} * kSmallReciprocal.m[d]) >> 27);
+}
+
+// Store entries a context with n extra symbols is given when it moves: a little room to grow
+// in place, more for the large contexts of the low orders.
+unsigned RoomFor(unsigned n) {
+    if (n <= 2) return 2;
+    if (n <= 4) return 4;
+    const unsigned room = n + n / 2;
+    return room > 255 ? 255 : room;
+}
+
+// The index of the first b among p[0..n-1], or -1. Reads whole 16-byte groups: the store
+// has room for the last one.
+QP_INLINE int FindByte(const std::uint8_t* p, unsigned n, std::uint8_t b) {
+#if defined(__SSE2__)
+    const __m128i key = _mm_set1_epi8(static_cast<char>(b));
+    for (unsigned i = 0; i < n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, key)));
+        if (n - i < 16) hits &= (1u << (n - i)) - 1;
+        if (hits) return static_cast<int>(i) + __builtin_ctz(hits);
+    }
+    return -1;
+#else
+    for (unsigned i = 0; i < n; ++i)
+        if (p[i] == b) return static_cast<int>(i);
+    return -1;
+#endif
+}
+
+// The exclusion set of the byte being coded, 256 bits. Byte value x is bit (x >> 4) & 7 of
+// byte ((x >> 7) << 4) | (x & 15): each 16-byte half is indexed by the low nibble, so a byte
+// shuffle per half looks up 16 values at once.
+struct SymbolPlaces {
+    std::uint8_t byte[256], bit[256];
+    constexpr SymbolPlaces() : byte{}, bit{} {
+        for (unsigned x = 0; x < 256; ++x) {
+            byte[x] = static_cast<std::uint8_t>(((x >> 7) << 4) | (x & 15));
+            bit[x] = static_cast<std::uint8_t>(1u << ((x >> 4) & 7));
+        }
+    }
+};
+constexpr SymbolPlaces kPlace;
+
+struct SymbolSet {
+    alignas(16) std::uint8_t bits[32];
+
+    QP_INLINE bool Has(unsigned x) const { return bits[kPlace.byte[x]] & kPlace.bit[x]; }
+    QP_INLINE void Add(unsigned x) { bits[kPlace.byte[x]] = static_cast<std::uint8_t>(bits[kPlace.byte[x]] | kPlace.bit[x]); }
+    QP_INLINE void Clear() { std::memset(bits, 0, sizeof bits); }
+};
+
+#if defined(__SSE2__)
+
+// pshufb, which needs SSSE3; written out for processors without it (which a build for
+// plain x86-64 must still run on).
+// (Detection must be started by hand before constructors have run.)
+const bool kHasShuffle = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+
+template <bool HasShuffle>
+QP_INLINE __m128i Shuffle(__m128i table, __m128i index) {
+    if constexpr (HasShuffle) {
+        asm("pshufb %1, %0" : "+x"(table) : "x"(index));
+        return table;
+    }
+    alignas(16) std::uint8_t t[16], i[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(t), table);
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+    for (auto& e : i) e = (e & 0x80) ? 0 : t[e & 15];
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(i));
+}
+
+// 0xFF in each lane whose byte value is in the set.
+template <bool HasShuffle>
+QP_INLINE __m128i Members(const SymbolSet& set, __m128i v) {
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i lowHalf = _mm_load_si128(reinterpret_cast<const __m128i*>(set.bits));
+    const __m128i highHalf = _mm_load_si128(reinterpret_cast<const __m128i*>(set.bits + 16));
+    const __m128i lo = _mm_and_si128(v, nibble);
+    const __m128i high = _mm_cmpgt_epi8(_mm_setzero_si128(), v);  // byte values 128 and up
+    const __m128i row = _mm_or_si128(_mm_and_si128(high, Shuffle<HasShuffle>(highHalf, lo)),
+                                     _mm_andnot_si128(high, Shuffle<HasShuffle>(lowHalf, lo)));
+    const __m128i bitOf = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m128i bit = Shuffle<HasShuffle>(bitOf, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+    return _mm_cmpeq_epi8(_mm_and_si128(row, bit), bit);
+}
+
+QP_INLINE unsigned SumLanes(__m128i v) {  // eight 16-bit lanes, below 2^16 in all
+    v = _mm_add_epi16(v, _mm_srli_si128(v, 8));
+    v = _mm_add_epi16(v, _mm_srli_si128(v, 4));
+    v = _mm_add_epi16(v, _mm_srli_si128(v, 2));
+    return static_cast<unsigned>(_mm_cvtsi128_si32(v)) & 0xFFFF;
+}
+
+#else
+const bool kHasShuffle = false;
+#endif
+
 }  // namespace
 
 const std::array<std::uint16_t, 16384>& HashRandomisationTable() {
@@ -36,437 +167,597 @@ const std::array<std::uint16_t, 16384>& HashRandomisationTable() {
     return table;
 }
 
-void CContextModel::Reset() {
-    for (int i = 0; i < kSlots; ++i) {
-        Slot& s = slots_[i];
-        s.ctx = 0;
-        s.order = kUnused;
-        s.distinct = 0;
-        s.link = kNil;
-        s.total = 0;
-        s.lowTally = 0;
-        s.age = 0;
-        s.prev = static_cast<std::uint16_t>(i == 0 ? kNil : i - 1);
-        s.next = static_cast<std::uint16_t>(i == kSlots - 1 ? kNil : i + 1);
-        nodes_[i] = Node{0, 0, kNil};
+template <bool Encoding, bool HasShuffle>
+struct CContextModel::Block {
+    using Coder = std::conditional_t<Encoding, ArithmeticEncoder, ArithmeticDecoder>;
+
+    CContextModel& m;
+    Coder coder{};
+    std::uint32_t history = 0;  // the last four bytes, the most recent in the low byte
+    std::uint32_t tag[5] = {};  // lookup tags of the current contexts of orders 2 to 4
+    unsigned run = 0;
+    std::uint8_t oneCount[5] = {kOneCountStart[0], kOneCountStart[1], kOneCountStart[2], kOneCountStart[3],
+                                kOneCountStart[4]};
+    SymbolSet excluded{};
+    int excludedCount = 0;
+    int visitCount = 0;
+    Visit visits[5] = {};
+    int currentOrder = 0;
+    std::uint16_t currentSlot = 0;
+    int firstOrder = -1;  // order of the first context tried for this byte, -1 = none
+
+    // Finding contexts.
+
+    QP_INLINE int Search(int k) const {
+        if (k == 0) return m.order0_ == kNil ? -1 : m.order0_;
+        if (k == 1) {
+            const std::uint16_t s = m.order1_[history & 0xFF];
+            return s == kNil ? -1 : s;
+        }
+        const std::uint32_t mask = kOrderMask[k], want = tag[k];
+        for (std::uint32_t at = HomeOf(want);; at = (at + 1) & kPlaceMask) {
+            const std::uint32_t e = m.table_[at];
+            if (!e) return -1;
+            if ((e >> kPlaceBits) == want) {
+                const int s = static_cast<int>(e & kPlaceMask) - 1;
+                const Slot& slot = m.slots_[s];
+                if (slot.order == k && ((slot.ctx ^ history) & mask) == 0) return s;
+            }
+        }
     }
-    lruHead_ = 0;
-    lruTail_ = kSlots - 1;
-    // The extra nodes start out free; they are handed out from `fresh_` on first use, so
-    // the 22,760 of them need no setting up here.
-    freeHead_ = kNil;
-    fresh_ = kSlots;
-    std::memset(buckets_, 0xFF, sizeof buckets_);
-    history_ = 0;
-    std::memset(excluded_, 0, sizeof excluded_);
-    excludedCount_ = 0;
-    visitCount_ = 0;
-    currentOrder_ = 0;
-    currentSlot_ = 0;
-    run_ = 0;
-    std::memcpy(oneCountEscape_, kOneCountStart, sizeof oneCountEscape_);
+
+    QP_INLINE bool NextShorter() {
+        for (int k = currentOrder - 1; k >= 0; --k) {
+            const int s = Search(k);
+            if (s >= 0) {
+                currentOrder = k;
+                currentSlot = static_cast<std::uint16_t>(s);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QP_INLINE bool FindLongest() {
+        for (int k = 2; k <= 4; ++k) tag[k] = TagOf(k, history);
+        excluded.Clear();
+        excludedCount = 0;
+        visitCount = 0;
+        currentOrder = 5;
+        const bool found = NextShorter();
+        firstOrder = found ? currentOrder : -1;
+        return found;
+    }
+
+    // Coding.
+
+    QP_INLINE unsigned EscapeCount(const Slot& s, unsigned lowTally) const {
+        if (s.total == 1) return oneCount[s.order] < 16 ? 1 : 2;
+        if (s.distinct == 255) return 1;
+        unsigned e = lowTally;
+        if (s.distinct != 0) {
+            const unsigned k = s.distinct + 1u;
+            if (2 * k >= s.total) {
+                e = DivideSmall(e * 2 * k, s.total);  // total is at most 2k <= 512 here
+                if (k == s.total) e += k / 2;
+            }
+        }
+        return e ? e : 1;
+    }
+
+    QP_INLINE void OneCountSeen(const Slot& slot, bool found) {
+        if (slot.total != 1) return;
+        std::uint8_t& p = oneCount[slot.order];
+        if (found) p = static_cast<std::uint8_t>(p - (p > 0));
+        else p = static_cast<std::uint8_t>(p + (p < kOneCountMax));
+    }
+
+    QP_INLINE int Found(const Slot& slot, std::uint16_t s, unsigned index, int symbol) {
+        if (run < kRunMax) ++run;
+        OneCountSeen(slot, true);
+        visits[visitCount++] = Visit{s, 1, static_cast<std::uint8_t>(index)};
+        return symbol;
+    }
+
+    // The first context tried for a byte; the exclusion set is empty.
+    QP_INLINE int CodeFirst(std::uint16_t s, int symbol) {
+        const Slot& slot = m.slots_[s];
+        const unsigned esc = EscapeCount(slot, slot.lowTally);
+        const unsigned shift = run >= 5 ? ((slot.total <= 4 && run == kRunMax) ? 2 : 1) : 0;
+        const unsigned tot = slot.total;
+        const unsigned n = slot.distinct;
+        const std::uint8_t* syms = m.storeSymbol_ + slot.base;
+        const std::uint16_t* counts = m.storeCount_ + slot.base;
+        unsigned cum = 0, cnt = 0, index = 0;
+        if constexpr (Encoding) {
+            if (slot.symbol0 == symbol) {
+                cnt = slot.count0;
+            } else if (symbol < 256) {
+                const int at = FindByte(syms, n, static_cast<std::uint8_t>(symbol));
+                if (at >= 0) {
+                    cum = slot.count0;
+                    for (int i = 0; i < at; ++i) cum += counts[i];
+                    cnt = counts[at];
+                    index = static_cast<unsigned>(at) + 1;
+                }
+            }
+            // A symbol not found codes the escape, the counts above all symbols.
+            const unsigned scaled = tot << shift;
+            coder.Encode(cnt ? cum << shift : scaled, cnt ? (cum + cnt) << shift : scaled + esc, scaled + esc);
+        } else {
+            const unsigned scale = (tot << shift) + esc;
+            // The decoded count is at least c exactly when c * unit <= value.
+            const std::uint32_t unit = coder.Range() << shift, value = coder.Value(scale);
+            if (slot.count0 * unit > value) {
+                cnt = slot.count0;
+                symbol = slot.symbol0;
+            } else if (tot * unit > value) {
+                cum = slot.count0;
+                for (unsigned i = 0;; ++i) {
+                    if ((cum + counts[i]) * unit > value) {
+                        cnt = counts[i];
+                        symbol = syms[i];
+                        index = i + 1;
+                        break;
+                    }
+                    cum += counts[i];
+                }
+            }
+            coder.Remove(cnt ? cum << shift : tot << shift, cnt ? (cum + cnt) << shift : scale, scale);
+        }
+        visitCount = 0;
+        if (cnt) return Found(slot, s, index, symbol);
+        // Escape: every symbol of the context is excluded below; none was excluded before.
+        excluded.Add(slot.symbol0);
+        for (unsigned i = 0; i < n; ++i) excluded.Add(syms[i]);
+        excludedCount = static_cast<int>(n) + 1;
+        visits[visitCount++] = Visit{s, 0, 0};
+        run = 0;
+        OneCountSeen(slot, false);
+        return -1;
+    }
+
+    // A later context; only the symbols not excluded take part.
+    QP_INLINE int CodeLater(std::uint16_t s, int symbol) {
+        const Slot& slot = m.slots_[s];
+        const unsigned extras = slot.distinct;
+        const std::uint8_t* syms = m.storeSymbol_ + slot.base;
+        const std::uint16_t* counts = m.storeCount_ + slot.base;
+        // The counts of the symbols that take part, 0 for the excluded ones: the context's
+        // first symbol at 0, its extras from 1 on. Counts are never 0, so a count of 1 or 2
+        // in this list is a symbol that takes part with a low count.
+        std::uint16_t part[1 + 255 + 16];
+        part[0] = excluded.Has(slot.symbol0) ? 0 : slot.count0;
+        unsigned tot = part[0], low = static_cast<std::uint16_t>(part[0] - 1) < 2, taking = part[0] != 0;
+#if defined(__SSE2__)
+        {
+            const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            const __m128i one = _mm_set1_epi16(1), two = _mm_set1_epi16(2);
+            __m128i tots = _mm_setzero_si128(), lows = _mm_setzero_si128(), takes = _mm_setzero_si128();
+            for (unsigned j = 0; j < extras; j += 16) {
+                const unsigned left = extras - j < 16 ? extras - j : 16;
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(syms + j));
+                const __m128i valid = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(left)), lane);
+                const __m128i in = _mm_andnot_si128(Members<HasShuffle>(excluded, v), valid);
+                const __m128i p0 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + j)),
+                                                 _mm_unpacklo_epi8(in, in));
+                const __m128i p1 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + j + 8)),
+                                                 _mm_unpackhi_epi8(in, in));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(part + 1 + j), p0);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(part + 1 + j + 8), p1);
+                tots = _mm_add_epi16(tots, _mm_add_epi16(p0, p1));
+                lows = _mm_sub_epi16(lows, _mm_or_si128(_mm_cmpeq_epi16(p0, one), _mm_cmpeq_epi16(p0, two)));
+                lows = _mm_sub_epi16(lows, _mm_or_si128(_mm_cmpeq_epi16(p1, one), _mm_cmpeq_epi16(p1, two)));
+                takes = _mm_add_epi64(takes, _mm_sad_epu8(_mm_and_si128(in, _mm_set1_epi8(1)), _mm_setzero_si128()));
+            }
+            tot += SumLanes(tots);
+            low += SumLanes(lows);
+            taking += static_cast<unsigned>(_mm_cvtsi128_si32(_mm_add_epi64(takes, _mm_srli_si128(takes, 8))));
+        }
+#else
+        for (unsigned i = 0; i < extras; ++i) {
+            const std::uint16_t p = excluded.Has(syms[i]) ? 0 : counts[i];
+            part[1 + i] = p;
+            tot += p;
+            low += static_cast<std::uint16_t>(p - 1) < 2;
+            taking += p != 0;
+        }
+#endif
+        const unsigned esc = EscapeCount(slot, low);
+        unsigned cum = 0, cnt = 0, index = 0;
+        if constexpr (Encoding) {
+            if (symbol < 256 && !excluded.Has(static_cast<unsigned>(symbol))) {
+                const int at = slot.symbol0 == symbol ? 0 : FindByte(syms, extras, static_cast<std::uint8_t>(symbol)) + 1;
+                if (at > 0 || slot.symbol0 == symbol) {
+                    index = static_cast<unsigned>(at);
+                    for (unsigned i = 0; i < index; ++i) cum += part[i];
+                    cnt = part[index];
+                }
+            }
+            coder.Encode(cnt ? cum : tot, cnt ? cum + cnt : tot + esc, tot + esc);
+        } else {
+            const unsigned scale = tot + esc;
+            const std::uint32_t unit = coder.Range(), value = coder.Value(scale);
+            if (tot * unit > value) {
+                for (unsigned i = 0;; ++i) {
+                    if ((cum + part[i]) * unit > value) {
+                        cnt = part[i];
+                        index = i;
+                        symbol = i ? syms[i - 1] : slot.symbol0;
+                        break;
+                    }
+                    cum += part[i];
+                }
+            }
+            coder.Remove(cnt ? cum : tot, cnt ? cum + cnt : scale, scale);
+        }
+        if (cnt) return Found(slot, s, index, symbol);
+        // Escape: the symbols that took part join the exclusion set.
+        excluded.Add(slot.symbol0);
+        for (unsigned i = 0; i < extras; ++i) excluded.Add(syms[i]);
+        excludedCount += static_cast<int>(taking);
+        OneCountSeen(slot, false);
+        visits[visitCount++] = Visit{s, 0, 0};
+        return -1;
+    }
+
+    // Order -1: every byte value not excluded, and the end symbol after them, equally likely.
+    QP_INLINE int CodeOrderMinusOne(int symbol) {
+        const unsigned scale = 257u - static_cast<unsigned>(excludedCount);
+        if constexpr (Encoding) {
+            unsigned low = 0;
+            for (int c = 0; c < symbol && c < 256; ++c)
+                if (!excluded.Has(static_cast<unsigned>(c))) ++low;
+            coder.Encode(low, low + 1, scale);
+            return symbol;
+        } else {
+            const unsigned n = coder.GetCount(scale);
+            unsigned seen = 0;
+            int c = 0;
+            for (; c < 256; ++c) {
+                if (excluded.Has(static_cast<unsigned>(c))) continue;
+                if (seen == n) break;
+                ++seen;
+            }
+            // Walking past 255 gives the end symbol, which sits after every byte value.
+            coder.Remove(seen, seen + 1, scale);
+            return c;
+        }
+    }
+
+    QP_INLINE void MoveToFront(std::uint16_t s) {
+        if (s == m.lruHead_) return;
+        Lru& l = m.lru_[s];
+        m.lru_[l.prev].next = l.next;
+        if (s == m.lruTail_) m.lruTail_ = l.prev;
+        else m.lru_[l.next].prev = l.prev;
+        l.prev = kNil;
+        l.next = m.lruHead_;
+        m.lru_[m.lruHead_].prev = s;
+        m.lruHead_ = s;
+    }
+
+    // Codes a byte or the end symbol in the current contexts; returns the symbol coded.
+    QP_INLINE int CodeSymbol(int symbol) {
+        if (FindLongest()) {
+            int coded = CodeFirst(currentSlot, symbol);
+            for (;;) {
+                if (coded >= 0) {
+                    MoveToFront(currentSlot);
+                    return coded;
+                }
+                if (!NextShorter()) break;
+                coded = CodeLater(currentSlot, symbol);
+            }
+        }
+        return CodeOrderMinusOne(symbol);
+    }
+
+    // The end of the text: the end symbol escapes from every context to order -1.
+    QP_INLINE void CodeEnd() {
+        if (FindLongest()) {
+            CodeFirst(currentSlot, kEndSymbol);
+            while (NextShorter()) CodeLater(currentSlot, kEndSymbol);
+        }
+        CodeOrderMinusOne(kEndSymbol);
+    }
+
+    // Learning.
+
+    // Adds symbol b with count 1 at the end of context s; a node is known to be free.
+    QP_INLINE void Append(std::uint16_t s, int b) {
+        if (m.slots_[s].distinct == m.slots_[s].capacity) m.Grow(s);
+        Slot& slot = m.slots_[s];
+        m.storeSymbol_[slot.base + slot.distinct] = static_cast<std::uint8_t>(b);
+        m.storeCount_[slot.base + slot.distinct] = 1;
+        ++slot.distinct;
+        ++m.extrasInUse_;
+    }
+
+    QP_INLINE void Update(int b) {
+        for (int i = visitCount - 1; i >= 0; --i) {
+            const Visit v = visits[i];
+            unsigned c;
+            if (!v.found) {
+                if (m.extrasInUse_ == kExtraNodes) {
+                    Visit keep[5];
+                    for (int j = 0; j <= i; ++j) keep[j] = visits[j];
+                    m.Reclaim(keep, i + 1);
+                }
+                Append(v.slot, b);
+                ++m.slots_[v.slot].lowTally;
+                c = 1;
+            } else {
+                Slot& s = m.slots_[v.slot];
+                std::uint16_t& count = v.index ? m.storeCount_[s.base + v.index - 1] : s.count0;
+                ++count;
+                if (count == 3) --s.lowTally;
+                c = count;
+            }
+            Slot& s = m.slots_[v.slot];
+            std::uint8_t& age = s.age;
+            ++s.total;
+            // 2c below the average count, total / (distinct + 1), without the division.
+            if (s.total >= (2 * c + 1) * (s.distinct + 1u)) --age;
+            else if (age < 4) ++age;
+            if (age == 0 || s.total >= kRescaleTotal) m.Rescale(v.slot);
+        }
+    }
+
+    // Fills a context of order k with byte b in the least recently used slot.
+    QP_INLINE void Fill(int k, int b) {
+        std::uint16_t v;
+        if (m.unused_ > 0) {
+            // Slots never used sit at the least recent end in falling order.
+            v = --m.unused_;
+            m.lru_[v] = Lru{kNil, m.lruHead_};
+            if (m.lruHead_ != kNil) m.lru_[m.lruHead_].prev = v;
+            else m.lruTail_ = v;
+            m.lruHead_ = v;
+        } else {
+            v = m.lruTail_;
+            MoveToFront(v);
+            const Slot& old = m.slots_[v];
+            ++m.stats_.slotReuses;
+            if (old.order == 4 && --m.recycle_ == 0) {
+                m.maxOrder_ = 3;
+                m.stats_.droppedToOrder3 = true;
+            }
+            if (old.order == 0) {
+                m.order0_ = kNil;
+            } else if (old.order == 1) {
+                m.order1_[old.ctx & 0xFF] = kNil;
+            } else {
+                m.Unfile(EntryOf(TagOf(old.order, old.ctx), v));
+            }
+            m.extrasInUse_ -= old.distinct;
+        }
+        Slot& slot = m.slots_[v];
+        slot.order = static_cast<std::uint8_t>(k);
+        slot.ctx = history;
+        slot.symbol0 = static_cast<std::uint8_t>(b);
+        slot.count0 = 1;
+        slot.total = 1;
+        slot.distinct = 0;
+        slot.lowTally = 1;
+        slot.base = 0;
+        slot.age = 4;
+        slot.capacity = 0;
+        if (k == 0) {
+            m.order0_ = v;
+        } else if (k == 1) {
+            m.order1_[history & 0xFF] = v;
+        } else {
+            std::uint32_t at = HomeOf(tag[k]);
+            while (m.table_[at]) at = (at + 1) & kPlaceMask;
+            m.table_[at] = EntryOf(tag[k], v);
+        }
+    }
+
+    // After byte b is coded: update the visited contexts, add the missing ones from the
+    // longest missing order down, and shift b into the history.
+    QP_INLINE void Learn(int b, int maxOrderNow) {
+        const int longest = firstOrder + 1;
+        Update(b);
+        for (int k = maxOrderNow + 1; k > longest;) Fill(--k, b);
+        history = (history << 8) | static_cast<std::uint32_t>(b);
+    }
+};
+
+// Only what a block reads before writing is set up here: slots are filled from the top down,
+// so those below `unused_` are never looked at until they are filled.
+void CContextModel::Reset() {
+    unused_ = kSlots;
+    lruHead_ = lruTail_ = kNil;
+    std::memset(table_, 0, sizeof table_);
+    std::memset(order1_, 0xFF, sizeof order1_);
+    order0_ = kNil;
+    storeTop_ = 0;
+    extrasInUse_ = 0;
     maxOrder_ = 4;
     recycle_ = kRecycleCountdown;
     sweep_ = 0;
     stats_ = Stats{};
 }
 
-namespace {
-
-// The context bytes that belong to a context of order k.
-constexpr std::uint32_t kOrderMask[5] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
-
-}  // namespace
-
-int CContextModel::SearchOrder(int k) const {
-    const std::uint32_t mask = kOrderMask[k];
-    for (std::uint16_t s = buckets_[hash_[k]]; s != kNil; s = slots_[s].link) {
-        const Slot& slot = slots_[s];
-        if (slot.order == k && ((slot.ctx ^ history_) & mask) == 0) return s;
-    }
-    return -1;
-}
-
-bool CContextModel::NextShorter() {
-    for (int k = currentOrder_ - 1; k >= 0; --k) {
-        int s = SearchOrder(k);
-        if (s >= 0) {
-            currentOrder_ = k;
-            currentSlot_ = static_cast<std::uint16_t>(s);
-            return true;
+// Takes an entry out of the lookup table. Linear probing has no holes in a run of places, so
+// later entries of the run move back when the free place lies between them and their home.
+void CContextModel::Unfile(std::uint32_t entry) {
+    std::uint32_t hole = HomeOf(entry >> kPlaceBits);
+    while (table_[hole] != entry) hole = (hole + 1) & kPlaceMask;
+    for (std::uint32_t at = (hole + 1) & kPlaceMask;; at = (at + 1) & kPlaceMask) {
+        const std::uint32_t e = table_[at];
+        if (!e) break;
+        // e may fill the hole when its home is not cyclically within (hole, at].
+        if (((at - HomeOf(e >> kPlaceBits)) & kPlaceMask) >= ((at - hole) & kPlaceMask)) {
+            table_[hole] = e;
+            hole = at;
         }
     }
-    return false;
+    table_[hole] = 0;
 }
 
-bool CContextModel::FindLongest() {
-    hash_[0] = 0;
-    hash_[1] = table_[H(0)];
-    hash_[2] = table_[(H(1) + hash_[1]) & kMask14];
-    hash_[3] = table_[(H(2) + hash_[2]) & kMask14];
-    hash_[4] = table_[(H(3) + hash_[3]) & kMask14];
-    ClearExclusions();
-    visitCount_ = 0;
-    currentOrder_ = 5;
-    return NextShorter();
-}
-
-unsigned CContextModel::EscapeCount(const Slot& s, unsigned lowTally) const {
-    if (s.total == 1) return oneCountEscape_[s.order] < 16 ? 1 : 2;
-    if (s.distinct == 255) return 1;
-    unsigned e = lowTally;
-    if (s.distinct != 0) {
-        const unsigned k = s.distinct + 1u;
-        if (2 * k >= s.total) {
-            e = (e * 2 * k) / s.total;
-            if (k == s.total) e += k / 2;
-        }
-    }
-    return e ? e : 1;
-}
-
-void CContextModel::MoveToFront(std::uint16_t s) {
-    if (s == lruHead_) return;
-    Slot& slot = slots_[s];
-    slots_[slot.prev].next = slot.next;
-    if (s == lruTail_) lruTail_ = slot.prev;
-    else slots_[slot.next].prev = slot.prev;
-    slot.prev = kNil;
-    slot.next = lruHead_;
-    slots_[lruHead_].prev = s;
-    lruHead_ = s;
-}
-
-// While a chain is walked its symbols are listed behind the exclusion list; only an escape
-// turns that list into exclusions, so one walk serves both the coding and the exclusion.
-template <bool Encoding>
-int CContextModel::CodeFirst(std::uint16_t s, int symbol) {
-    const Slot& slot = slots_[s];
-    const unsigned esc = EscapeCount(slot, slot.lowTally);
-    const unsigned shift = run_ >= 5 ? ((slot.total <= 4 && run_ == kRunMax) ? 2 : 1) : 0;
-    const unsigned tot = slot.total;
-    std::uint16_t node = s, last = s;
-    unsigned cum = 0, cnt = 0;
-    int listed = 0;
-    std::uint8_t* list = excludedList_ + excludedCount_;
-    if constexpr (Encoding) {
-        for (std::uint16_t n = s; n != kNil; n = nodes_[n].next) {
-            const Node& nd = nodes_[n];
-            last = n;
-            if (nd.symbol == symbol) {
-                cnt = nd.count;
-                node = n;
-                break;
-            }
-            list[listed++] = nd.symbol;
-            cum += nd.count;
-        }
-        if (cnt) enc_.Encode(cum << shift, (cum + cnt) << shift, (tot << shift) + esc);
-        else enc_.Encode(tot << shift, (tot << shift) + esc, (tot << shift) + esc);
-    } else {
-        const unsigned scale = (tot << shift) + esc;
-        const unsigned target = dec_.GetCount(scale) >> shift;
-        for (std::uint16_t n = s; n != kNil; n = nodes_[n].next) {
-            const Node& nd = nodes_[n];
-            last = n;
-            if (cum + nd.count > target) {
-                cnt = nd.count;
-                node = n;
-                symbol = nd.symbol;
-                break;
-            }
-            list[listed++] = nd.symbol;
-            cum += nd.count;
-        }
-        if (cnt) dec_.Remove(cum << shift, (cum + cnt) << shift, scale);
-        else dec_.Remove(tot << shift, scale, scale);
-    }
-    const int order = slot.order;
-    if (cnt) {
-        if (run_ < kRunMax) ++run_;
-        if (slot.total == 1 && oneCountEscape_[order] > 0) --oneCountEscape_[order];
-        visits_[0] = Visit{s, true, node};
-        visitCount_ = 1;
-        return symbol;
-    }
-    // Escape: the walk reached the chain's end, and everything it saw is excluded below.
-    CommitExclusions(listed);
-    visits_[0] = Visit{s, false, last};
-    visitCount_ = 1;
-    run_ = 0;
-    if (slot.total == 1 && oneCountEscape_[order] < kOneCountMax) ++oneCountEscape_[order];
-    return -1;
-}
-
-template <bool Encoding>
-int CContextModel::CodeLater(std::uint16_t s, int symbol) {
-    const Slot& slot = slots_[s];
-    unsigned tot = 0, low = 0, cum = 0, cnt = 0;
-    std::uint16_t node = s, last = s;
-    int listed = 0;
-    std::uint8_t* list = excludedList_ + excludedCount_;
-    // The decoder keeps the counts and nodes of the symbols that take part, so that finding
-    // its symbol is a scan of a small array instead of a second walk of the chain.
-    std::uint16_t counts[256];
-    std::uint16_t nodes[Encoding ? 1 : 256];
-    // Branch-free: whether a symbol is excluded is as good as random to the predictor.
-    for (std::uint16_t n = s; n != kNil; n = nodes_[n].next) {
-        last = n;
-        const Node& nd = nodes_[n];
-        const unsigned in = excluded_[nd.symbol] ^ 1u;
-        const unsigned count = nd.count;
-        if constexpr (Encoding) {
-            if (nd.symbol == symbol && in) {
-                cum = tot;
-                cnt = count;
-                node = n;
-            }
-        } else {
-            counts[listed] = static_cast<std::uint16_t>(count);
-            nodes[listed] = n;
-        }
-        list[listed] = nd.symbol;
-        listed += static_cast<int>(in);
-        tot += count & (0u - in);
-        low += (count < 3) & in;
-    }
-    const unsigned esc = EscapeCount(slot, low);
-    if constexpr (Encoding) {
-        if (cnt) enc_.Encode(cum, cum + cnt, tot + esc);
-        else enc_.Encode(tot, tot + esc, tot + esc);
-    } else {
-        const unsigned scale = tot + esc;
-        const unsigned target = dec_.GetCount(scale);
-        unsigned sum = 0;
-        for (int i = 0; i < listed; ++i) {
-            if (sum + counts[i] > target) {
-                cum = sum;
-                cnt = counts[i];
-                node = nodes[i];
-                symbol = list[i];
-                break;
-            }
-            sum += counts[i];
-        }
-        if (cnt) dec_.Remove(cum, cum + cnt, scale);
-        else dec_.Remove(tot, scale, scale);
-    }
-    const int order = slot.order;
-    if (cnt) {
-        if (run_ < kRunMax) ++run_;
-        if (slot.total == 1 && oneCountEscape_[order] > 0) --oneCountEscape_[order];
-        visits_[visitCount_++] = Visit{s, true, node};
-        return symbol;
-    }
-    CommitExclusions(listed);
-    if (slot.total == 1 && oneCountEscape_[order] < kOneCountMax) ++oneCountEscape_[order];
-    visits_[visitCount_++] = Visit{s, false, last};
-    return -1;
-}
-
-template <bool Encoding>
-int CContextModel::CodeOrderMinusOne(int symbol) {
-    const unsigned scale = 257u - static_cast<unsigned>(excludedCount_);
-    if constexpr (Encoding) {
-        unsigned low = 0;
-        for (int c = 0; c < symbol && c < 256; ++c)
-            if (!excluded_[c]) ++low;
-        enc_.Encode(low, low + 1, scale);
-        return symbol;
-    } else {
-        const unsigned n = dec_.GetCount(scale);
-        unsigned seen = 0;
-        int c = 0;
-        for (; c < 256; ++c) {
-            if (excluded_[c]) continue;
-            if (seen == n) break;
-            ++seen;
-        }
-        // Walking past 255 gives the end symbol, which sits after every byte value.
-        dec_.Remove(seen, seen + 1, scale);
-        return c;
-    }
-}
-
-template <bool Encoding>
-int CContextModel::CodeSymbol(int symbol) {
-    if (FindLongest()) {
-        int coded = CodeFirst<Encoding>(currentSlot_, symbol);
-        for (;;) {
-            if (coded >= 0) {
-                MoveToFront(currentSlot_);
-                return coded;
-            }
-            if (!NextShorter()) break;
-            coded = CodeLater<Encoding>(currentSlot_, symbol);
-        }
-    }
-    return CodeOrderMinusOne<Encoding>(symbol);
-}
-
-void CContextModel::Rescale(Slot& s, std::uint16_t index) {
+void CContextModel::Rescale(std::uint16_t index) {
+    Slot& s = slots_[index];
     ++s.age;
-    s.total = 0;
-    s.lowTally = 0;
-    for (std::uint16_t n = index; n != kNil; n = nodes_[n].next) {
-        Node& nd = nodes_[n];
-        if (nd.count != 1) nd.count = static_cast<std::uint16_t>(nd.count / 2);
-        s.total = static_cast<std::uint16_t>(s.total + nd.count);
-        if (nd.count < 3) ++s.lowTally;
+    auto halve = [](std::uint16_t c) { return static_cast<std::uint16_t>(c == 1 ? 1 : c / 2); };
+    s.count0 = halve(s.count0);
+    unsigned total = s.count0;
+    std::uint8_t low = s.count0 < 3;
+    std::uint16_t* counts = storeCount_ + s.base;
+    for (unsigned i = 0; i < s.distinct; ++i) {
+        counts[i] = halve(counts[i]);
+        total += counts[i];
+        low = static_cast<std::uint8_t>(low + (counts[i] < 3));
     }
+    s.total = static_cast<std::uint16_t>(total);
+    s.lowTally = low;
 }
 
-void CContextModel::Update(int b) {
-    for (int i = visitCount_ - 1; i >= 0; --i) {
-        const Visit v = visits_[i];
-        Slot& s = slots_[v.slot];
-        unsigned c;
-        if (!v.found) {
-            if (OutOfNodes()) Reclaim(i);
-            const std::uint16_t n = TakeNode();
-            nodes_[n] = Node{static_cast<std::uint8_t>(b), 1, kNil};
-            nodes_[v.node].next = n;
-            ++s.distinct;
-            ++s.lowTally;
-            c = 1;
-        } else {
-            Node& nd = nodes_[v.node];
-            ++nd.count;
-            if (nd.count == 3) --s.lowTally;
-            c = nd.count;
+// Makes room for one more extra symbol of s: in place when its entries end the used part of
+// the store, else in fresh entries at the top, packing the store first when the top is full.
+void CContextModel::Grow(std::uint16_t s) {
+    const unsigned n = slots_[s].distinct;
+    unsigned room = RoomFor(n + 1);
+    const unsigned capacity = slots_[s].capacity;
+    if (capacity && slots_[s].base + capacity == storeTop_ && storeTop_ < kStore) {
+        const unsigned left = static_cast<unsigned>(kStore - storeTop_);
+        const unsigned more = room - capacity < left ? room - capacity : left;
+        slots_[s].capacity = static_cast<std::uint8_t>(capacity + more);
+        storeTop_ = static_cast<std::uint16_t>(storeTop_ + more);
+        return;
+    }
+    if (storeTop_ + room > kStore) {
+        PackStore();
+        // Packed, the store holds at most kExtraNodes - 1 entries, so n + 1 always fits.
+        if (storeTop_ + room > kStore) room = n + 1;
+    }
+    Slot& slot = slots_[s];
+    const std::uint16_t to = storeTop_;
+    for (unsigned i = 0; i < n; ++i) {
+        storeSymbol_[to + i] = storeSymbol_[slot.base + i];
+        storeCount_[to + i] = storeCount_[slot.base + i];
+    }
+    slot.base = to;
+    slots_[s].capacity = static_cast<std::uint8_t>(room);
+    storeTop_ = static_cast<std::uint16_t>(to + room);
+}
+
+// Slides every context's extra symbols down to the bottom of the store, in store order, and
+// trims each to its size. A context's first entry holds its slot number while the store is
+// walked (its own value waits in the slot's base), so no owner table is needed. A context
+// holds store entries exactly when it has extra symbols (a capacity above 0).
+void CContextModel::PackStore() {
+    std::memset(storeStarts_, 0, sizeof storeStarts_);
+    for (int s = unused_; s < kSlots; ++s) {
+        if (!slots_[s].capacity) continue;
+        const std::uint16_t at = slots_[s].base;
+        storeStarts_[at / 64] |= std::uint64_t{1} << (at % 64);
+        slots_[s].base = storeCount_[at];
+        storeCount_[at] = static_cast<std::uint16_t>(s);
+    }
+    unsigned to = 0;
+    for (int w = 0; w < kStoreWords; ++w) {
+        for (std::uint64_t bits = storeStarts_[w]; bits; bits &= bits - 1) {
+            const unsigned at = static_cast<unsigned>(w) * 64 + static_cast<unsigned>(__builtin_ctzll(bits));
+            const std::uint16_t s = storeCount_[at];
+            storeCount_[at] = slots_[s].base;
+            const unsigned n = slots_[s].distinct;
+            std::memmove(storeSymbol_ + to, storeSymbol_ + at, n);
+            std::memmove(storeCount_ + to, storeCount_ + at, n * sizeof(std::uint16_t));
+            slots_[s].base = static_cast<std::uint16_t>(to);
+            slots_[s].capacity = static_cast<std::uint8_t>(n);
+            to += n;
         }
-        ++s.total;
-        // 2c below the average count, total / (distinct + 1), without the division.
-        if (s.total >= (2 * c + 1) * (s.distinct + 1u)) --s.age;
-        else if (s.age < 4) ++s.age;
-        if (s.age == 0 || s.total >= kRescaleTotal) Rescale(s, v.slot);
     }
+    storeTop_ = static_cast<std::uint16_t>(to);
 }
 
-void CContextModel::Reclaim(int visitIndex) {
+// Frees symbol nodes when none is left: the next context after the sweep position that has
+// more than one symbol and is not among `keep` drops its rarest symbols and divides the rest.
+void CContextModel::Reclaim(const Visit* keep, int keepCount) {
     ++stats_.reclaims;
     std::uint16_t s;
     for (;;) {
         sweep_ = sweep_ + 1 == kSlots ? 0 : sweep_ + 1;
         s = static_cast<std::uint16_t>(sweep_);
-        if (slots_[s].order == kUnused || nodes_[s].next == kNil) continue;
+        if (s < unused_ || slots_[s].distinct == 0) continue;
         bool visited = false;
-        for (int i = 0; i <= visitIndex; ++i)
-            if (visits_[i].slot == s) visited = true;
+        for (int i = 0; i < keepCount; ++i)
+            if (keep[i].slot == s) visited = true;
         if (!visited) break;
     }
     Slot& slot = slots_[s];
-    unsigned m = nodes_[s].count;
-    for (std::uint16_t n = nodes_[s].next; n != kNil; n = nodes_[n].next)
-        if (nodes_[n].count < m) m = nodes_[n].count;
+    std::uint8_t* syms = storeSymbol_ + slot.base;
+    std::uint16_t* counts = storeCount_ + slot.base;
+    const unsigned n = slot.distinct;
+    unsigned m = slot.count0;
+    for (unsigned i = 0; i < n; ++i)
+        if (counts[i] < m) m = counts[i];
     const unsigned th = m + 1;
 
-    if (nodes_[s].count < th) {
-        // The context's own node goes: the first node worth keeping takes its place.
-        const std::uint16_t second = nodes_[s].next;
-        std::uint16_t p = second;
-        while (nodes_[p].count < th && nodes_[p].next != kNil) p = nodes_[p].next;
-        const std::uint16_t after = nodes_[p].next;
-        nodes_[s].symbol = nodes_[p].symbol;
-        nodes_[s].count = nodes_[p].count;
-        nodes_[p].next = freeHead_;
-        freeHead_ = second;
-        nodes_[s].next = after;
-        if (after == kNil) {
+    unsigned from = 0;  // extras before this one have gone
+    if (slot.count0 < th) {
+        // The first symbol goes: the first extra worth keeping takes its place, and the
+        // extras up to and including it go back to the pool.
+        unsigned p = 0;
+        while (counts[p] < th && p + 1 < n) ++p;
+        slot.symbol0 = syms[p];
+        slot.count0 = counts[p];
+        from = p + 1;
+        if (from == n) {
+            extrasInUse_ -= static_cast<int>(n);
             slot.distinct = 0;
-            slot.total = nodes_[s].count;
+            slot.total = slot.count0;
             slot.lowTally = slot.total < 3 ? 1 : 0;
+            slots_[s].capacity = 0;
             return;
         }
     }
-    nodes_[s].count = static_cast<std::uint16_t>(nodes_[s].count / th);
-    slot.total = nodes_[s].count;
-    slot.lowTally = slot.total < 3 ? 1 : 0;
-    slot.distinct = 0;
-    std::uint16_t prev = s;
-    for (std::uint16_t n = nodes_[s].next; n != kNil;) {
-        const std::uint16_t following = nodes_[n].next;
-        if (nodes_[n].count < th) {
-            nodes_[prev].next = following;
-            nodes_[n].next = freeHead_;
-            freeHead_ = n;
-        } else {
-            nodes_[n].count = static_cast<std::uint16_t>(nodes_[n].count / th);
-            slot.total = static_cast<std::uint16_t>(slot.total + nodes_[n].count);
-            ++slot.distinct;
-            if (nodes_[n].count < 3) ++slot.lowTally;
-            prev = n;
-        }
-        n = following;
+    slot.count0 = static_cast<std::uint16_t>(slot.count0 / th);
+    std::uint16_t total = slot.count0;
+    std::uint8_t low = slot.count0 < 3 ? 1 : 0;
+    unsigned kept = 0;
+    for (unsigned i = from; i < n; ++i) {
+        if (counts[i] < th) continue;
+        const std::uint16_t c = static_cast<std::uint16_t>(counts[i] / th);
+        syms[kept] = syms[i];
+        counts[kept] = c;
+        ++kept;
+        total = static_cast<std::uint16_t>(total + c);
+        if (c < 3) ++low;
     }
+    extrasInUse_ -= static_cast<int>(n - kept);
+    slot.total = total;
+    slot.lowTally = low;
+    slot.distinct = static_cast<std::uint8_t>(kept);
+    if (!kept) slots_[s].capacity = 0;
 }
 
-void CContextModel::Fill(int k, int b) {
-    const std::uint16_t v = lruTail_;
-    MoveToFront(v);
-    Slot& slot = slots_[v];
-    if (slot.order != kUnused) {
-        ++stats_.slotReuses;
-        if (slot.order == 4 && --recycle_ == 0) {
-            maxOrder_ = 3;
-            stats_.droppedToOrder3 = true;
-        }
-        // Unhook the old context from its hash chain.
-        std::uint16_t hk = 0;
-        for (int i = 0; i < slot.order; ++i)
-            hk = table_[(((slot.ctx >> (8 * i)) & 0xFF) + (i ? hk : 0)) & kMask14];
-        std::uint16_t* link = &buckets_[hk];
-        while (*link != kNil && *link != v) link = &slots_[*link].link;
-        if (*link == v) *link = slot.link;
-        // Its extra nodes go back to the free list, in chain order.
-        const std::uint16_t first = nodes_[v].next;
-        if (first != kNil) {
-            std::uint16_t last = first;
-            while (nodes_[last].next != kNil) last = nodes_[last].next;
-            nodes_[last].next = freeHead_;
-            freeHead_ = first;
-        }
-    }
-    slot.order = static_cast<std::uint8_t>(k);
-    slot.ctx = history_;
-    nodes_[v] = Node{static_cast<std::uint8_t>(b), 1, kNil};
-    slot.total = 1;
-    slot.distinct = 0;
-    slot.lowTally = 1;
-    slot.age = 4;
-    slot.link = buckets_[hash_[k]];
-    buckets_[hash_[k]] = v;
-}
-
-CContextModel::Compressed CContextModel::CompressBlock(const std::uint8_t* in, std::size_t length,
-                                                       std::uint8_t* out, std::size_t capacity) {
+template <bool HasShuffle>
+CContextModel::Compressed CContextModel::Compress(const std::uint8_t* in, std::size_t length, std::uint8_t* out,
+                                                  std::size_t capacity) {
     Reset();
-    enc_.Start(out, capacity);
+    Block<true, HasShuffle> x{*this};
+    x.coder.Start(out, capacity);
     for (std::size_t i = 0; i < length; ++i) {
         const int b = in[i];
-        // FindLongest inside CodeSymbol settles L before anything is added.
+        // The maximum order is taken before anything is added for this byte.
         const int maxOrderNow = maxOrder_;
-        CodeSymbol<true>(b);
-        const int longest = visitCount_ > 0 ? slots_[visits_[0].slot].order + 1 : 0;
-        Update(b);
-        for (int m = maxOrderNow + 1; m > longest;) Fill(--m, b);
-        ShiftHistory(b);
+        x.CodeSymbol(b);
+        x.Learn(b, maxOrderNow);
     }
-    if (FindLongest()) {
-        CodeFirst<true>(currentSlot_, kEndSymbol);
-        while (NextShorter()) CodeLater<true>(currentSlot_, kEndSymbol);
-    }
-    CodeOrderMinusOne<true>(kEndSymbol);
-    enc_.Finish();
-    return Compressed{enc_.Size(), !enc_.Overflowed()};
+    x.CodeEnd();
+    x.coder.Finish();
+    return Compressed{x.coder.Size(), !x.coder.Overflowed()};
 }
 
-CContextModel::Decompressed CContextModel::DecompressBlock(const std::uint8_t* in,
-                                                           std::size_t length, std::uint8_t* out,
-                                                           std::size_t capacity,
-                                                           std::uint32_t stopAfterDelimiters) {
+template <bool HasShuffle>
+CContextModel::Decompressed CContextModel::Decompress(const std::uint8_t* in, std::size_t length, std::uint8_t* out,
+                                                      std::size_t capacity, std::uint32_t stopAfterDelimiters) {
     Reset();
-    dec_.Start(in, length);
+    Block<false, HasShuffle> x{*this};
+    x.coder.Start(in, length);
     std::size_t written = 0;
     std::uint32_t delimiters = 0;
     for (;;) {
@@ -476,18 +767,26 @@ CContextModel::Decompressed CContextModel::DecompressBlock(const std::uint8_t* i
             out[written - 3] == '%' && ++delimiters == stopAfterDelimiters)
             return Decompressed{written, true};
         const int maxOrderNow = maxOrder_;
-        const int b = CodeSymbol<false>(0);
+        const int b = x.CodeSymbol(0);
         if (b == kEndSymbol) return Decompressed{written, true};
         if (written == capacity) return Decompressed{written, false};
-        const int longest = visitCount_ > 0 ? slots_[visits_[0].slot].order + 1 : 0;
-        Update(b);
-        for (int m = maxOrderNow + 1; m > longest;) Fill(--m, b);
+        x.Learn(b, maxOrderNow);
         out[written++] = static_cast<std::uint8_t>(b);
-        ShiftHistory(b);
     }
 }
 
-template int CContextModel::CodeSymbol<true>(int);
-template int CContextModel::CodeSymbol<false>(int);
+CContextModel::Compressed CContextModel::CompressBlock(const std::uint8_t* in, std::size_t length,
+                                                       std::uint8_t* out, std::size_t capacity) {
+    return kHasShuffle && !writtenOutShuffle_ ? Compress<true>(in, length, out, capacity)
+                                               : Compress<false>(in, length, out, capacity);
+}
+
+CContextModel::Decompressed CContextModel::DecompressBlock(const std::uint8_t* in,
+                                                           std::size_t length, std::uint8_t* out,
+                                                           std::size_t capacity,
+                                                           std::uint32_t stopAfterDelimiters) {
+    return kHasShuffle && !writtenOutShuffle_ ? Decompress<true>(in, length, out, capacity, stopAfterDelimiters)
+                                               : Decompress<false>(in, length, out, capacity, stopAfterDelimiters);
+}
 
 }  // namespace qp

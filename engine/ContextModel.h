@@ -9,8 +9,16 @@
 
 // The order-4 context model with escapes and symbol exclusion that compresses each cookie
 // block. Encoder and decoder run the same steps in the same order; any difference in a count,
-// a slot number or a tie-break makes existing cookie files unreadable, so the tables, their
-// sizes and the order of every update are part of the file format.
+// a slot number or a tie-break makes existing cookie files unreadable, so the pool sizes, the
+// slot numbers, the least-recently-used order and the order of every update are part of the
+// file format.
+//
+// What is not part of the format is how the model finds and stores things. A context's
+// symbols sit side by side in a small array instead of a linked chain, contexts are found
+// through tables of our own instead of the format's hash chains, and the pool of symbol
+// nodes is a count of nodes in use; each of these gives the same answers, in the same order,
+// as the structures the format describes. tests/reference/ReferenceModel.cpp holds the model
+// in the format's own terms, and the tests compare the two byte for byte.
 
 namespace qp {
 
@@ -22,7 +30,7 @@ class CContextModel {
 public:
     static constexpr int kSlots = 10000;        // context slots
     static constexpr int kNodes = 32760;        // symbol nodes; the first kSlots belong to slots
-    static constexpr int kBuckets = 16384;      // hash chain heads
+    static constexpr int kBuckets = 16384;      // places of the lookup table
     static constexpr std::uint16_t kNil = 0xFFFF;
     static constexpr int kEndSymbol = 256;
     static constexpr int kRecycleCountdown = 2500;
@@ -61,108 +69,88 @@ public:
     const Stats& LastStats() const { return stats_; }
 
 private:
+    // Nodes beyond the slots' own ones: a context with n symbols holds n - 1 of them.
+    static constexpr int kExtraNodes = kNodes - kSlots;
+    // Room for the extra symbols of all contexts. They need at most kExtraNodes entries; the
+    // rest lets a growing context move to the top without packing the store every time.
+    static constexpr int kStore = 30000;
+    static constexpr int kStoreWords = (kStore + 63) / 64;
+
+    // A context slot. Its first symbol lives here (the slot's own node); the others, in chain
+    // order, are the `distinct` entries of the store from `base` on.
     struct Slot {
         std::uint32_t ctx;      // h1..h4 at the time the slot was filled, h1 in the low byte
-        std::uint8_t order;     // 0..4, or 0xFF when not in use
-        std::uint8_t distinct;  // number of different symbols minus one
-        std::uint16_t link;     // next slot in the same hash chain
         std::uint16_t total;    // sum of the symbol counts
+        std::uint16_t base;     // first extra symbol in the store
+        std::uint16_t count0;   // count of the first symbol
+        std::uint8_t order;     // 0..4
+        std::uint8_t distinct;  // number of different symbols minus one
         std::uint8_t lowTally;  // symbols whose count is below 3
+        std::uint8_t symbol0;   // the first symbol
         std::uint8_t age;       // confidence counter for rescaling
-        std::uint16_t prev;     // towards the most recent end of the LRU list
-        std::uint16_t next;     // towards the least recent end
+        std::uint8_t capacity;  // store entries held from `base` on (0 = none)
     };
     static_assert(sizeof(Slot) == 16);
 
-#pragma pack(push, 1)
-    struct Node {
-        std::uint8_t symbol;
-        std::uint16_t count;
-        std::uint16_t next;
+    struct Lru {
+        std::uint16_t prev;  // towards the most recent end
+        std::uint16_t next;  // towards the least recent end
     };
-#pragma pack(pop)
-    static_assert(sizeof(Node) == 5);
 
     struct Visit {
         std::uint16_t slot;
-        bool found;
-        std::uint16_t node;
+        std::uint8_t found;
+        std::uint8_t index;  // the symbol's place in the context: 0 the first, i the i-th extra
     };
 
-    void Reset();
-    bool FindLongest();
-    bool NextShorter();
-    int SearchOrder(int k) const;
-    unsigned EscapeCount(const Slot& s, unsigned lowTally) const;
-    void MoveToFront(std::uint16_t s);
-    void Update(int b);
-    void Rescale(Slot& s, std::uint16_t index);
-    void Fill(int k, int b);
-    void Reclaim(int visitIndex);
-    void ClearExclusions() {
-        for (int i = 0; i < excludedCount_; ++i) excluded_[excludedList_[i]] = 0;
-        excludedCount_ = 0;
-    }
-    void ShiftHistory(int b) { history_ = (history_ << 8) | static_cast<std::uint32_t>(b); }
-    std::uint8_t H(int i) const { return static_cast<std::uint8_t>(history_ >> (8 * i)); }
-    // Takes a node for a new symbol: a returned one, else one never used yet. Which node a
-    // symbol lands in never shows in the output; only how many are left does.
-    std::uint16_t TakeNode() {
-        if (freeHead_ != kNil) {
-            const std::uint16_t n = freeHead_;
-            freeHead_ = nodes_[n].next;
-            return n;
-        }
-        return fresh_++;
-    }
-    bool OutOfNodes() const { return freeHead_ == kNil && fresh_ == kNodes; }
-    // Marks the symbols listed (tentatively) after the exclusion list as excluded.
-    void CommitExclusions(int added) {
-        for (int i = 0; i < added; ++i) excluded_[excludedList_[excludedCount_ + i]] = 1;
-        excludedCount_ += added;
-    }
+    // The coding of one block, with its per-byte state in locals (ContextModel.cpp). The
+    // exclusion test uses a byte shuffle instruction where the processor has one, else the
+    // same steps written out.
+    template <bool Encoding, bool HasShuffle>
+    struct Block;
+    template <bool HasShuffle>
+    Compressed Compress(const std::uint8_t* in, std::size_t length, std::uint8_t* out, std::size_t capacity);
+    template <bool HasShuffle>
+    Decompressed Decompress(const std::uint8_t* in, std::size_t length, std::uint8_t* out, std::size_t capacity,
+                            std::uint32_t stopAfterDelimiters);
+    // Tests set this to run the written-out shuffle on a processor that has the instruction.
+    static inline bool writtenOutShuffle_ = false;
+    friend struct ContextModelTestAccess;
 
-    // Coding one symbol (a byte or the end symbol) in the current contexts; the coder is the
-    // encoder when Encoding, else the decoder. Returns the symbol coded.
-    template <bool Encoding>
-    int CodeSymbol(int symbol);
-    template <bool Encoding>
-    int CodeFirst(std::uint16_t s, int symbol);  // -1 = escape
-    template <bool Encoding>
-    int CodeLater(std::uint16_t s, int symbol);  // -1 = escape
-    template <bool Encoding>
-    int CodeOrderMinusOne(int symbol);
+    // Pool work, out of line and rare.
+    void Reset();
+    void Unfile(std::uint32_t entry);
+    void Rescale(std::uint16_t s);
+    void Reclaim(const Visit* keep, int keepCount);
+    void Grow(std::uint16_t s);
+    void PackStore();
 
     Slot slots_[kSlots];
-    Node nodes_[kNodes];
-    std::uint16_t buckets_[kBuckets];
+    Lru lru_[kSlots];
+    // Contexts of orders 2 to 4 by hash, open addressing with linear probing. An entry holds
+    // the slot number plus one (0 = free place) in its low 14 bits and, above them, the
+    // context's home place and 4 more bits of its hash, so that most places that do not
+    // hold the context are passed without reading a slot.
+    std::uint32_t table_[kBuckets];
+    std::uint16_t order1_[256];      // the order-1 context of each byte value
+    std::uint8_t storeSymbol_[kStore + 16] = {};  // the last 16 let a search read whole groups
+    std::uint16_t storeCount_[kStore + 16] = {};  // as for the symbols
+    std::uint64_t storeStarts_[kStoreWords];  // scratch for PackStore
 
-    std::uint16_t lruHead_ = 0, lruTail_ = 0;
-    std::uint16_t freeHead_ = 0;
-    std::uint16_t fresh_ = 0;       // nodes from here on have never been used in this block
-    std::uint32_t history_ = 0;     // the last four bytes, the most recent in the low byte
-    std::uint16_t hash_[5] = {};
-    std::uint8_t excluded_[256] = {};
-    std::uint8_t excludedList_[256] = {};
-    int excludedCount_ = 0;
-    Visit visits_[5] = {};
-    int visitCount_ = 0;
-    int currentOrder_ = 0;
-    std::uint16_t currentSlot_ = 0;
-    int run_ = 0;
-    std::uint8_t oneCountEscape_[5] = {};
+    std::uint16_t order0_ = kNil;    // the order-0 context
+    std::uint16_t unused_ = kSlots;  // slots 0 .. unused_-1 have never been filled
+    std::uint16_t lruHead_ = kNil, lruTail_ = kNil;  // the filled slots, most recent first
+    std::uint16_t storeTop_ = 0;     // store entries from here on are free
+    int extrasInUse_ = 0;            // extra nodes held by contexts
     int maxOrder_ = 4;
     int recycle_ = kRecycleCountdown;
     int sweep_ = 0;
     Stats stats_;
-
-    const std::uint16_t* table_ = HashRandomisationTable().data();
-    ArithmeticEncoder enc_;
-    ArithmeticDecoder dec_;
 };
 
 constexpr std::size_t CContextModel::TableBytes() {
-    return sizeof(Slot) * kSlots + sizeof(Node) * kNodes + sizeof(std::uint16_t) * kBuckets;
+    return sizeof slots_ + sizeof lru_ + sizeof table_ + sizeof order1_ + sizeof storeSymbol_ +
+           sizeof storeCount_ + sizeof storeStarts_;
 }
 
 }  // namespace qp

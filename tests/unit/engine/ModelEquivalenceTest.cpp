@@ -1,0 +1,302 @@
+// SPDX-License-Identifier: MIT
+// The engine's context model and coder against the reference model (tests/reference), which
+// states them as the file format does: the same text must give the same bytes, each must
+// decode the other's bytes to the text, and both must go through the same pool events.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/ArithmeticCoder.h"
+#include "engine/ContextModel.h"
+#include "engine/CookieFormat.h"
+#include "platform/FileSystem.h"
+#include "tests/reference/ReferenceCoder.h"
+#include "tests/reference/ReferenceModel.h"
+#include "tests/support/TestSupport.h"
+
+namespace qp {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Both models live for the whole test program, as the engine's does: every block starts afresh.
+CContextModel& Fast() {
+    static auto* m = new CContextModel;
+    return *m;
+}
+test::CReferenceModel& Reference() {
+    static auto* m = new test::CReferenceModel;
+    return *m;
+}
+
+const std::uint8_t* Data(const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
+
+template <class Model>
+Bytes Compress(Model& m, const std::string& text, std::size_t capacity = 70000, bool* fits = nullptr) {
+    Bytes out(capacity);
+    auto r = m.CompressBlock(Data(text), text.size(), out.data(), out.size());
+    if (fits) *fits = r.fits;
+    out.resize(r.fits ? r.length : std::min(r.length, capacity));
+    return out;
+}
+
+struct Decoded {
+    std::string text;
+    bool complete = false;
+    bool operator==(const Decoded&) const = default;
+};
+template <class Model>
+Decoded Decompress(Model& m, const Bytes& in, std::size_t capacity = format::kMaxPlainBlock,
+                   std::uint32_t stopAfter = 0) {
+    std::string out(capacity, '\0');
+    auto r = m.DecompressBlock(in.data(), in.size(), reinterpret_cast<std::uint8_t*>(out.data()), out.size(), stopAfter);
+    out.resize(r.length);
+    return Decoded{out, r.complete};
+}
+
+struct PoolEvents {
+    std::uint32_t slotReuses, reclaims;
+    bool droppedToOrder3;
+    bool operator==(const PoolEvents&) const = default;
+};
+template <class Model>
+PoolEvents Events(const Model& m) {
+    const auto& s = m.LastStats();
+    return PoolEvents{s.slotReuses, s.reclaims, s.droppedToOrder3};
+}
+
+// The whole comparison for one block of plain text; returns the reference's pool events.
+PoolEvents ExpectSameModel(const std::string& text) {
+    const Bytes ours = Compress(Fast(), text);
+    const PoolEvents oursEvents = Events(Fast());
+    const Bytes theirs = Compress(Reference(), text);
+    const PoolEvents theirEvents = Events(Reference());
+    EXPECT_EQ(ours, theirs) << "compressed bytes differ";
+    EXPECT_TRUE(oursEvents == theirEvents) << "pool events differ while compressing";
+
+    const Decoded ourDecoding = Decompress(Fast(), theirs);
+    EXPECT_TRUE(Events(Fast()) == theirEvents) << "pool events differ while decoding";
+    const Decoded theirDecoding = Decompress(Reference(), ours);
+    EXPECT_TRUE(ourDecoding.complete && ourDecoding.text == text) << "ours does not decode the reference's bytes";
+    EXPECT_TRUE(theirDecoding.complete && theirDecoding.text == text) << "the reference does not decode ours";
+    return theirEvents;
+}
+
+// Blocks of 100 cookies cut from Dev text as the compiler cuts them (the fortune files have
+// no line long enough to be split into pieces).
+std::vector<std::string> Blocks(const std::string& dev) {
+    std::vector<std::string> blocks;
+    std::string block;
+    std::uint32_t cookies = 0;
+    for (std::size_t at = 0; at < dev.size();) {
+        std::size_t end = dev.find('\n', at);
+        end = end == std::string::npos ? dev.size() : end + 1;
+        const std::string line = dev.substr(at, end - at);
+        at = end;
+        block += line;
+        if (line == format::kDelimiter && ++cookies % format::kCookiesPerBlock == 0) {
+            blocks.push_back(block);
+            block.clear();
+        }
+    }
+    if (!block.empty()) blocks.push_back(block);
+    return blocks;
+}
+
+// The fortune files of the machine as Dev text ("%" lines become "%%"); empty when absent.
+std::vector<std::pair<std::string, std::string>> FortuneDevTexts() {
+    std::vector<std::pair<std::string, std::string>> out;
+    const std::string dir = "/usr/share/games/fortunes";
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (auto* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            struct stat st {};
+            if (name[0] != '.' && name.find('.') == std::string::npos &&
+                ::stat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                names.push_back(name);
+        }
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        const std::string text = fs::ReadFile(dir + "/" + name).value_or("");
+        std::string dev;
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t end = text.find('\n', at);
+            const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            dev += (line == "%" ? "%%" : line) + "\n";
+            at = end == std::string::npos ? text.size() : end + 1;
+        }
+        out.emplace_back(name, dev);
+    }
+    return out;
+}
+
+TEST(ModelEquivalence, EveryFortuneFileBlockByBlock) {
+    const auto files = FortuneDevTexts();
+    if (files.empty()) GTEST_SKIP() << "no fortune files on this machine";
+    std::size_t blocks = 0;
+    for (const auto& [name, dev] : files) {
+        const auto cut = Blocks(dev);
+        for (std::size_t b = 0; b < cut.size(); ++b) {
+            SCOPED_TRACE(name + " block " + std::to_string(b));
+            ASSERT_LE(cut[b].size(), format::kMaxPlainBlock);
+            ExpectSameModel(cut[b]);
+            ++blocks;
+            if (HasFailure()) return;
+        }
+    }
+    EXPECT_GT(blocks, 0u);
+}
+
+// Blocks that push the fixed pools to their limits: all 10,000 slots filled and reused until
+// the block drops to order 3, the 32,760 nodes exhausted and reclaimed, contexts holding all
+// 256 byte values, and blocks of the largest size.
+TEST(ModelEquivalence, StressBlocksThatExhaustThePools) {
+    std::mt19937 rng(7);
+    std::string letters;
+    while (letters.size() < format::kMaxPlainBlock) {
+        letters += static_cast<char>('a' + rng() % 26);
+        if (rng() % 6 == 0) letters += (rng() % 8 == 0) ? '\n' : ' ';
+    }
+    letters.resize(format::kMaxPlainBlock);
+    std::string anyBytes(format::kMaxPlainBlock, '\0'), sixteen(format::kMaxPlainBlock, '\0');
+    for (auto& c : anyBytes) c = static_cast<char>(rng());
+    for (auto& c : sixteen) c = static_cast<char>('a' + rng() % 16);
+    const std::string english = test::SyntheticCorpus(format::kMaxPlainBlock).substr(0, format::kMaxPlainBlock);
+    // Long runs and a sudden change: counts near the rescaling limit, ages that keep rising.
+    std::string runs(30000, 'x');
+    runs += std::string(20000, 'y') + english.substr(0, 15533);
+
+    struct Case {
+        const char* name;
+        const std::string* text;
+        bool reusesAndReclaims;
+    } cases[] = {
+        {"letters", &letters, true}, {"any bytes", &anyBytes, true}, {"sixteen letters", &sixteen, true},
+        {"english", &english, false}, {"runs", &runs, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.text->size(), format::kMaxPlainBlock);
+        const PoolEvents events = ExpectSameModel(*c.text);
+        if (c.reusesAndReclaims) {
+            EXPECT_GT(events.slotReuses, 2500u);
+            EXPECT_GT(events.reclaims, 0u);
+        }
+        if (c.text == &letters) {
+            EXPECT_TRUE(events.droppedToOrder3);
+        }
+    }
+}
+
+TEST(ModelEquivalence, SmallAndRandomBlocks) {
+    for (const char* text : {"", "a", "abc", "abracadabra%%\n", "%%\n%%\n%%\n", "\n"}) {
+        SCOPED_TRACE(text);
+        ExpectSameModel(text);
+    }
+    std::mt19937 rng(21);
+    for (int round = 0; round < 200; ++round) {
+        std::string text(rng() % 3000, '\0');
+        const unsigned alphabet = 1 + rng() % 256;
+        for (auto& c : text) c = static_cast<char>(rng() % alphabet);
+        SCOPED_TRACE(round);
+        ExpectSameModel(text);
+        if (HasFailure()) return;
+    }
+}
+
+// A damaged or foreign block decodes to the same text, with the same end, in both; so do
+// decodings cut short by the buffer or stopped after a number of delimiter lines.
+TEST(ModelEquivalence, ArbitraryBytesDecodeAlike) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 300; ++round) {
+        Bytes junk(rng() % 400);
+        for (auto& b : junk) b = static_cast<std::uint8_t>(rng());
+        const std::size_t capacity = round % 3 == 0 ? 1 + rng() % 200 : format::kMaxPlainBlock;
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(Decompress(Fast(), junk, capacity) == Decompress(Reference(), junk, capacity));
+        if (HasFailure()) return;
+    }
+    const std::string cookies = test::SyntheticCorpus(20000);
+    const Bytes packed = Compress(Reference(), cookies);
+    for (std::uint32_t stop : {1u, 2u, 50u, 100000u}) {
+        SCOPED_TRACE(stop);
+        EXPECT_TRUE(Decompress(Fast(), packed, format::kMaxPlainBlock, stop) ==
+                    Decompress(Reference(), packed, format::kMaxPlainBlock, stop));
+    }
+}
+
+TEST(ModelEquivalence, OutputThatDoesNotFitIsReportedAlike) {
+    const std::string text = test::SyntheticCorpus(6000);
+    for (std::size_t capacity : {0u, 1u, 7u, 8u, 9u, 100u, 1000u}) {
+        SCOPED_TRACE(capacity);
+        bool oursFit = true, theirsFit = true;
+        EXPECT_EQ(Compress(Fast(), text, capacity, &oursFit), Compress(Reference(), text, capacity, &theirsFit));
+        EXPECT_EQ(oursFit, theirsFit);
+    }
+}
+
+// The coder alone: any events, including long runs of straddling steps whose bits stay
+// pending, give the same bytes as the bit-by-bit statement, and decode back.
+TEST(ModelEquivalence, CoderMatchesTheBitByBitStatement) {
+    struct Event {
+        unsigned lo, hi, scale;
+    };
+    std::mt19937 rng(9);
+    auto next = [&rng] { return static_cast<unsigned>(rng()); };
+    for (int round = 0; round < 40; ++round) {
+        std::vector<Event> events;
+        const int length = 1 + static_cast<int>(next() % 3000);
+        const unsigned straddleEvery = 1 + next() % 200, straddleRun = next() % 120;
+        for (int i = 0; i < length; ++i) {
+            if (static_cast<unsigned>(i) % straddleEvery < straddleRun % (straddleEvery + 1)) {
+                events.push_back({1, 2, 3});  // the middle third: a pending bit every time
+            } else {
+                const unsigned scale = 1 + next() % 16383;
+                const unsigned lo = next() % scale;
+                events.push_back({lo, lo + 1 + next() % (scale - lo), scale});
+            }
+        }
+        Bytes ours(20000), theirs(20000);
+        ArithmeticEncoder enc;
+        test::CReferenceEncoder ref;
+        enc.Start(ours.data(), ours.size());
+        ref.Start(theirs.data(), theirs.size());
+        for (const auto& e : events) {
+            enc.Encode(e.lo, e.hi, e.scale);
+            ref.Encode(e.lo, e.hi, e.scale);
+        }
+        enc.Finish();
+        ref.Finish();
+        ours.resize(enc.Size());
+        theirs.resize(ref.Size());
+        SCOPED_TRACE(round);
+        ASSERT_EQ(ours, theirs);
+
+        ArithmeticDecoder dec;
+        test::CReferenceDecoder refDec;
+        dec.Start(ours.data(), ours.size());
+        refDec.Start(ours.data(), ours.size());
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            const auto& e = events[i];
+            const unsigned count = dec.GetCount(e.scale);
+            ASSERT_EQ(count, refDec.GetCount(e.scale)) << "event " << i;
+            ASSERT_GE(count, e.lo) << "event " << i;
+            ASSERT_LT(count, e.hi) << "event " << i;
+            dec.Remove(e.lo, e.hi, e.scale);
+            refDec.Remove(e.lo, e.hi, e.scale);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qp
