@@ -49,8 +49,12 @@ private:
     };
     void Tick() {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal == last_) return;
-        last_ = modal;
+        if (!modal || !modal->isVisible()) return;
+        // A dialog met before is not met again when it becomes the top one once more (the
+        // search dialog under a results dialog that was closed), however the ticks fall.
+        for (const QPointer<QWidget>& met : met_)
+            if (met == modal) return;
+        met_.push_back(modal);
         seen << modal->objectName();
         QPointer<QWidget> target = modal;
         if (next_ < steps_.size() && steps_[next_].dialog == modal->objectName()) {
@@ -75,7 +79,7 @@ private:
     }
     std::vector<Step> steps_;
     std::size_t next_ = 0;
-    QPointer<QWidget> last_;
+    std::vector<QPointer<QWidget>> met_;
     QTimer timer_;
 };
 
