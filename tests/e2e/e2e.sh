@@ -124,7 +124,7 @@ cookie_key "$main" p || fail "p showed no cookie"
 check "p goes back, Next enabled" "[[ \$(trace_field next) == 1 && \$(trace_field back) == 2 ]]"
 shot 06-previous
 cookie_key "$main" x || fail "x showed no cookie"
-check "x comes forward again" "[[ \$(trace_field next) == 0 && \$(trace_field first) == \"$third\" ]]"
+check "x comes forward again" "[[ \$(trace_field next) == 0 && \$(trace_field first) == \"\$third\" ]]"
 check "title follows" "xdotool getwindowname $main | grep -qE '^Quiplark v2.60 \(#[0-9]+\)$'"
 
 echo "== copy with Alt+O"
@@ -135,7 +135,7 @@ for _ in $(seq 1 50); do
 done
 check "clipboard ends with a %% line" "[[ \$(tail -c 6 '$work/clip.txt' | od -An -c | tr -d ' \n') == '\r\n%%\r\n' ]]"
 first_line=$(head -1 "$work/clip.txt" | tr -d '\r')
-check "clipboard holds the cookie" "[[ -n \"$first_line\" && \"$first_line\" == \"$third\"* ]]"
+check "clipboard holds the cookie" "[[ -n \"\$first_line\" && \"\$first_line\" == \"\$third\"* ]]"
 
 echo "== end with Escape"
 keys "$main" Escape
@@ -240,8 +240,8 @@ keys "$method" Return
 sleep 0.5
 xclip -o -selection clipboard >"$work/clip2.txt" 2>/dev/null
 cookie_first=$(last_trace | sed -n 's/.* first=//p')
-check "the clipboard's own text is kept" "[[ \"\$(head -1 '$work/clip2.txt' | tr -d '\r')\" == \"$theirs\" ]]"
-check "the cookie follows it" "[[ -n \"$cookie_first\" && \"\$(sed -n 2p '$work/clip2.txt' | tr -d '\r')\" == \"$cookie_first\" ]]"
+check "the clipboard's own text is kept" "[[ \"\$(head -1 '$work/clip2.txt' | tr -d '\r')\" == \"\$theirs\" ]]"
+check "the cookie follows it" "[[ -n \"\$cookie_first\" && \"\$(sed -n 2p '$work/clip2.txt' | tr -d '\r')\" == \"\$cookie_first\" ]]"
 check "and ends with a %% line" "[[ \$(tail -c 6 '$work/clip2.txt' | od -An -c | tr -d ' \n') == '\r\n%%\r\n' ]]"
 keys "$main" Escape
 wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end after the clipboard run"
