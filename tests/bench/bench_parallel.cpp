@@ -185,13 +185,16 @@ public:
             double& best =
                 results_[name.substr(0, slash)][static_cast<unsigned>(threads->second.value)];
             best = std::max(best, bytes->second.value / 1e6);
+            ++runs_[name];
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
+        int repetitions = 0;
+        for (const auto& [name, n] : runs_) repetitions = std::max(repetitions, n);
         std::printf("\nFortune collections, %.2f MB of Dev text, %u cores, best of %d runs:\n",
                     static_cast<double>(TheFixture().devBytes) / 1e6, WorkerPool::DefaultThreads(),
-                    kRepetitions);
+                    repetitions);
         for (const auto& [op, byThreads] : results_) {
             const auto one = byThreads.find(1);
             for (const auto& [threads, mbs] : byThreads)
@@ -203,6 +206,7 @@ public:
 
 private:
     std::map<std::string, std::map<unsigned, double>> results_;
+    std::map<std::string, int> runs_;
 };
 
 void Register() {
