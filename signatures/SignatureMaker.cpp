@@ -5,4 +5,6 @@ namespace qp {
 
 bool MakeSignature(CCookieEngine&, ISignatureView*) { return false; }
 
+std::string AdjustSignatureExtension(const std::string& path, int) { return path; }
+
 }  // namespace qp

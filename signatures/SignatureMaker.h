@@ -22,4 +22,9 @@ public:
 // true when the signature file was written.
 bool MakeSignature(CCookieEngine& engine, ISignatureView* view);
 
+// The signature file name for a newly picked format (0 Plain Text, 1 Rich Text Format,
+// 2 HTML Format, 3 Fancy Text): an extension .txt, .rtf, .htm or .html (any case) becomes
+// the format's own; any other name is returned unchanged.
+std::string AdjustSignatureExtension(const std::string& path, int format);
+
 }  // namespace qp
