@@ -11,6 +11,7 @@
 
 #include "cli/SearchCommand.h"
 #include "cli/ImportCommand.h"
+#include "cli/SignatureCommand.h"
 #include "config/ExclusionList.h"
 #include "engine/CookieEngine.h"
 #include "files/CookieFileList.h"
@@ -58,6 +59,7 @@ constexpr Command kCommands[] = {
     {"convert", "convert DAT", "Converts an old format 5 cookie file to the current format, in place."},
     {"search", cli::kSearchUsage, cli::kSearchHelp},
     {"import", cli::kImportUsage, cli::kImportHelp},
+    {"signature", cli::kSignatureUsage, cli::kSignatureHelp},
 };
 
 void PrintUsage(std::FILE* to) {
@@ -417,6 +419,7 @@ int main(int argc, char** argv) {
             return kExitOk;
         }
     if (std::strcmp(cmd->name, "search") == 0) return cli::RunSearchCommand(rest, policy, quiet);
+    if (std::strcmp(cmd->name, "signature") == 0) return cli::RunSignatureCommand(rest, policy, quiet);
     Cli cli;
     cli.Start(policy, quiet);
     return Run(cli, *cmd, rest);
