@@ -169,7 +169,7 @@ printf 'old signature' >"$work/keep.htm"
 check "empty template" 1 "$cli" signature --format html --out "$work/keep.htm"
 expect "empty template reason" "$work/err" "tmplSign.htm"
 ok "old signature kept" bash -c '[[ $(cat "$1") == "old signature" ]]' _ "$work/keep.htm"
-rm -f "$inst/tmplSign.htm" "$inst/tmplSign.rtf"  # made in the other order above
+rm -f "$inst/tmplSign.htm"
 check "unknown format" 2 "$cli" signature --format doc
 check "no value" 2 "$cli" signature --out
 check "stray argument" 2 "$cli" signature extra
