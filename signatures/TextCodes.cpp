@@ -66,6 +66,14 @@ void AppendRtfUnicode(std::string& out, char32_t c) {
     }
 }
 
+// The Windows-1252 byte of a character above 127, or -1 when the code page lacks it.
+int ToWindows1252(char32_t c) {
+    if (c >= 0xA0 && c <= 0xFF) return static_cast<int>(c);
+    for (int i = 0; i < 32; ++i)
+        if (kHighControls[i] != 0 && kHighControls[i] == c) return 0x80 + i;
+    return -1;
+}
+
 }  // namespace
 
 bool IsUtf8Text(std::string_view bytes) {
@@ -110,8 +118,12 @@ std::string ToRtf(std::string_view bytes, bool cookie) {
         if (b >= 0x80) {
             char32_t c = 0;
             const std::size_t n = utf8 ? DecodeUtf8(bytes, i, c) : 0;
-            if (n) AppendRtfUnicode(out, c);
-            else AppendHex(out, b);
+            // A character the document's code page has goes as its byte, which every reader
+            // knows; only the others need Unicode.
+            if (!n) AppendHex(out, b);
+            else if (const int inPage = ToWindows1252(c); inPage >= 0)
+                AppendHex(out, static_cast<unsigned char>(inPage));
+            else AppendRtfUnicode(out, c);
             i += n ? n : 1;
             continue;
         }

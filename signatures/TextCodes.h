@@ -24,8 +24,9 @@ std::u32string Decode(std::string_view bytes);
 
 // The text in RTF. `cookie`: line feeds become "\par\r\n", CRs are dropped and '\', '{', '}'
 // and tabs are escaped; otherwise (a personal line, which may hold RTF) ASCII passes as it
-// is. Characters above 127 become "\'hh" (Windows-1252 text) or "\uN?" (UTF-8 text, as
-// UTF-16 units) either way, and so does a control character of a cookie.
+// is. Characters above 127 become "\'hh" with their Windows-1252 byte, or "\uN?" (UTF-16
+// units) for the characters of a UTF-8 text that the code page lacks; a control character
+// of a cookie becomes "\'hh" too.
 std::string ToRtf(std::string_view bytes, bool cookie);
 
 // The text in HTML. `cookie`: line feeds become "<BR>\r\n", CRs are dropped, '&', '<', '>'

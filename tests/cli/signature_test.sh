@@ -60,7 +60,12 @@ expect "fancy bottom" "$work/out" "^'=*-"
 cat >"$work/html_check.py" <<'EOF'
 import os, sys, html5lib
 path, cookie, p1, p2, order = sys.argv[1:6]
-cookie = os.fsencode(cookie).decode('cp1252').replace('\r\n', '\n')
+raw = os.fsencode(cookie)
+try:  # a UTF-8 cookie reads as UTF-8, any other as Windows-1252
+    cookie = raw.decode('utf-8') if max(raw, default=0) > 127 else raw.decode('cp1252')
+except UnicodeDecodeError:
+    cookie = raw.decode('cp1252')
+cookie = cookie.replace('\r\n', '\n')
 data = open(path, 'rb').read()
 parser = html5lib.HTMLParser(tree=html5lib.getTreeBuilder('etree'), namespaceHTMLElements=False)
 doc = parser.parse(data, transport_encoding='windows-1252')
@@ -88,7 +93,12 @@ EOF
 cat >"$work/rtf_check.py" <<'EOF'
 import os, re, sys, html5lib
 path, cookie, p1, p2, order = sys.argv[1:6]
-cookie = os.fsencode(cookie).decode('cp1252').replace('\r\n', '\n')
+raw = os.fsencode(cookie)
+try:  # a UTF-8 cookie reads as UTF-8, any other as Windows-1252
+    cookie = raw.decode('utf-8') if max(raw, default=0) > 127 else raw.decode('cp1252')
+except UnicodeDecodeError:
+    cookie = raw.decode('cp1252')
+cookie = cookie.replace('\r\n', '\n')
 doc = html5lib.parse(open(path, 'rb').read(), treebuilder='etree', namespaceHTMLElements=False,
                      transport_encoding='utf-8')
 def text(el):  # <br> is a line end, source line ends are not
@@ -114,6 +124,19 @@ check "rtf to a file" 0 "$cli" signature --install-folder "$inst" --format rtf -
 ok "rtf opens in unrtf" bash -c 'unrtf --html "$1" >"$2" 2>"$2.err" && ! grep -qi error "$2.err"' _ "$work/sig.rtf" "$work/sig.rtf.html"
 ok "rtf reads back as the cookie" "$py" "$work/rtf_check.py" "$work/sig.rtf.html" "$cookie" "$p1" "$p2" before
 ok "templates made in the install folder" test -s "$inst/tmplSign.rtf" -a -s "$inst/tmplSign.htm"
+
+# A UTF-8 cookie file (as a Linux user writes one) reads back as the same characters.
+utf=$work/utf8
+mkdir -p "$utf"
+printf 'Gr\xc3\xbc\xc3\x9fe \xe2\x82\xac \xc5\x81\xc3\xb3d\xc5\xba\r\n%%%%\r\n' >"$work/utf8.dev"
+"$cli" --quiet compile "$work/utf8.dev" "$utf/utf8.dat" || { echo "FAIL: compile utf8"; exit 1; }
+printf '%s\r\n' "$utf/utf8.dat" >"$utf/Cookies.ini"
+ucookie=$'Gr\xc3\xbc\xc3\x9fe \xe2\x82\xac \xc5\x81\xc3\xb3d\xc5\xba'
+check "utf-8 html" 0 "$cli" signature --install-folder "$utf" --format html --out "$work/utf8.htm"
+ok "utf-8 html reads back" "$py" "$work/html_check.py" "$work/utf8.htm" "$ucookie" "$p1" "$p2" before "$site"
+check "utf-8 rtf" 0 "$cli" signature --install-folder "$utf" --format rtf --out "$work/utf8.rtf"
+ok "utf-8 rtf opens in unrtf" bash -c 'unrtf --html "$1" >"$2"' _ "$work/utf8.rtf" "$work/utf8.rtf.html"
+ok "utf-8 rtf reads back" "$py" "$work/rtf_check.py" "$work/utf8.rtf.html" "$ucookie" "$p1" "$p2" before
 
 # Stored settings: personal lines with a markup-free text and a character above 127, after
 # the cookie, format and file as stored.

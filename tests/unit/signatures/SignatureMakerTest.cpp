@@ -98,8 +98,9 @@ TEST(SignatureText, CookieConversions) {
         {"a\tb", "a\\tab b", "a\tb"},
         // Windows-1252: e acute, the euro sign, an undefined byte
         {"\x80\xe9\x81", "\\'80\\'e9\\'81", "&#8364;&#233;&#65533;"},
-        // UTF-8: e acute, the euro sign, a character beyond the first plane
-        {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\\u233?\\u8364?\\u-10179?\\u-8704?",
+        // UTF-8: e acute and the euro sign (in the code page), a character beyond the first
+        // plane (not)
+        {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\\'e9\\'80\\u-10179?\\u-8704?",
          "&#233;&#8364;&#128512;"},
         {std::string("a\0b\x01", 4), "a\\'00b\\'01", "a&#65533;b&#65533;"},
     };
