@@ -246,6 +246,8 @@ void CSignaturesPage::PageStart() {
     file_->setText(PathText(s.SignatureDumpFilename.str()));
     personal1_->setText(FromCookieBytes(s.SignaturePersonal1.str()));
     personal2_->setText(FromCookieBytes(s.SignaturePersonal2.str()));
+    // Long texts show from their beginning.
+    for (QLineEdit* e : {file_, personal1_, personal2_}) e->setCursorPosition(0);
     format_->setCurrentIndex(s.SignatureDumpFormat < format_->count() ? s.SignatureDumpFormat : -1);
     connect(format_, &QComboBox::currentIndexChanged, this, &CSignaturesPage::OnFormatChanged);
 }

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include "engine/CookieEngine.h"
 #include "platform/FileSystem.h"
 #include "platform/QtSeam.h"
+#include "shell/ControlFont.h"
 #include "tests/support/TestSupport.h"
 
 namespace qp {
@@ -300,6 +302,7 @@ private slots:
     void showForScreenshots() {
         const int ms = qEnvironmentVariableIntValue("QUIPLARK_PAGES_SHOW_MS");
         if (ms <= 0) QSKIP("QUIPLARK_PAGES_SHOW_MS not set");
+        MakeControlFont();
         Env env;
         env.engine.settings.SignaturesRegularly = 1;
         env.engine.settings.SignatureOnStartup = 1;
@@ -311,7 +314,14 @@ private slots:
         env.dialog.resize(520, 380);
         env.ShowPage();
         const int tab = qEnvironmentVariableIntValue("QUIPLARK_PAGES_TAB");
-        if (tab > 0) env.tabs->setCurrentIndex(tab);
+        if (tab > 0) env.tabs->setCurrentIndex(std::min(tab, 2));
+        if (tab == 3) {  // the Exclusion Word dialog over the page
+            QTimer::singleShot(200, env.tabs->widget(2)->findChild<QPushButton*>("IDC_ADD_WORD"),
+                               &QPushButton::click);
+            QTimer::singleShot(ms, [] {
+                if (QWidget* w = QApplication::activeModalWidget()) w->close();
+            });
+        }
         QTest::qWait(ms);
     }
 };
