@@ -339,7 +339,12 @@ SignatureStatus WriteSignature(CCookieEngine& engine, ISignatureView* view,
     const std::string file = ResolveTarget(target);
     std::optional<fs::TempFile> tmp;
     auto open = [&]() {
-        if (file.empty() || fs::IsDirectory(file) || fs::BaseName(file).empty()) return false;
+        if (file.empty() || fs::BaseName(file).empty()) return false;
+        // Only a regular file is replaced: renaming over a folder fails anyway, and over a
+        // device or a pipe (say /dev/null) it would put a plain file in its place.
+        std::error_code ec;
+        const auto st = std::filesystem::status(file, ec);
+        if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) return false;
         auto made = fs::TempFile::Beside(file);
         if (!made) return false;
         tmp.emplace(std::move(*made));

@@ -187,6 +187,8 @@ ok "no folder made" test ! -e "$work/missing"
 mkdir -p "$work/afolder"
 check "a folder as the file" 1 "$cli" signature --out "$work/afolder"
 ok "the folder stays" test -d "$work/afolder"
+check "a device as the file" 1 "$cli" signature --out /dev/null
+ok "the device stays" test -c /dev/null
 printf 'old signature' >"$work/keep.htm"
 : >"$inst/tmplSign.htm"
 check "empty template" 1 "$cli" signature --format html --out "$work/keep.htm"

@@ -323,7 +323,10 @@ TEST_F(Signature, BadTargetsWriteNothingAndKeepTheOldSignature) {
         {"a folder with a slash", dir.file("folder") + "/"},
         {"empty path", ""},
         {"a folder nobody may write", "/proc/quiplark-signature.txt"},
+        {"a device", "/dev/null"},
+        {"a link to a device", dir.file("null-link")},
     };
+    ASSERT_EQ(::symlink("/dev/null", dir.file("null-link").c_str()), 0);
     for (int format : {kSignaturePlain, kSignatureRtf}) {
         for (const auto& c : cases) {
             view.shown.clear();
@@ -334,7 +337,11 @@ TEST_F(Signature, BadTargetsWriteNothingAndKeepTheOldSignature) {
     }
     EXPECT_FALSE(fs::Exists(dir.file("missing")));
     EXPECT_TRUE(fs::IsDirectory(dir.file("folder")));
-    EXPECT_EQ(Leftovers({"old.txt", "folder", "tmplSign.rtf"}), std::set<std::string>{});
+    EXPECT_EQ(Leftovers({"old.txt", "folder", "tmplSign.rtf", "null-link"}), std::set<std::string>{});
+    struct stat st {};
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("null-link")));
     Use(7, target);
     EXPECT_EQ(WriteSignature(engine, &view, target), SignatureStatus::UnknownFormat);
     EXPECT_FALSE(fs::Exists(target));
