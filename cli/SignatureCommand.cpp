@@ -29,7 +29,8 @@ constexpr int kNotWritten = 1;
 constexpr int kUsage = 2;
 
 int Usage(const std::string& problem) {
-    std::fprintf(stderr, "quiplark-cli: %s\nusage: quiplark-cli %s\n", problem.c_str(), kSignatureUsage);
+    std::fprintf(stderr, "quiplark-cli: %s\nusage: quiplark-cli %s\n", problem.c_str(),
+                 kSignatureUsage);
     return kUsage;
 }
 
@@ -44,10 +45,14 @@ public:
     int ReadValue(const std::string& name, void* dest, std::size_t size) override {
         return key_.ReadValue(name, dest, size);
     }
-    int ReadDword(const std::string& name, std::uint32_t& dest) override { return key_.ReadDword(name, dest); }
+    int ReadDword(const std::string& name, std::uint32_t& dest) override {
+        return key_.ReadDword(name, dest);
+    }
     int WriteDword(const std::string&, std::uint32_t) override { return kStoreAccessDenied; }
     int WriteString(const std::string&, const std::string&) override { return kStoreAccessDenied; }
-    int WriteBinary(const std::string&, const void*, std::size_t) override { return kStoreAccessDenied; }
+    int WriteBinary(const std::string&, const void*, std::size_t) override {
+        return kStoreAccessDenied;
+    }
 
 private:
     CRegistryKey key_;
@@ -80,9 +85,9 @@ int RunSignatureCommand(const std::vector<std::string>& args, AnswerPolicy polic
         if (a == "--format") {
             if (!hasValue) return Usage("--format needs plain, rtf, html or fancy");
             const std::string& f = args[++i];
-            format = f == "plain" ? kSignaturePlain
-                     : f == "rtf" ? kSignatureRtf
-                     : f == "html" ? kSignatureHtml
+            format = f == "plain"   ? kSignaturePlain
+                     : f == "rtf"   ? kSignatureRtf
+                     : f == "html"  ? kSignatureHtml
                      : f == "fancy" ? kSignatureFancy
                                     : -1;
             if (format < 0) return Usage("unknown format " + f + " (plain, rtf, html or fancy)");
@@ -95,7 +100,8 @@ int RunSignatureCommand(const std::vector<std::string>& args, AnswerPolicy polic
             if (!hasValue || args[i + 1].empty()) return Usage("--install-folder needs a folder");
             folder = args[++i];
         } else {
-            return Usage(a.empty() || a[0] != '-' ? "unexpected argument " + a : "unknown option " + a);
+            return Usage(a.empty() || a[0] != '-' ? "unexpected argument " + a
+                                                  : "unknown option " + a);
         }
     }
 
@@ -104,9 +110,11 @@ int RunSignatureCommand(const std::vector<std::string>& args, AnswerPolicy polic
     ConsoleProgress progress;
     PresetFileDialogs files;
     FailingExit process;
-    auto engine = std::make_unique<CCookieEngine>(Seam{&messages, &progress, &files, &process, nullptr});
+    auto engine =
+        std::make_unique<CCookieEngine>(Seam{&messages, &progress, &files, &process, nullptr});
     CCookieEngine& e = *engine;
-    e.random.Seed(static_cast<std::uint32_t>(std::time(nullptr)) ^ static_cast<std::uint32_t>(::getpid()));
+    e.random.Seed(static_cast<std::uint32_t>(std::time(nullptr)) ^
+                  static_cast<std::uint32_t>(::getpid()));
     e.startupDirectory = CurrentFolder();
     SetInitialValues(e.settings, e.startupDirectory);
     ReadOnlyStore store;
@@ -127,8 +135,10 @@ int RunSignatureCommand(const std::vector<std::string>& args, AnswerPolicy polic
 
     const std::string ini = fs::Join(folder, "Cookies.ini");
     if (!fs::Exists(ini)) {
-        std::fprintf(stderr, "quiplark-cli: %s: no such file (name the install folder with --install-folder)\n",
-                     ini.c_str());
+        std::fprintf(
+            stderr,
+            "quiplark-cli: %s: no such file (name the install folder with --install-folder)\n",
+            ini.c_str());
         return kNotWritten;
     }
     e.SetFileTable(ReadCookieList(ini));

@@ -11,7 +11,8 @@
 
 namespace qp {
 
-CExclusionWordDlg::CExclusionWordDlg(const std::string& initial, QWidget* parent) : QDialog(parent) {
+CExclusionWordDlg::CExclusionWordDlg(const std::string& initial, QWidget* parent)
+    : QDialog(parent) {
     setObjectName("IDD_EXCLUSION_WORD");
     setWindowTitle("Exclusion Word - Quiplark");
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);

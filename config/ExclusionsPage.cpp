@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QShowEvent>
@@ -43,7 +43,8 @@ void CExclusionsPage::BuildControls() {
     group->setObjectName("IDC_EXCLUSION_GROUP");
     enabled_ = new QCheckBox("Exclude cookies with words listed below", group);
     enabled_->setObjectName("IDC_WORD_EXCLUSIONS");
-    enabled_->setToolTip("Click to enable the word exclusions. If enabled, a new cookie will be selected.");
+    enabled_->setToolTip(
+        "Click to enable the word exclusions. If enabled, a new cookie will be selected.");
     list_ = new QListWidget(group);
     list_->setObjectName("IDC_EXCLUSION_LIST");
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

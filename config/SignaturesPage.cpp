@@ -6,12 +6,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFile>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -46,7 +46,9 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* tip) {
     return e;
 }
 
-void Flip(std::uint8_t& flag) { flag = static_cast<std::uint8_t>((flag + 1) % 2); }
+void Flip(std::uint8_t& flag) {
+    flag = static_cast<std::uint8_t>((flag + 1) % 2);
+}
 
 // A path as the file system takes it, and back.
 std::string PathBytes(const QString& text, std::size_t maxBytes) {
@@ -59,7 +61,9 @@ std::string PathBytes(const QString& text, std::size_t maxBytes) {
     }
     return out;
 }
-QString PathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+QString PathText(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
 
 }  // namespace
 
@@ -95,7 +99,8 @@ void CSignaturesPage::BuildControls() {
     minutes_->setAlignment(Qt::AlignRight);
     minutes_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), minutes_));
-    minutes_->setFixedWidth(minutes_->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
+    minutes_->setFixedWidth(minutes_->fontMetrics().horizontalAdvance(QStringLiteral("00000")) +
+                            12);
 
     // The up-down control beside the interval: two small arrow buttons, one above the other.
     auto* spin = new QWidget(this);
@@ -137,7 +142,8 @@ void CSignaturesPage::BuildControls() {
 
     auto* group = new QGroupBox(" Format and paths ", this);
     group->setObjectName("IDC_SIGNATURE_GROUP");
-    file_ = MakeEdit(group, "IDC_SIGNATURE_FILE", "This is the file path of the generated signatures.");
+    file_ =
+        MakeEdit(group, "IDC_SIGNATURE_FILE", "This is the file path of the generated signatures.");
     browse_ = new CIconButton("", group);
     browse_->setObjectName("IDC_BROWSE_SIGNATURE");
     browse_->SetUpStandard(ids::IDB_BROWSE);
@@ -149,8 +155,9 @@ void CSignaturesPage::BuildControls() {
     format_->setToolTip("Select the format of the signature to generate.");
     format_->addItems({"Plain Text (.txt)", "Rich Text Format (.rtf)", "HTML Format (.htm)",
                        "Fancy Text (.txt)"});
-    bottomText_ = MakeCheck(group, "Personal text after cookie", "IDC_BOTTOM_TEXT",
-                            "Enable this option to move the two personal lines to the bottom after cookie.");
+    bottomText_ =
+        MakeCheck(group, "Personal text after cookie", "IDC_BOTTOM_TEXT",
+                  "Enable this option to move the two personal lines to the bottom after cookie.");
     personal1_ = MakeEdit(group, "IDC_PERSONAL1",
                           "Enter the first line of your personal signature prepends the cookie.");
     personal2_ = MakeEdit(group, "IDC_PERSONAL2",
@@ -200,9 +207,12 @@ void CSignaturesPage::BuildControls() {
     page->addWidget(group);
     page->addStretch(1);
 
-    connect(regularly_, &QCheckBox::clicked, this, [this] { Flip(engine_.settings.SignaturesRegularly); });
-    connect(onStartup_, &QCheckBox::clicked, this, [this] { Flip(engine_.settings.SignatureOnStartup); });
-    connect(madeBy_, &QCheckBox::clicked, this, [this] { Flip(engine_.settings.SignatureSignMadeBy); });
+    connect(regularly_, &QCheckBox::clicked, this,
+            [this] { Flip(engine_.settings.SignaturesRegularly); });
+    connect(onStartup_, &QCheckBox::clicked, this,
+            [this] { Flip(engine_.settings.SignatureOnStartup); });
+    connect(madeBy_, &QCheckBox::clicked, this,
+            [this] { Flip(engine_.settings.SignatureSignMadeBy); });
     connect(bottomText_, &QCheckBox::clicked, this, [this] {
         Flip(engine_.settings.SignatureBottomText);
         // The templates hold the order; the next signature makes them anew in the new one.
@@ -264,8 +274,8 @@ void CSignaturesPage::ReadFields() {
         // Digits only; a number too large for the field counts as the largest.
         bool ok = false;
         const long long n = minutes.toLongLong(&ok);
-        s.SignatureMinutesMakeNew = static_cast<std::int32_t>(
-            std::clamp<long long>(ok ? n : INT32_MAX, 1, INT32_MAX));
+        s.SignatureMinutesMakeNew =
+            static_cast<std::int32_t>(std::clamp<long long>(ok ? n : INT32_MAX, 1, INT32_MAX));
     }
     if (format_->currentIndex() >= 0)
         s.SignatureDumpFormat = static_cast<std::uint8_t>(format_->currentIndex());

@@ -30,7 +30,7 @@ inline constexpr int IDC_BROWSE_SIGNATURE = 1070;
 inline constexpr int IDC_SIGNATURE_FORMAT = 1095;
 inline constexpr int IDC_PERSONAL1 = 1085;
 inline constexpr int IDC_PERSONAL2 = 1087;
-inline constexpr int IDB_BROWSE = 250;  // a folder
+inline constexpr int IDB_BROWSE = 250;    // a folder
 inline constexpr int IDB_MAKE_NOW = 260;  // a sheet with a magic wand
 }  // namespace res::signatures
 

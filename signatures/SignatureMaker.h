@@ -64,7 +64,7 @@ inline constexpr std::size_t kFancyLineLimit = 512;
 // What the signature holds besides its cookies.
 struct SignatureTexts {
     std::string personal1, personal2;
-    bool madeBy = true;      // SignatureSignMadeBy
+    bool madeBy = true;       // SignatureSignMadeBy
     bool bottomText = false;  // SignatureBottomText: personal lines after the cookie
 };
 SignatureTexts SignatureTextsOf(const Settings& s);
@@ -114,11 +114,11 @@ std::optional<std::string> ExpandTemplate(std::string_view templ, int format,
 // Why a signature was or was not written.
 enum class SignatureStatus {
     Written,
-    UnknownFormat,   // SignatureDumpFormat is not 0..3
-    NoCookie,        // no cookie could be fetched (or every draw held an excluded word)
-    CannotCreate,    // the signature file cannot be made there (missing folder, a folder...)
-    NoTemplate,      // the template cannot be read, is empty or is too large
-    CannotWrite,     // writing or putting the file in place failed; the old file is kept
+    UnknownFormat,  // SignatureDumpFormat is not 0..3
+    NoCookie,       // no cookie could be fetched (or every draw held an excluded word)
+    CannotCreate,   // the signature file cannot be made there (missing folder, a folder...)
+    NoTemplate,     // the template cannot be read, is empty or is too large
+    CannotWrite,    // writing or putting the file in place failed; the old file is kept
 };
 const char* SignatureStatusText(SignatureStatus status);
 

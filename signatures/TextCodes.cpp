@@ -23,10 +23,14 @@ std::size_t DecodeUtf8(std::string_view bytes, std::size_t i, char32_t& c) {
     }
     std::size_t n = 0;
     char32_t min = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) n = 2, c = b0 & 0x1F, min = 0x80;
-    else if (b0 >= 0xE0 && b0 <= 0xEF) n = 3, c = b0 & 0x0F, min = 0x800;
-    else if (b0 >= 0xF0 && b0 <= 0xF4) n = 4, c = b0 & 0x07, min = 0x10000;
-    else return 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        n = 2, c = b0 & 0x1F, min = 0x80;
+    else if (b0 >= 0xE0 && b0 <= 0xEF)
+        n = 3, c = b0 & 0x0F, min = 0x800;
+    else if (b0 >= 0xF0 && b0 <= 0xF4)
+        n = 4, c = b0 & 0x07, min = 0x10000;
+    else
+        return 0;
     if (i + n > bytes.size()) return 0;
     for (std::size_t k = 1; k < n; ++k) {
         const auto b = static_cast<unsigned char>(bytes[i + k]);
@@ -120,10 +124,12 @@ std::string ToRtf(std::string_view bytes, bool cookie) {
             const std::size_t n = utf8 ? DecodeUtf8(bytes, i, c) : 0;
             // A character the document's code page has goes as its byte, which every reader
             // knows; only the others need Unicode.
-            if (!n) AppendHex(out, b);
+            if (!n)
+                AppendHex(out, b);
             else if (const int inPage = ToWindows1252(c); inPage >= 0)
                 AppendHex(out, static_cast<unsigned char>(inPage));
-            else AppendRtfUnicode(out, c);
+            else
+                AppendRtfUnicode(out, c);
             i += n ? n : 1;
             continue;
         }
@@ -133,18 +139,25 @@ std::string ToRtf(std::string_view bytes, bool cookie) {
             continue;
         }
         switch (b) {
-            case '\n': out += "\\par\r\n"; break;
-            case '\r': break;
+            case '\n':
+                out += "\\par\r\n";
+                break;
+            case '\r':
+                break;
             case '\\':
             case '{':
             case '}':
                 out += '\\';
                 out += static_cast<char>(b);
                 break;
-            case '\t': out += "\\tab "; break;
+            case '\t':
+                out += "\\tab ";
+                break;
             default:
-                if (b < 0x20 || b == 0x7F) AppendHex(out, b);
-                else out += static_cast<char>(b);
+                if (b < 0x20 || b == 0x7F)
+                    AppendHex(out, b);
+                else
+                    out += static_cast<char>(b);
         }
     }
     return out;
@@ -164,13 +177,25 @@ std::string ToHtml(std::string_view bytes, bool cookie) {
             continue;
         }
         switch (c) {
-            case '\n': out += "<BR>\r\n"; break;
-            case '\r': break;
-            case ' ': out += "&nbsp;"; break;
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += static_cast<char>(c);
+            case '\n':
+                out += "<BR>\r\n";
+                break;
+            case '\r':
+                break;
+            case ' ':
+                out += "&nbsp;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += static_cast<char>(c);
         }
     }
     return out;

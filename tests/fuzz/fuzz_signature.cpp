@@ -4,9 +4,9 @@
 // must carry no markup of its own (no unescaped brace in RTF, no tag but <BR> in HTML, no
 // byte above 127 in either), whatever the cookie holds.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <optional>
 
 #include "signatures/SignatureMaker.h"
 #include "tests/fuzz/FuzzSeam.h"
@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The template, then after the first NUL NUL (if any) the cookie.
     const std::size_t split = rest.find(std::string_view("\0\0", 2));
     const std::string_view templ = rest.substr(0, split);
-    const std::string cookie(split == std::string_view::npos ? std::string_view() : rest.substr(split + 2));
+    const std::string cookie(split == std::string_view::npos ? std::string_view()
+                                                             : rest.substr(split + 2));
 
     SignatureTexts texts;
     texts.personal1 = std::string(cookie.substr(0, cookie.size() / 2));

@@ -34,7 +34,10 @@ constexpr char kHeader[] = "# Quiplark Word Exclusion List\r\n\r\n";
 // An engine with a cookie file, and the page as the second tab of a dialog. The Exclusion
 // Word dialog is scripted: each Add Word takes the next answer ("" = not accepted).
 struct Env {
-    Env() : engine(scripted.seam()), savedTmp(qgetenv("TMPDIR")), hadTmp(qEnvironmentVariableIsSet("TMPDIR")) {
+    Env()
+        : engine(scripted.seam()),
+          savedTmp(qgetenv("TMPDIR")),
+          hadTmp(qEnvironmentVariableIsSet("TMPDIR")) {
         ::setenv("TMPDIR", dir.path().c_str(), 1);
         engine.installFolder = dir.path();
         auto* layout = new QVBoxLayout(&dialog);
@@ -51,8 +54,10 @@ struct Env {
         layout->addWidget(tabs);
     }
     ~Env() {
-        if (hadTmp) qputenv("TMPDIR", savedTmp);
-        else qunsetenv("TMPDIR");
+        if (hadTmp)
+            qputenv("TMPDIR", savedTmp);
+        else
+            qunsetenv("TMPDIR");
     }
     void ShowPage() {
         dialog.show();
@@ -70,8 +75,12 @@ struct Env {
         answers.push_back(answer);
         QTest::mouseClick(page->findChild<QPushButton*>("IDC_ADD_WORD"), Qt::LeftButton);
     }
-    void Select(int row) { page->findChild<QListWidget*>("IDC_EXCLUSION_LIST")->setCurrentRow(row); }
-    void Delete() { QTest::mouseClick(page->findChild<QPushButton*>("IDC_DELETE_WORD"), Qt::LeftButton); }
+    void Select(int row) {
+        page->findChild<QListWidget*>("IDC_EXCLUSION_LIST")->setCurrentRow(row);
+    }
+    void Delete() {
+        QTest::mouseClick(page->findChild<QPushButton*>("IDC_DELETE_WORD"), Qt::LeftButton);
+    }
     test::TempDir dir;
     test::ScriptedSeam scripted;
     CCookieEngine engine;
@@ -143,9 +152,11 @@ private slots:
         Env env;
         // Comments, blank and foreign lines, duplicates in any case, an empty entry, a word
         // with a capital, a word with a blank, and a line longer than a piece.
-        env.dir.write("Exclude.ini", "# mine\r\n\r\nExcludeWord-zebra\r\nexcludeword-cat\r\n ExcludeWord-x\r\n"
-                                     "ExcludeWord-\r\nExcludeWord-Apple\r\nExcludeWord-apple\r\n"
-                                     "ExcludeWord-big dog\r\nExcludeWord-" + std::string(1200, 'w') + "\r\n");
+        env.dir.write("Exclude.ini",
+                      "# mine\r\n\r\nExcludeWord-zebra\r\nexcludeword-cat\r\n ExcludeWord-x\r\n"
+                      "ExcludeWord-\r\nExcludeWord-Apple\r\nExcludeWord-apple\r\n"
+                      "ExcludeWord-big dog\r\nExcludeWord-" +
+                          std::string(1200, 'w') + "\r\n");
         env.ShowPage();
         const QString longWord(1011, 'w');
         QCOMPARE(env.Shown(), (QStringList{"Apple", "big dog", longWord, "zebra"}));
@@ -175,7 +186,8 @@ private slots:
         env.Delete();
         QCOMPARE(env.Shown(), (QStringList{"apple", "politics"}));
         env.dialog.close();
-        QCOMPARE(env.dir.read("Exclude.ini"), std::string(kHeader) + "ExcludeWord-apple\r\nExcludeWord-politics\r\n");
+        QCOMPARE(env.dir.read("Exclude.ini"),
+                 std::string(kHeader) + "ExcludeWord-apple\r\nExcludeWord-politics\r\n");
     }
 
     void deletingTheLastWordDeletesTheFile() {
@@ -202,8 +214,10 @@ private slots:
         QCOMPARE(env.engine.settings.WordExclusions, std::uint8_t(1));
         QTest::mouseClick(box, Qt::LeftButton);
         QCOMPARE(env.engine.settings.WordExclusions, std::uint8_t(0));
-        QCOMPARE(box->toolTip(),
-                 QString("Click to enable the word exclusions. If enabled, a new cookie will be selected."));
+        QCOMPARE(
+            box->toolTip(),
+            QString(
+                "Click to enable the word exclusions. If enabled, a new cookie will be selected."));
     }
 
     // After the dialog closes, the next random cookie and the next signature obey the new list.

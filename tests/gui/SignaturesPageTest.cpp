@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,11 +37,15 @@ public:
 // An engine with one cookie file, and the page as the second tab of a dialog, as the
 // configuration dialog holds it.
 struct Env {
-    Env() : engine(scripted.seam()), savedTmp(qgetenv("TMPDIR")), hadTmp(qEnvironmentVariableIsSet("TMPDIR")) {
+    Env()
+        : engine(scripted.seam()),
+          savedTmp(qgetenv("TMPDIR")),
+          hadTmp(qEnvironmentVariableIsSet("TMPDIR")) {
         ::setenv("TMPDIR", dir.path().c_str(), 1);
         engine.installFolder = dir.path();
         std::vector<std::string> cookies;
-        for (int i = 0; i < 20; ++i) cookies.push_back("Signature cookie " + std::to_string(i) + "\n");
+        for (int i = 0; i < 20; ++i)
+            cookies.push_back("Signature cookie " + std::to_string(i) + "\n");
         dir.write("c.dev", test::DevText(cookies));
         engine.CompileDevFile(dir.file("c.dev"), dir.file("c.dat"));
         engine.SetFileTable({dir.file("c.dat")});
@@ -55,8 +59,10 @@ struct Env {
         layout->addWidget(tabs);
     }
     ~Env() {
-        if (hadTmp) qputenv("TMPDIR", savedTmp);
-        else qunsetenv("TMPDIR");
+        if (hadTmp)
+            qputenv("TMPDIR", savedTmp);
+        else
+            qunsetenv("TMPDIR");
     }
     void ShowPage() {
         dialog.show();
@@ -112,8 +118,10 @@ private slots:
         QVERIFY(!env.Find<QCheckBox>("IDC_BOTTOM_TEXT")->isChecked());
         QCOMPARE(s.SignatureMinutesMakeNew, 1);
         QCOMPARE(env.Find<QLineEdit>("IDC_SIGNATURE_MINUTES")->text(), QString("1"));
-        QCOMPARE(env.Find<QComboBox>("IDC_SIGNATURE_FORMAT")->currentText(), QString("HTML Format (.htm)"));
-        QCOMPARE(env.Find<QLineEdit>("IDC_SIGNATURE_FILE")->text(), QString::fromStdString(env.dir.file("sig.htm")));
+        QCOMPARE(env.Find<QComboBox>("IDC_SIGNATURE_FORMAT")->currentText(),
+                 QString("HTML Format (.htm)"));
+        QCOMPARE(env.Find<QLineEdit>("IDC_SIGNATURE_FILE")->text(),
+                 QString::fromStdString(env.dir.file("sig.htm")));
         QCOMPARE(env.Find<QLineEdit>("IDC_PERSONAL1")->text(), QString::fromUtf8("J\xc3\xbcrgen"));
         QCOMPARE(env.Find<QLineEdit>("IDC_PERSONAL2")->maxLength(), 1024);
         QCOMPARE(env.Find<QCheckBox>("IDC_SIGNATURE_ON_STARTUP")->toolTip(),
@@ -176,7 +184,8 @@ private slots:
             env.ShowPage();
             env.Find<QLineEdit>("IDC_SIGNATURE_MINUTES")->setText(c.typed);
             env.Find<QLineEdit>("IDC_SIGNATURE_FILE")->clear();
-            env.Find<QLineEdit>("IDC_PERSONAL1")->setText(QString::fromUtf8("\xc5\x81ukasz"));  // not in 1252
+            env.Find<QLineEdit>("IDC_PERSONAL1")
+                ->setText(QString::fromUtf8("\xc5\x81ukasz"));  // not in 1252
             env.Find<QLineEdit>("IDC_PERSONAL2")->clear();
             env.Find<QComboBox>("IDC_SIGNATURE_FORMAT")->setCurrentIndex(3);
             // Nothing is stored while the dialog is open ...
@@ -294,7 +303,8 @@ private slots:
         QCOMPARE(file->text(), QString("/home/me/.signature"));
         QCOMPARE(env.engine.settings.SignatureDumpFilename.str(), env.dir.file("Signature.txt"));
         env.dialog.close();
-        QCOMPARE(env.engine.settings.SignatureDumpFilename.str(), std::string("/home/me/.signature"));
+        QCOMPARE(env.engine.settings.SignatureDumpFilename.str(),
+                 std::string("/home/me/.signature"));
     }
 
     // Not a test: with QUIPLARK_PAGES_SHOW_MS set, shows both pages in a dialog for that
@@ -307,8 +317,9 @@ private slots:
         env.engine.settings.SignaturesRegularly = 1;
         env.engine.settings.SignatureOnStartup = 1;
         env.engine.settings.WordExclusions = 1;
-        env.dir.write("Exclude.ini", "# Quiplark Word Exclusion List\r\n\r\nExcludeWord-politics\r\n"
-                                     "ExcludeWord-monday\r\nExcludeWord-taxes\r\nExcludeWord-Cat\r\n");
+        env.dir.write("Exclude.ini",
+                      "# Quiplark Word Exclusion List\r\n\r\nExcludeWord-politics\r\n"
+                      "ExcludeWord-monday\r\nExcludeWord-taxes\r\nExcludeWord-Cat\r\n");
         env.dialog.setWindowTitle("Configuration - Quiplark");
         env.tabs->addTab(new CExclusionsPage(env.engine), CExclusionsPage::kCaption);
         env.dialog.resize(520, 380);

@@ -21,8 +21,8 @@ namespace {
 
 using test::EngineTest;
 
-const std::string kMadeBy = std::string("(Get Witty Auto-Generated Signatures from ") +
-                            kSignatureWebSite + ")\r\n";
+const std::string kMadeBy =
+    std::string("(Get Witty Auto-Generated Signatures from ") + kSignatureWebSite + ")\r\n";
 const std::string kTop = "." + std::string(69, '-') + "\r\n";
 const std::string kSeparator = std::string(69, '-') + "\r\n";
 const std::string kRule = "|" + std::string(62, '-') + " -- - *\r\n";
@@ -119,10 +119,14 @@ TEST(SignatureText, ExtensionFollowsTheFormat) {
         int format;
         const char* out;
     } cases[] = {
-        {"/h/sig.HTML", kSignaturePlain, "/h/sig.txt"}, {"/h/sig.txt", kSignatureRtf, "/h/sig.rtf"},
-        {"/h/sig.rtf", kSignatureHtml, "/h/sig.htm"},   {"/h/sig.Htm", kSignatureFancy, "/h/sig.txt"},
-        {"/h/sig.doc", kSignatureRtf, "/h/sig.doc"},    {"/h/signature", kSignatureRtf, "/h/signature"},
-        {"/h.txt/sig", kSignatureRtf, "/h.txt/sig"},    {"", kSignatureRtf, ""},
+        {"/h/sig.HTML", kSignaturePlain, "/h/sig.txt"},
+        {"/h/sig.txt", kSignatureRtf, "/h/sig.rtf"},
+        {"/h/sig.rtf", kSignatureHtml, "/h/sig.htm"},
+        {"/h/sig.Htm", kSignatureFancy, "/h/sig.txt"},
+        {"/h/sig.doc", kSignatureRtf, "/h/sig.doc"},
+        {"/h/signature", kSignatureRtf, "/h/signature"},
+        {"/h.txt/sig", kSignatureRtf, "/h.txt/sig"},
+        {"", kSignatureRtf, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(AdjustSignatureExtension(c.in, c.format), c.out) << c.in;
 }
@@ -138,7 +142,8 @@ TEST(SignatureTemplate, BuiltInTemplatesExpandInTheirOrder) {
             EXPECT_EQ(templ.substr(templ.size() - 2), "\r\n");
             auto out = ExpandTemplate(templ, format, Texts("P-ONE", "P-TWO", true, bottom), source);
             ASSERT_TRUE(out);
-            const std::string conv = format == kSignatureRtf ? RtfCookieText(cookie) : HtmlCookieText(cookie);
+            const std::string conv =
+                format == kSignatureRtf ? RtfCookieText(cookie) : HtmlCookieText(cookie);
             const auto atCookie = out->find(conv);
             const auto atP1 = out->find("P-ONE\r\n"), atP2 = out->find("P-TWO\r\n");
             const auto atBy = out->find("(Get Witty");
@@ -269,8 +274,8 @@ TEST_F(Signature, EveryFormatWritesTheShownCookieAndLeavesTheHistoryAlone) {
             ASSERT_EQ(view.shown.size(), 1u);
             const std::string written = dir.read("sig.txt");
             const std::string& cookie = view.shown[0];
-            const std::string inFile = format == kSignatureRtf    ? RtfCookieText(cookie)
-                                       : format == kSignatureHtml ? HtmlCookieText(cookie)
+            const std::string inFile = format == kSignatureRtf     ? RtfCookieText(cookie)
+                                       : format == kSignatureHtml  ? HtmlCookieText(cookie)
                                        : format == kSignatureFancy ? "| " + cookie
                                                                    : cookie;
             EXPECT_NE(written.find(inFile), std::string::npos) << format;
@@ -308,7 +313,8 @@ TEST_F(Signature, TwoPlaceholdersHoldTwoCookies) {
     ASSERT_TRUE(MakeSignature(engine, &view));
     ASSERT_EQ(view.shown.size(), 2u);
     EXPECT_NE(view.shown[0], view.shown[1]);
-    EXPECT_EQ(dir.read("sig.txt"), HtmlCookieText(view.shown[0]) + "|\n" + HtmlCookieText(view.shown[1]));
+    EXPECT_EQ(dir.read("sig.txt"),
+              HtmlCookieText(view.shown[0]) + "|\n" + HtmlCookieText(view.shown[1]));
 }
 
 TEST_F(Signature, BadTargetsWriteNothingAndKeepTheOldSignature) {
@@ -337,7 +343,8 @@ TEST_F(Signature, BadTargetsWriteNothingAndKeepTheOldSignature) {
     }
     EXPECT_FALSE(fs::Exists(dir.file("missing")));
     EXPECT_TRUE(fs::IsDirectory(dir.file("folder")));
-    EXPECT_EQ(Leftovers({"old.txt", "folder", "tmplSign.rtf", "null-link"}), std::set<std::string>{});
+    EXPECT_EQ(Leftovers({"old.txt", "folder", "tmplSign.rtf", "null-link"}),
+              std::set<std::string>{});
     struct stat st {};
     ASSERT_EQ(::stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
@@ -364,8 +371,10 @@ TEST_F(Signature, BadTemplatesKeepTheOldSignature) {
         view.shown.clear();
         dir.write("sig.txt", "old signature");
         std::filesystem::remove_all(dir.file("tmplSign.htm"));
-        if (c.folder) ::mkdir(dir.file("tmplSign.htm").c_str(), 0755);
-        else dir.write("tmplSign.htm", c.bytes);
+        if (c.folder)
+            ::mkdir(dir.file("tmplSign.htm").c_str(), 0755);
+        else
+            dir.write("tmplSign.htm", c.bytes);
         EXPECT_EQ(WriteSignature(engine, &view, target), c.status) << c.name;
         if (c.status != SignatureStatus::Written) {
             EXPECT_EQ(dir.read("sig.txt"), "old signature") << c.name;
@@ -373,8 +382,8 @@ TEST_F(Signature, BadTemplatesKeepTheOldSignature) {
     }
     // The binary one is copied byte for byte around its cookie.
     ASSERT_EQ(view.shown.size(), 1u);
-    EXPECT_EQ(dir.read("sig.txt"),
-              std::string("\0\xff\x01\n", 4) + HtmlCookieText(view.shown[0]) + std::string("\x80\0", 2));
+    EXPECT_EQ(dir.read("sig.txt"), std::string("\0\xff\x01\n", 4) + HtmlCookieText(view.shown[0]) +
+                                       std::string("\x80\0", 2));
 }
 
 TEST_F(Signature, LargeTemplateAndLongPersonalLines) {
@@ -435,9 +444,9 @@ TEST(TextCodes, Utf8IsRecognisedStrictly) {
     EXPECT_TRUE(text::IsUtf8Text("J\xc3\xbcrgen"));
     EXPECT_FALSE(text::IsUtf8Text("plain ascii"));
     EXPECT_FALSE(text::IsUtf8Text("J\xfcrgen"));
-    EXPECT_FALSE(text::IsUtf8Text("\xc0\xaf"));          // overlong
-    EXPECT_FALSE(text::IsUtf8Text("\xed\xa0\x80"));      // surrogate
-    EXPECT_FALSE(text::IsUtf8Text("\xc3"));              // cut short
+    EXPECT_FALSE(text::IsUtf8Text("\xc0\xaf"));      // overlong
+    EXPECT_FALSE(text::IsUtf8Text("\xed\xa0\x80"));  // surrogate
+    EXPECT_FALSE(text::IsUtf8Text("\xc3"));          // cut short
     EXPECT_EQ(text::Decode("\x80\xe9"), U"\u20ac\u00e9");
 }
 
