@@ -404,6 +404,26 @@ TEST_F(Signature, LargeTemplateAndLongPersonalLines) {
     EXPECT_NE(dir.read("sig.txt").find("| " + personal + "\r\n"), std::string::npos);
 }
 
+TEST_F(Signature, AReaderSeesTheOldSignatureOrTheNewOneWhole) {
+    const std::string old = "old signature, " + std::string(100000, 'o');
+    dir.write("sig.txt", old);
+    ::chmod(target.c_str(), 0640);
+    // A mail program that opened the file before the new signature came reads the old one
+    // to its end; one that opens it afterwards reads the new one.
+    std::FILE* reader = std::fopen(target.c_str(), "rb");
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(MakeSignature(engine, &view));
+    std::string seen(old.size() + 10, '\0');
+    seen.resize(std::fread(seen.data(), 1, seen.size(), reader));
+    std::fclose(reader);
+    EXPECT_EQ(seen, old);
+    EXPECT_EQ(dir.read("sig.txt"),
+              PlainSignature(view.shown[0], SignatureTextsOf(engine.settings)));
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the new file keeps the old one's mode";
+}
+
 TEST_F(Signature, SymbolicLinkKeepsPointingAtTheNewSignature) {
     dir.write("real.txt", "old");
     ASSERT_EQ(::symlink(dir.file("real.txt").c_str(), target.c_str()), 0);
