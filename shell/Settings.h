@@ -129,8 +129,9 @@ void SetInitialValues(Settings& s, const std::string& startupDirectory);
 // Sets the values that a first run (no stored settings) gives the numbers and flags:
 // WinPosition 8, AutoBreakMinutes 5, and the initial value for the rest. Leaves alone the
 // font and the measured WinSizeX / WinSizeY (the font chooser sets them), CheckForUpdates
-// (the user's answer), and the texts (whose first-run value is their initial value and whose
-// skin name the first skin load may already have changed).
+// (the user's answer), and the texts, the update address and contact included (whose
+// first-run value is their initial value and whose skin name the first skin load may
+// already have changed).
 void SetFirstRunValues(Settings& s);
 
 // --- The store -------------------------------------------------------------------------------

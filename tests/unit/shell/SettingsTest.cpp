@@ -218,6 +218,8 @@ TEST(SettingsDefaultsTest, FirstRunValuesLeaveFontSizesTextsAndUpdateAnswer) {
     want.SignaturePersonal1 = s.SignaturePersonal1;
     want.SignatureDumpFilename = s.SignatureDumpFilename;
     want.SignaturePersonal2 = s.SignaturePersonal2;
+    want.UpdateAddress = s.UpdateAddress;
+    want.UpdateContact = s.UpdateContact;
     EXPECT_EQ(s, want);
 }
 
