@@ -33,6 +33,7 @@ TransportReply QtHttpTransport::Exchange(const std::string& host, std::uint16_t 
     bool timedOut = false;
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5 % early
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
         timedOut = true;
         loop.exit(kSomethingHappened);
