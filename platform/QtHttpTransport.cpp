@@ -51,9 +51,8 @@ TransportReply QtHttpTransport::Exchange(const std::string& host, std::uint16_t 
         return timedOut ? Wait::TimedOut : Wait::Done;
     };
     auto failed = [](Wait w) {
-        return TransportReply{w == Wait::TimedOut ? TransportStatus::TimedOut
-                                                  : TransportStatus::Interrupted,
-                              {}};
+        return TransportReply{
+            w == Wait::TimedOut ? TransportStatus::TimedOut : TransportStatus::Interrupted, {}};
     };
 
     // The address: a dotted IPv4 address as it is, a name through the resolver.
@@ -98,13 +97,15 @@ TransportReply QtHttpTransport::Exchange(const std::string& host, std::uint16_t 
     socket.connectToHost(address, port);
     Wait w = waitFor([&] {
         const auto state = socket.state();
-        return state == QAbstractSocket::ConnectedState || state == QAbstractSocket::UnconnectedState;
+        return state == QAbstractSocket::ConnectedState ||
+               state == QAbstractSocket::UnconnectedState;
     });
     if (w != Wait::Done) {
         socket.abort();
         return failed(w);
     }
-    if (socket.state() != QAbstractSocket::ConnectedState) return {TransportStatus::ConnectFailed, {}};
+    if (socket.state() != QAbstractSocket::ConnectedState)
+        return {TransportStatus::ConnectFailed, {}};
 
     // Qt sends what is written in the background; a send error ends the connection, and
     // what came before it is still read.

@@ -124,8 +124,8 @@ UpdateCheckOutcome RunUpdateCheck(CCookieEngine& engine, const UpdateCheckHooks&
     }
 
     deselect();
-    const MsgResult go = messages.Show(kUpdateAskText, kProductCaption, MsgButtons::YesNo,
-                                       MsgIcon::Question, true);
+    const MsgResult go =
+        messages.Show(kUpdateAskText, kProductCaption, MsgButtons::YesNo, MsgIcon::Question, true);
     deselect();
     if (go != MsgResult::Yes) {
         storeNow();

@@ -65,7 +65,8 @@ std::optional<std::int32_t> ScanDecimal(std::string_view text, std::size_t& pos)
         result = value == kMin ? std::numeric_limits<std::int64_t>::max() : -value;
     }
     pos = i;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(result)));
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(result)));
 }
 
 std::optional<WebAddress> ParseWebAddress(std::string_view url) {
@@ -149,8 +150,10 @@ std::string ReadReply(std::string_view received) {
     // The header ends at the first blank line, CR LF CR LF or LF LF, looked for in front of
     // the last four bytes.
     for (std::size_t p = 0; p < n - 4; ++p) {
-        if (received.compare(p, 4, "\r\n\r\n") == 0) return std::string(UpToNul(received.substr(p + 4)));
-        if (received.compare(p, 2, "\n\n") == 0) return std::string(UpToNul(received.substr(p + 2)));
+        if (received.compare(p, 4, "\r\n\r\n") == 0)
+            return std::string(UpToNul(received.substr(p + 4)));
+        if (received.compare(p, 2, "\n\n") == 0)
+            return std::string(UpToNul(received.substr(p + 2)));
     }
     // A header that never ends is a reply cut short: there is no body to give.
     return kWebGetError;

@@ -58,7 +58,7 @@ struct Run {
     qint64 maxGapMs = 0;  // the longest time the event loop went without a tick
     int paints = 0;
     bool busySeen = false;
-    QString dialog;       // objectName of a modal dialog that came up
+    QString dialog;  // objectName of a modal dialog that came up
     QString description, link1, link2;
     int deselects = 0;
 };
@@ -74,13 +74,16 @@ class UpdateCheckTest : public QObject {
     QString log_;
 
     QString Address(const QString& mode) const {
-        return QString("http://127.0.0.1:%1/%2/quiplark/AutoUpdate/AutoUpdateID.txt").arg(port_).arg(mode);
+        return QString("http://127.0.0.1:%1/%2/quiplark/AutoUpdate/AutoUpdateID.txt")
+            .arg(port_)
+            .arg(mode);
     }
 
     // Runs the check once with the update address `address` and the message answers
     // `answers` (the first goes to "go on line?").
-    Run Check(qp::CCookieEngine& engine, qp::test::ScriptedMessages& messages, const QString& address,
-              std::chrono::milliseconds deadline, std::deque<qp::MsgResult> answers = {}) {
+    Run Check(qp::CCookieEngine& engine, qp::test::ScriptedMessages& messages,
+              const QString& address, std::chrono::milliseconds deadline,
+              std::deque<qp::MsgResult> answers = {}) {
         engine.settings.UpdateAddress = address.toStdString();
         messages.answers = std::move(answers);
         PaintCounter window;
@@ -101,7 +104,8 @@ class UpdateCheckTest : public QObject {
             window.update();
             if (QWidget* modal = QApplication::activeModalWidget()) {
                 r.dialog = modal->objectName();
-                if (auto* d = modal->findChild<QLabel*>("IDC_UPGRADE_TEXT")) r.description = d->text();
+                if (auto* d = modal->findChild<QLabel*>("IDC_UPGRADE_TEXT"))
+                    r.description = d->text();
                 if (auto* l = modal->findChild<QLabel*>("IDC_UPGRADE_LINK1")) r.link1 = l->text();
                 if (auto* l = modal->findChild<QLabel*>("IDC_UPGRADE_LINK2")) r.link2 = l->text();
                 modal->close();
@@ -111,8 +115,8 @@ class UpdateCheckTest : public QObject {
         qp::CRegistryKey store;
         clock.start();
         tick.start(kTickMs);
-        r.outcome = qp::RunStartupUpdateCheck(engine, store, transport, &window,
-                                              [&r] { ++r.deselects; }, deadline);
+        r.outcome = qp::RunStartupUpdateCheck(
+            engine, store, transport, &window, [&r] { ++r.deselects; }, deadline);
         r.elapsedMs = clock.elapsed();
         r.maxGapMs = std::max(r.maxGapMs, r.elapsedMs - lastTick);
         r.paints = window.paints;
@@ -122,7 +126,8 @@ class UpdateCheckTest : public QObject {
     static std::optional<std::uint32_t> StoredTime() {
         qp::CRegistryKey key;
         std::optional<std::uint32_t> r;
-        if (key.Open(qp::RegistryRoot::CurrentUser, qp::kSettingsSubkey, false) != qp::kStoreOk) return r;
+        if (key.Open(qp::RegistryRoot::CurrentUser, qp::kSettingsSubkey, false) != qp::kStoreOk)
+            return r;
         std::uint32_t v = 0;
         if (key.ReadDword(qp::kTimestampUpdatesCheckValue, v) == qp::kStoreOk) r = v;
         return r;
@@ -144,7 +149,8 @@ private slots:
     void initTestCase() {
         ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
         log_ = QString::fromStdString(config_.file("requests.log"));
-        const QString script = qEnvironmentVariable("QUIPLARK_SOURCE_DIR") + "/tests/update_server.py";
+        const QString script =
+            qEnvironmentVariable("QUIPLARK_SOURCE_DIR") + "/tests/update_server.py";
         QVERIFY2(QFile::exists(script), qPrintable(script));
         server_.start("python3", {script, "--log", log_});
         QVERIFY(server_.waitForStarted(5000));
@@ -188,12 +194,15 @@ private slots:
         seam.clock.now = kNow;
         qp::CCookieEngine engine(seam.seam());
         engine.settings.CheckForUpdates = 1;
-        const Run r = Check(engine, seam.messages, Address(mode), std::chrono::milliseconds(kTestDeadlineMs),
-                            {qp::MsgResult::Yes, disable ? qp::MsgResult::Yes : qp::MsgResult::No});
+        const Run r =
+            Check(engine, seam.messages, Address(mode), std::chrono::milliseconds(kTestDeadlineMs),
+                  {qp::MsgResult::Yes, disable ? qp::MsgResult::Yes : qp::MsgResult::No});
 
         QCOMPARE(r.outcome, outcome);
-        QVERIFY2(r.elapsedMs <= kTestDeadlineMs + kSlackMs, qPrintable(QString::number(r.elapsedMs)));
-        QVERIFY2(r.maxGapMs <= kMaxGapMs, qPrintable(QString("the event loop stood still for %1 ms").arg(r.maxGapMs)));
+        QVERIFY2(r.elapsedMs <= kTestDeadlineMs + kSlackMs,
+                 qPrintable(QString::number(r.elapsedMs)));
+        QVERIFY2(r.maxGapMs <= kMaxGapMs,
+                 qPrintable(QString("the event loop stood still for %1 ms").arg(r.maxGapMs)));
         QVERIFY(!engine.busy);
         const std::string ask = qp::kUpdateAskText;
         switch (outcome) {
@@ -205,8 +214,10 @@ private slots:
                     QCOMPARE(r.dialog, QString());  // nothing to show
                 } else {
                     QCOMPARE(r.dialog, QString("IDD_UPGRADE"));
-                    QCOMPARE(r.description, QString("Quiplark 2.70 is here: a faster search, two new skins and a "
-                                                    "hundred new cookies. Your settings and cookie files stay as they are."));
+                    QCOMPARE(r.description,
+                             QString("Quiplark 2.70 is here: a faster search, two new skins and a "
+                                     "hundred new cookies. Your settings and cookie files stay as "
+                                     "they are."));
                     QCOMPARE(r.link1, QString("Download Quiplark 2.70"));
                     QCOMPARE(r.link2, QString("What is new in 2.70"));
                 }
@@ -217,16 +228,19 @@ private slots:
                 QCOMPARE(r.dialog, QString());
                 break;
             case UpdateCheckOutcome::Failed:
-                QCOMPARE(Texts(seam.messages), (std::vector<std::string>{ask, qp::kUpdateFailedText}));
+                QCOMPARE(Texts(seam.messages),
+                         (std::vector<std::string>{ask, qp::kUpdateFailedText}));
                 QCOMPARE(StoredTime(), std::optional<std::uint32_t>(0));  // asked again next time
                 QCOMPARE(engine.settings.CheckForUpdates, std::uint8_t(disable ? 0 : 1));
                 break;
-            default: QFAIL("unexpected outcome");
+            default:
+                QFAIL("unexpected outcome");
         }
         if (waitsForDeadline) {
-            QVERIFY2(r.elapsedMs >= kTestDeadlineMs - 100, qPrintable(QString::number(r.elapsedMs)));
-            QVERIFY(r.busySeen);       // the main window's guarded commands keep still
-            QVERIFY(r.paints >= 5);    // and the window keeps painting
+            QVERIFY2(r.elapsedMs >= kTestDeadlineMs - 100,
+                     qPrintable(QString::number(r.elapsedMs)));
+            QVERIFY(r.busySeen);     // the main window's guarded commands keep still
+            QVERIFY(r.paints >= 5);  // and the window keeps painting
         }
     }
 
@@ -263,7 +277,8 @@ private slots:
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         const quint16 closed = probe.serverPort();
         probe.close();  // a port where nobody listens now
-        QTest::newRow("stopped server") << QString("http://127.0.0.1:%1/AutoUpdateID.txt").arg(closed);
+        QTest::newRow("stopped server")
+            << QString("http://127.0.0.1:%1/AutoUpdateID.txt").arg(closed);
         QTest::newRow("unknown name") << "http://quiplark-update.invalid/AutoUpdateID.txt";
         QTest::newRow("not http") << "https://127.0.0.1/AutoUpdateID.txt";
     }
@@ -271,11 +286,13 @@ private slots:
         QFETCH(QString, address);
         qp::test::ScriptedSeam seam;
         qp::CCookieEngine engine(seam.seam());
-        const Run r = Check(engine, seam.messages, address, std::chrono::milliseconds(kTestDeadlineMs),
-                            {qp::MsgResult::Yes, qp::MsgResult::No});
+        const Run r =
+            Check(engine, seam.messages, address, std::chrono::milliseconds(kTestDeadlineMs),
+                  {qp::MsgResult::Yes, qp::MsgResult::No});
         QCOMPARE(r.outcome, UpdateCheckOutcome::Failed);
         QVERIFY(r.elapsedMs <= kTestDeadlineMs + kSlackMs);
-        QCOMPARE(Texts(seam.messages), (std::vector<std::string>{qp::kUpdateAskText, qp::kUpdateFailedText}));
+        QCOMPARE(Texts(seam.messages),
+                 (std::vector<std::string>{qp::kUpdateAskText, qp::kUpdateFailedText}));
         QCOMPARE(StoredTime(), std::optional<std::uint32_t>(0));
     }
 
@@ -289,7 +306,8 @@ private slots:
         QVERIFY2(r.elapsedMs >= deadline - 100 && r.elapsedMs <= deadline + kSlackMs,
                  qPrintable(QString::number(r.elapsedMs)));
         QVERIFY(r.maxGapMs <= kMaxGapMs);
-        QCOMPARE(Texts(seam.messages), (std::vector<std::string>{qp::kUpdateAskText, qp::kUpdateFailedText}));
+        QCOMPARE(Texts(seam.messages),
+                 (std::vector<std::string>{qp::kUpdateAskText, qp::kUpdateFailedText}));
     }
 
     // As in the program: the check runs inside the application's event loop, and the main
@@ -300,7 +318,8 @@ private slots:
         qp::CCookieEngine engine(seam.seam());
         Run r;
         r.outcome = UpdateCheckOutcome::Disabled;
-        QTimer::singleShot(0, [&] { r = Check(engine, seam.messages, Address("silent"), qp::kWebGetDeadline); });
+        QTimer::singleShot(
+            0, [&] { r = Check(engine, seam.messages, Address("silent"), qp::kWebGetDeadline); });
         QTimer::singleShot(500, qApp, &QCoreApplication::quit);
         qApp->exec();
         QCOMPARE(r.outcome, UpdateCheckOutcome::Interrupted);

@@ -87,8 +87,8 @@ private slots:
         QCOMPARE(group->title(), QString(" Upgrade Available "));
         auto* text = dlg.findChild<QLabel*>("IDC_UPGRADE_TEXT");
         QVERIFY(text);
-        QCOMPARE(text->text(),
-                 QString("Quiplark 2.70 is here: a faster search, two new skins and a hundred new cookies."));
+        QCOMPARE(text->text(), QString("Quiplark 2.70 is here: a faster search, two new skins and "
+                                       "a hundred new cookies."));
         QVERIFY(text->wordWrap());
         CUpgradeLink* l1 = Link(&dlg, "IDC_UPGRADE_LINK1");
         CUpgradeLink* l2 = Link(&dlg, "IDC_UPGRADE_LINK2");
@@ -165,8 +165,9 @@ private slots:
     }
 
     void markupInTheReplyIsShownAsWritten() {
-        CUpgradeDlg dlg(nullptr, "1 2 7 0\n\n<b>bold</b> & <img src=x>\n<a href='file:///'>x</a>\n"
-                                 "http://a/<b>\ns\nhttp://b/\n");
+        CUpgradeDlg dlg(nullptr,
+                        "1 2 7 0\n\n<b>bold</b> & <img src=x>\n<a href='file:///'>x</a>\n"
+                        "http://a/<b>\ns\nhttp://b/\n");
         auto* text = dlg.findChild<QLabel*>("IDC_UPGRADE_TEXT");
         QCOMPARE(text->textFormat(), Qt::PlainText);
         QCOMPARE(text->text(), QString("<b>bold</b> & <img src=x>"));
@@ -204,11 +205,13 @@ private slots:
     }
 
     void textBytesAreWindows1252OrUtf8() {
-        CUpgradeDlg latin(nullptr, "1 2 7 0\n\nNa\xefve caf\xe9 \x80 5\n1\nhttp://a/\n2\nhttp://b/\n");
+        CUpgradeDlg latin(nullptr,
+                          "1 2 7 0\n\nNa\xefve caf\xe9 \x80 5\n1\nhttp://a/\n2\nhttp://b/\n");
         QCOMPARE(latin.findChild<QLabel*>("IDC_UPGRADE_TEXT")->text(),
                  QString::fromUtf8("Na\xc3\xafve caf\xc3\xa9 \xe2\x82\xac 5"));
         CUpgradeDlg utf8(nullptr, "1 2 7 0\n\nNa\xc3\xafve\n1\nhttp://a/\n2\nhttp://b/\n");
-        QCOMPARE(utf8.findChild<QLabel*>("IDC_UPGRADE_TEXT")->text(), QString::fromUtf8("Na\xc3\xafve"));
+        QCOMPARE(utf8.findChild<QLabel*>("IDC_UPGRADE_TEXT")->text(),
+                 QString::fromUtf8("Na\xc3\xafve"));
     }
 };
 

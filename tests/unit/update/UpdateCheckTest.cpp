@@ -29,16 +29,16 @@ TEST(ReleaseTest, NewerOnlyWhenMajorMinorBuildExceedOursUnsigned) {
         {"1 3 0 0", true},
         {"1 2 5 999", false},
         {"1 1 99 99", false},
-        {"1 2 -1 0", true},          // -1 is 4294967295
+        {"1 2 -1 0", true},  // -1 is 4294967295
         {"1 -1 0 0", true},
         {"1 2 6 -1", true},
-        {"-5 2 6 182", true},        // the identifier is not compared
+        {"-5 2 6 182", true},  // the identifier is not compared
         {"99 2 6 181", false},
         {"1\n2\r\n6\t182\nline 2\n", true},  // blanks in the pattern match line ends too
         {"  1 2 6 182", true},
-        {"1 2 6", false},             // fewer than four numbers
+        {"1 2 6", false},  // fewer than four numbers
         {"1 2 6 x182", false},
-        {"1 2 6\0 182"s, false},      // a C string ends at NUL
+        {"1 2 6\0 182"s, false},  // a C string ends at NUL
         {"Version 2.70", false},
         {"", false},
         {"1 +2 +7 +0", true},
@@ -102,10 +102,10 @@ TEST(VersionFileTest, NeedsSevenLineFeeds) {
         {kSevenLines, true},
         {std::string(kSevenLines) + "line 8\nline 9", true},
         {std::string(kSevenLines, sizeof kSevenLines - 2), false},  // line 7 without its LF
-        {"1 2 7 0\n\n\n\n\n\n", false},                              // six
-        {"1 2 7 0\n\n\n\n\n\n\n", true},                             // seven empty lines
-        {"1\r2\r3\r4\r5\r6\r7\r", false},                            // CR is not a line end
-        {"1 2 7 0\n\n\n\0\n\n\n\n"s, false},                         // a C string ends at NUL
+        {"1 2 7 0\n\n\n\n\n\n", false},                             // six
+        {"1 2 7 0\n\n\n\n\n\n\n", true},                            // seven empty lines
+        {"1\r2\r3\r4\r5\r6\r7\r", false},                           // CR is not a line end
+        {"1 2 7 0\n\n\n\0\n\n\n\n"s, false},                        // a C string ends at NUL
         {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseVersionFile(c.text).has_value(), c.ok);
@@ -189,12 +189,14 @@ public:
 class RunUpdateCheckTest : public ::testing::Test {
 protected:
     static constexpr std::time_t kNow = 1'800'000'000;
-    static constexpr const char* kNewer = "HTTP/1.0 200 OK\r\n\r\n1 2 7 0\n\nnews\na\nhttp://a/\nb\nhttp://b/\n";
+    static constexpr const char* kNewer =
+        "HTTP/1.0 200 OK\r\n\r\n1 2 7 0\n\nnews\na\nhttp://a/\nb\nhttp://b/\n";
 
     RunUpdateCheckTest() : engine(seam.seam()) {
         seam.clock.now = kNow;
         engine.settings.CheckForUpdates = 1;
-        engine.settings.UpdateAddress = "http://updates.example:8080/quiplark/AutoUpdate/AutoUpdateID.txt";
+        engine.settings.UpdateAddress =
+            "http://updates.example:8080/quiplark/AutoUpdate/AutoUpdateID.txt";
         hooks.transport = &transport;
         hooks.store = &store;
         hooks.armDeselect = [this] { ++deselects; };
@@ -239,7 +241,8 @@ TEST_F(RunUpdateCheckTest, NotDueWithinFourteenDaysDueOneSecondLater) {
     EXPECT_EQ(deselects, 1);
     EXPECT_EQ(store.dwordWrites, 0);
 
-    store.dwords[kTimestampUpdatesCheckValue] = static_cast<std::uint32_t>(kNow - kUpdateInterval - 1);
+    store.dwords[kTimestampUpdatesCheckValue] =
+        static_cast<std::uint32_t>(kNow - kUpdateInterval - 1);
     seam.messages.answers = {MsgResult::No};
     EXPECT_EQ(Run(), UpdateCheckOutcome::Declined);
     EXPECT_EQ(Texts(), std::vector<std::string>{kUpdateAskText});
@@ -304,14 +307,16 @@ TEST_F(RunUpdateCheckTest, NewerReleaseShowsTheDialogWithTheBody) {
     ASSERT_EQ(transport.calls.size(), 1u);
     EXPECT_EQ(transport.calls[0].host, "updates.example");
     EXPECT_EQ(transport.calls[0].port, 8080);
-    EXPECT_NE(transport.calls[0].request.find("\r\nFrom: updates@nookware.example\r\n"), std::string::npos);
+    EXPECT_NE(transport.calls[0].request.find("\r\nFrom: updates@nookware.example\r\n"),
+              std::string::npos);
 }
 
 TEST_F(RunUpdateCheckTest, NotNewerOrUnreadableTellsNoUpgradeAndStoresTheTime) {
     for (const char* body : {"1 2 6 181\n", "no numbers here", "1 2 6"}) {
         seam.messages.shown.clear();
         store.dwords.clear();
-        transport.reply = {TransportStatus::Complete, std::string("HTTP/1.0 200 OK\r\n\r\n") + body};
+        transport.reply = {TransportStatus::Complete,
+                           std::string("HTTP/1.0 200 OK\r\n\r\n") + body};
         EXPECT_EQ(Run(), UpdateCheckOutcome::NoUpgrade) << body;
         EXPECT_EQ(Texts(), (std::vector<std::string>{kUpdateAskText, kNoUpgradeText}));
         EXPECT_EQ(seam.messages.shown[1].icon, MsgIcon::Information);
@@ -350,7 +355,8 @@ TEST_F(RunUpdateCheckTest, UsesTheStoredAddressAndContact) {
     ASSERT_EQ(transport.calls.size(), 1u);
     EXPECT_EQ(transport.calls[0].host, "10.1.2.3");
     EXPECT_EQ(transport.calls[0].port, 9999);
-    EXPECT_EQ(transport.calls[0].request.substr(0, 41), "GET http://10.1.2.3:9999/v.txt HTTP/1.0\r\n");
+    EXPECT_EQ(transport.calls[0].request.substr(0, 41),
+              "GET http://10.1.2.3:9999/v.txt HTTP/1.0\r\n");
     EXPECT_NE(transport.calls[0].request.find("From: ops@example.org\r\n"), std::string::npos);
 }
 

@@ -111,7 +111,7 @@ TEST(ExpiresTest, ClassicCalendarFormWithTwoDigitDays) {
         {Tm(2027, 0, 3, 0, 7, 5, 9), "Sun Jan 03 07:05:09 2027"},  // leading zeros
         {Tm(1999, 1, 28, 0, 0, 0, 0), "Sun Feb 28 00:00:00 1999"},
         {Tm(2030, 6, 1, 1, 23, 59, 60), "Mon Jul 01 23:59:60 2030"},  // a leap second
-        {Tm(2030, 12, 1, 7, 0, 0, 0), "??? ??? 01 00:00:00 2030"},   // names out of range
+        {Tm(2030, 12, 1, 7, 0, 0, 0), "??? ??? 01 00:00:00 2030"},    // names out of range
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FormatExpires(c.t), c.want);
@@ -139,17 +139,17 @@ TEST(ExpiresTest, IsOneSecondLaterInLocalTime) {
 }
 
 TEST(ComposeRequestTest, LinesInTheirOrderEachEndedByCrLf) {
-    EXPECT_EQ(ComposeRequest("http://127.0.0.1:8080/quiplark/AutoUpdate/AutoUpdateID.txt",
-                             "127.0.0.1:8080", "updates@nookware.example",
-                             "Fri Dec 18 22:14:40 2026"),
-              "GET http://127.0.0.1:8080/quiplark/AutoUpdate/AutoUpdateID.txt HTTP/1.0\r\n"
-              "Host: 127.0.0.1:8080\r\n"
-              "From: updates@nookware.example\r\n"
-              "Accept: */*\r\n"
-              "Expires: Fri Dec 18 22:14:40 2026\r\n"
-              "User-Agent: Quiplark\r\n"
-              "Connection: close\r\n"
-              "\r\n");
+    EXPECT_EQ(
+        ComposeRequest("http://127.0.0.1:8080/quiplark/AutoUpdate/AutoUpdateID.txt",
+                       "127.0.0.1:8080", "updates@nookware.example", "Fri Dec 18 22:14:40 2026"),
+        "GET http://127.0.0.1:8080/quiplark/AutoUpdate/AutoUpdateID.txt HTTP/1.0\r\n"
+        "Host: 127.0.0.1:8080\r\n"
+        "From: updates@nookware.example\r\n"
+        "Accept: */*\r\n"
+        "Expires: Fri Dec 18 22:14:40 2026\r\n"
+        "User-Agent: Quiplark\r\n"
+        "Connection: close\r\n"
+        "\r\n");
 }
 
 TEST(ReadReplyTest, BodyOrError) {
