@@ -118,6 +118,10 @@ sleep 0.5
 read -r nx ny _ _ <<<"$(geometry "$main")"
 shot 04-waiting-window-live
 check "the window moves while the check waits" "[[ '$nx $ny' != '$mx $my' ]]"
+# Its guarded commands keep still meanwhile: f would open the search.
+keys "$main" f
+sleep 0.5
+check "find keeps still while the check waits" "! xdotool search --onlyvisible --name '^Search for cookies' >/dev/null 2>&1"
 failed_q=$(wait_other "^Quiplark$" 15 "$question") && ok || fail "no failure question after the deadline"
 waited=$(($(now_ms) - asked))
 echo "   failure question after ${waited} ms"
