@@ -74,10 +74,11 @@ TransportReply QtHttpTransport::Exchange(const std::string& host, std::uint16_t 
         if (address.isNull()) return {TransportStatus::ResolveFailed, {}};
     }
 
+    // Before the socket, so that the socket, whose handlers fill it, is destroyed first.
+    std::string received;
     QTcpSocket socket;
     // Never more in Qt's buffer than we take.
     socket.setReadBufferSize(static_cast<qint64>(maxReceive));
-    std::string received;
     auto take = [&] {
         while (received.size() < maxReceive && socket.bytesAvailable() > 0) {
             const QByteArray bytes = socket.read(static_cast<qint64>(maxReceive - received.size()));
