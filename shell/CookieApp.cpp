@@ -4,6 +4,7 @@
 #include "engine/CookieEngine.h"
 #include "engine/ProgressDlg.h"
 #include "files/MyFileDialog.h"
+#include "platform/QtHttpTransport.h"
 #include "platform/QtSeam.h"
 #include "shell/ControlFont.h"
 #include "shell/FolderBrowser.h"
@@ -11,6 +12,7 @@
 #include "shell/MainWindows.h"
 #include "shell/RegistryKey.h"
 #include "shell/StartupData.h"
+#include "update/UpdateCheckRun.h"
 
 namespace qp {
 
@@ -45,6 +47,10 @@ int CCookieApp::InitInstance() {
     services.runComposer = [&engine, &main](bool firstStart) { return RunComposer(engine, main, firstStart); };
     services.runInfo = [&engine, &main] { RunCookieInfo(engine, main); };
     services.chooseFont = [&main](FontStructure& font) { return ChooseCookieFont(font, main); };
+    QtHttpTransport transport;
+    services.updateCheck = [&](const std::function<void()>& armDeselect) {
+        RunStartupUpdateCheck(engine, store, transport, main, armDeselect);
+    };
     CMainDlg window(engine, services);
     main = &window;
     CProgressDlg::SetMainWindow(&window);

@@ -141,6 +141,9 @@ bool CMainDlg::Initialise() {
     ArmDeselect();
     if (engine_.settings.WindowsOnTop == 1) setWindowFlag(Qt::WindowStaysOnTopHint, true);
     ApplyTaskBarMode(engine_.settings.TrayPosition);
+    // Once the program's event loop runs, so that the window can end while the check waits.
+    if (services_.updateCheck)
+        QTimer::singleShot(0, this, [this] { services_.updateCheck([this] { ArmDeselect(); }); });
     return true;
 }
 

@@ -34,6 +34,8 @@ struct MainDlgServices {
     std::function<void()> runInfo;
     // Asks for a cookie font (false when cancelled); the chosen font goes into FontStructure.
     std::function<bool(FontStructure&)> chooseFont;
+    // The update check, the last step of the start-up, given the window's arm-deselect step.
+    std::function<void(const std::function<void()>& armDeselect)> updateCheck;
 };
 
 // The skinned main window: one cookie in a read-only text area, eleven image buttons, a

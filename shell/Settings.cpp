@@ -70,6 +70,23 @@ bool ReadFont(ISettingsStore& store, qp::FontStructure& font) {
     return true;
 }
 
+// The two update settings: stored strings, read up to their NUL.
+void ReadStoredString(ISettingsStore& store, const char* name, std::string& field) {
+    char buf[kMaxStoredAddress] = {};
+    if (store.ReadValue(name, buf, sizeof buf - 1) != kStoreOk) return;
+    field.assign(buf);
+}
+
+void ReadUpdateSettings(ISettingsStore& store, Settings& s) {
+    ReadStoredString(store, "UpdateAddress", s.UpdateAddress);
+    ReadStoredString(store, "UpdateContact", s.UpdateContact);
+}
+
+void WriteUpdateSettings(ISettingsStore& store, const Settings& s) {
+    store.WriteString("UpdateAddress", s.UpdateAddress);
+    store.WriteString("UpdateContact", s.UpdateContact);
+}
+
 void WriteFont(ISettingsStore& store, const qp::FontStructure& font) {
     const auto b = font.ToBytes();
     store.WriteBinary("FontStructure", b.data(), b.size());
@@ -197,6 +214,7 @@ bool LoadSettings(Settings& s, ISettingsStore& store) {
     ReadField(store, "WinSizeX", s.WinSizeX);
     ForEachLaterValue(s,
                       [&store](const char* name, auto& field) { ReadField(store, name, field); });
+    ReadUpdateSettings(store, s);
     store.Close();
     return true;
 }
@@ -207,6 +225,7 @@ bool SaveSettings(const Settings& s, ISettingsStore& store) {
     WriteFont(store, s.FontStructure);
     ForEachLaterValue(
         s, [&store](const char* name, const auto& field) { WriteField(store, name, field); });
+    WriteUpdateSettings(store, s);
     store.Close();
     return true;
 }

@@ -52,6 +52,14 @@ struct FixedText {
     bool operator==(const FixedText&) const = default;
 };
 
+// Where the update check asks and the contact address its request names in its From header.
+// Stored as strings, so a user can point the check at another server.
+inline constexpr char kDefaultUpdateAddress[] =
+    "http://www.nookware.example/quiplark/AutoUpdate/AutoUpdateID.txt";
+inline constexpr char kDefaultUpdateContact[] = "updates@nookware.example";
+// The longest stored text of these two that is read, its terminating NUL included.
+inline constexpr std::size_t kMaxStoredAddress = 1024;
+
 // Every persisted user setting, each field named like its stored value.
 struct Settings {
     // Qualified: GCC rejects a member that reuses its unqualified type name in class scope.
@@ -84,6 +92,8 @@ struct Settings {
     std::uint8_t WordExclusions = 0;
     std::uint8_t RandomSkinAtStartup = 0;
     std::uint8_t CheckForUpdates = 1;
+    std::string UpdateAddress = kDefaultUpdateAddress;
+    std::string UpdateContact = kDefaultUpdateContact;
 
     bool operator==(const Settings&) const = default;
 };
@@ -119,8 +129,9 @@ void SetInitialValues(Settings& s, const std::string& startupDirectory);
 // Sets the values that a first run (no stored settings) gives the numbers and flags:
 // WinPosition 8, AutoBreakMinutes 5, and the initial value for the rest. Leaves alone the
 // font and the measured WinSizeX / WinSizeY (the font chooser sets them), CheckForUpdates
-// (the user's answer), and the texts (whose first-run value is their initial value and whose
-// skin name the first skin load may already have changed).
+// (the user's answer), and the texts, the update address and contact included (whose
+// first-run value is their initial value and whose skin name the first skin load may
+// already have changed).
 void SetFirstRunValues(Settings& s);
 
 // --- The store -------------------------------------------------------------------------------
@@ -175,12 +186,14 @@ inline constexpr int kDefaultCoordinate = 15;
 // Otherwise reads every value with its field's width; a missing value keeps its field as it
 // was. A stored value longer than its field gives the field its first bytes; a shorter one
 // fills only the field's first bytes. The last byte of each text buffer is forced to NUL so
-// the texts stay terminated whatever the store held.
+// the texts stay terminated whatever the store held. UpdateAddress and UpdateContact, read
+// last, take the stored text up to its NUL (at most kMaxStoredAddress - 1 bytes).
 bool LoadSettings(Settings& s, ISettingsStore& store);
 
 // Writes the whole record as binary values, WinSizeX first, then FontStructure, then the
-// rest in record order; texts as their full buffers. False only when the key cannot be
-// opened; single value failures are not reported.
+// rest in record order; texts as their full buffers; last UpdateAddress and UpdateContact
+// as strings. False only when the key cannot be opened; single value failures are not
+// reported.
 bool SaveSettings(const Settings& s, ISettingsStore& store);
 
 // Reads CoordMainX and CoordMainY; each keeps its value when it cannot be read. False when

@@ -122,6 +122,8 @@ Settings Changed() {
     s.WordExclusions = 1;
     s.RandomSkinAtStartup = 1;
     s.CheckForUpdates = 0;
+    s.UpdateAddress = "http://127.0.0.1:8080/quiplark/AutoUpdate/AutoUpdateID.txt";
+    s.UpdateContact = "ann@example.org";
     return s;
 }
 
@@ -216,6 +218,8 @@ TEST(SettingsDefaultsTest, FirstRunValuesLeaveFontSizesTextsAndUpdateAnswer) {
     want.SignaturePersonal1 = s.SignaturePersonal1;
     want.SignatureDumpFilename = s.SignatureDumpFilename;
     want.SignaturePersonal2 = s.SignaturePersonal2;
+    want.UpdateAddress = s.UpdateAddress;
+    want.UpdateContact = s.UpdateContact;
     EXPECT_EQ(s, want);
 }
 
@@ -252,6 +256,8 @@ TEST(SaveSettingsTest, WritesEveryValueAsBinaryInStoreOrderWithFullWidths) {
         {"WordExclusions", "binary", 1},
         {"RandomSkinAtStartup", "binary", 1},
         {"CheckForUpdates", "binary", 1},
+        {"UpdateAddress", "string", std::string(kDefaultUpdateAddress).size() + 1},
+        {"UpdateContact", "string", std::string(kDefaultUpdateContact).size() + 1},
     };
     EXPECT_EQ(store.writes, want);
     EXPECT_EQ(store.opens,
@@ -301,11 +307,14 @@ TEST(LoadSettingsTest, KeyThatCannotBeOpenedIsAFirstRun) {
 TEST(LoadSettingsTest, ValuesAddedLaterKeepTheirInitialValues) {
     FakeStore store;
     ASSERT_TRUE(SaveSettings(Changed(), store));
-    for (const char* later : {"CheckForUpdates", "AutoBreakMinutes", "SignaturePersonal2"})
+    for (const char* later :
+         {"CheckForUpdates", "AutoBreakMinutes", "SignaturePersonal2", "UpdateAddress"})
         store.values.erase(later);
     Settings s = Initial();
     ASSERT_TRUE(LoadSettings(s, store));
     EXPECT_EQ(s.CheckForUpdates, 1);
+    EXPECT_EQ(s.UpdateAddress, kDefaultUpdateAddress);
+    EXPECT_EQ(s.UpdateContact, "ann@example.org");
     EXPECT_EQ(s.AutoBreakMinutes, 15);
     EXPECT_EQ(s.SignaturePersonal2.str(), kDefaultSignaturePersonal2);
     EXPECT_EQ(s.SpeedupAge, 999);  // the stored ones are loaded
