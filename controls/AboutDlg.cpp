@@ -175,12 +175,12 @@ CAboutDlg::CAboutDlg(CCookieEngine& /*engine*/, QWidget* parent) : QDialog(paren
     auto* aboutLayout = new QVBoxLayout(about);
     aboutLayout->setContentsMargins(10, 14, 10, 10);
     aboutLayout->setSpacing(6);
-    aboutLayout->addWidget(marquee_);
+    aboutLayout->addWidget(marquee_, 0, Qt::AlignHCenter);
     aboutLayout->addSpacing(4);
     aboutLayout->addWidget(platforms1);
     aboutLayout->addWidget(platforms2);
     aboutLayout->addStretch();
-    aboutLayout->addWidget(tip_);
+    aboutLayout->addWidget(tip_, 0, Qt::AlignHCenter);
 
     auto* left = new QVBoxLayout;
     left->setSpacing(6);
@@ -238,17 +238,18 @@ CAboutDlg::CAboutDlg(CCookieEngine& /*engine*/, QWidget* parent) : QDialog(paren
     mottoFont.setItalic(true);
     motto->setFont(mottoFont);
 
-    // The marquee line holds its widest slogan, so the dialog does not change size as it types.
+    // The marquee and tip lines are as wide as their widest texts and fixed in size: the dialog
+    // keeps its size as they change, and a new text repaints the line without laying the
+    // dialog out again.
     const QFontMetrics metrics(marquee_->font());
     int widest = metrics.horizontalAdvance(CAboutTicker::InitialMarquee());
     for (const std::string& s : CAboutTicker::Slogans())
         widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(s)));
-    marquee_->setMinimumWidth(widest);
+    marquee_->setFixedSize(widest, marquee_->sizeHint().height());
     int tipWidest = 0;
     for (const std::string& s : CAboutTicker::Tips())
         tipWidest = std::max(tipWidest, metrics.horizontalAdvance(QString::fromStdString(s)));
-    tip_->setMinimumWidth(tipWidest + 2 * tip_->margin() + 8);
-    tip_->setMinimumHeight(metrics.height() + 2 * tip_->margin() + 4);
+    tip_->setFixedSize(tipWidest + 2 * tip_->margin() + 12, metrics.height() + 2 * tip_->margin() + 4);
     contacts->setFixedWidth(std::max(220, metrics.horizontalAdvance(kContactMail1) + 60));
 
     // The links: caption, then target, then colours (the visited colour a dark blue).
