@@ -85,7 +85,9 @@ const char* CAboutTicker::InitialMarquee() {
     return "       The best things in life are for free - Distribute Quiplark!";
 }
 
-const char* CAboutTicker::InitialTip() { return "Come and see the Quiplark web site!"; }
+const char* CAboutTicker::InitialTip() {
+    return "Come and see the Quiplark web site!";
+}
 
 CAboutTicker::CAboutTicker() : tip_(InitialTip()) {
     std::strncpy(buffer_.data(), InitialMarquee(), buffer_.size() - 1);
@@ -125,7 +127,9 @@ CAboutTicker::Changes CAboutTicker::Tick() {
             if (position_ <= kSloganLength) {
                 const std::string& slogan = Slogans()[static_cast<std::size_t>(slogan_)];
                 buffer_[static_cast<std::size_t>(position_)] =
-                    position_ < static_cast<int>(slogan.size()) ? slogan[static_cast<std::size_t>(position_)] : '\0';
+                    position_ < static_cast<int>(slogan.size())
+                        ? slogan[static_cast<std::size_t>(position_)]
+                        : '\0';
             } else {
                 phase_ = Phase::Waiting;
                 position_ = 0;
@@ -158,16 +162,18 @@ CAboutDlg::CAboutDlg(CCookieEngine& /*engine*/, QWidget* parent) : QDialog(paren
     banner->setFixedSize(300, 92);
     banner->setAccessibleName("Quiplark");
 
-    auto* version =
-        Static("Version 2.60 (build 181) - Windows Family", "IDC_ABOUT_VERSION", Qt::AlignCenter, this);
+    auto* version = Static("Version 2.60 (build 181) - Windows Family", "IDC_ABOUT_VERSION",
+                           Qt::AlignCenter, this);
 
     // The left half: the marquee, the platforms and the tip line.
     auto* about = new QGroupBox(" About our program ", this);
     about->setObjectName("IDC_ABOUT_GROUP");
-    marquee_ = Static(CAboutTicker::InitialMarquee(), "IDC_ABOUT_MARQUEE", Qt::AlignLeft | Qt::AlignVCenter, about);
-    auto* platforms1 = Static("- Windows - DOS - HP Unix - Linux - Digital Unix - Solaris -", "IDC_ABOUT_PLATFORMS1",
+    marquee_ = Static(CAboutTicker::InitialMarquee(), "IDC_ABOUT_MARQUEE",
+                      Qt::AlignLeft | Qt::AlignVCenter, about);
+    auto* platforms1 = Static("- Windows - DOS - HP Unix - Linux - Digital Unix - Solaris -",
+                              "IDC_ABOUT_PLATFORMS1", Qt::AlignCenter, about);
+    auto* platforms2 = Static("- SunOS - Java - Amiga - BeOS - Perl -", "IDC_ABOUT_PLATFORMS2",
                               Qt::AlignCenter, about);
-    auto* platforms2 = Static("- SunOS - Java - Amiga - BeOS - Perl -", "IDC_ABOUT_PLATFORMS2", Qt::AlignCenter, about);
     tip_ = Static(CAboutTicker::InitialTip(), "IDC_ABOUT_TIP", Qt::AlignCenter, about);
     tip_->setFrameShape(QFrame::Panel);
     tip_->setFrameShadow(QFrame::Sunken);
@@ -192,14 +198,18 @@ CAboutDlg::CAboutDlg(CCookieEngine& /*engine*/, QWidget* parent) : QDialog(paren
     auto* contacts = new QGroupBox(this);
     contacts->setObjectName("IDC_CONTACT_GROUP");
     QString problems =
-        "\r\n\r\nIf there should be any problems, please direct an email with a description to both addresses:";
+        "\r\n\r\nIf there should be any problems, please direct an email with a description to "
+        "both addresses:";
     problems.replace("\r\n", "\n");
-    auto* problemText = Static(problems.trimmed(), "IDC_ABOUT_PROBLEMS", Qt::AlignLeft | Qt::AlignTop, contacts);
+    auto* problemText =
+        Static(problems.trimmed(), "IDC_ABOUT_PROBLEMS", Qt::AlignLeft | Qt::AlignTop, contacts);
     problemText->setWordWrap(true);
     auto* mail1 = Link(res::IDC_ABOUT_MAIL1, "IDC_ABOUT_MAIL1", contacts);
     auto* mail2 = Link(res::IDC_ABOUT_MAIL2, "IDC_ABOUT_MAIL2", contacts);
-    auto* visit = Static("Please visit the Quiplark web page for cookie files, skins and updates of this free program.",
-                         "IDC_ABOUT_VISIT", Qt::AlignLeft | Qt::AlignTop, contacts);
+    auto* visit = Static(
+        "Please visit the Quiplark web page for cookie files, skins and updates of this free "
+        "program.",
+        "IDC_ABOUT_VISIT", Qt::AlignLeft | Qt::AlignTop, contacts);
     visit->setWordWrap(true);
     auto* web = Link(res::IDC_ABOUT_WEB, "IDC_ABOUT_WEB", contacts);
     auto* motto = Static("Humor wants to be free !", "IDC_ABOUT_MOTTO", Qt::AlignCenter, contacts);
@@ -249,7 +259,8 @@ CAboutDlg::CAboutDlg(CCookieEngine& /*engine*/, QWidget* parent) : QDialog(paren
     int tipWidest = 0;
     for (const std::string& s : CAboutTicker::Tips())
         tipWidest = std::max(tipWidest, metrics.horizontalAdvance(QString::fromStdString(s)));
-    tip_->setFixedSize(tipWidest + 2 * tip_->margin() + 12, metrics.height() + 2 * tip_->margin() + 4);
+    tip_->setFixedSize(tipWidest + 2 * tip_->margin() + 12,
+                       metrics.height() + 2 * tip_->margin() + 4);
     contacts->setFixedWidth(std::max(220, metrics.horizontalAdvance(kContactMail1) + 60));
 
     // The links: caption, then target, then colours (the visited colour a dark blue).
@@ -270,7 +281,9 @@ CAboutDlg::CAboutDlg(CCookieEngine& /*engine*/, QWidget* parent) : QDialog(paren
     ok->setFocus();
 }
 
-CAboutDlg::~CAboutDlg() { timer_.stop(); }
+CAboutDlg::~CAboutDlg() {
+    timer_.stop();
+}
 
 void CAboutDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -294,8 +307,10 @@ void CAboutDlg::done(int result) {
 }
 
 void CAboutDlg::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == timer_.timerId()) Tick();
-    else QDialog::timerEvent(event);
+    if (event->timerId() == timer_.timerId())
+        Tick();
+    else
+        QDialog::timerEvent(event);
 }
 
 void CAboutDlg::Tick() {

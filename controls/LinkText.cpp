@@ -41,7 +41,9 @@ CLinkText::CLinkText(QWidget* parent) : QLabel(parent) {
     Restyle();
 }
 
-CLinkText::CLinkText(const QString& caption, QWidget* parent) : CLinkText(parent) { setText(caption); }
+CLinkText::CLinkText(const QString& caption, QWidget* parent) : CLinkText(parent) {
+    setText(caption);
+}
 
 void CLinkText::TakeOver() {
     if (ControlFont()) setFont(*ControlFont());
@@ -99,7 +101,8 @@ void CLinkText::Restyle() {
 
 void CLinkText::changeEvent(QEvent* event) {
     // A font given from outside (the control font) comes back underlined.
-    if (event->type() == QEvent::FontChange && !restyling_ && font().underline() != underline_) Restyle();
+    if (event->type() == QEvent::FontChange && !restyling_ && font().underline() != underline_)
+        Restyle();
     QLabel::changeEvent(event);
 }
 
@@ -117,7 +120,8 @@ void CLinkText::mousePressEvent(QMouseEvent* event) {
 }
 
 void CLinkText::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
     pressed_ = false;
     QLabel::mouseReleaseEvent(event);
     if (!click) return;

@@ -28,7 +28,8 @@ int LocalMinute(std::time_t t) {
     return local.tm_min;
 }
 
-BreakEvent CoffeeBreakTick(bool& onBreak, int& ticks, bool busy, int localMinute, int breakMinutes) {
+BreakEvent CoffeeBreakTick(bool& onBreak, int& ticks, bool busy, int localMinute,
+                           int breakMinutes) {
     if (!onBreak) {
         if (busy || localMinute != 0) return BreakEvent::None;
         onBreak = true;
@@ -42,14 +43,17 @@ BreakEvent CoffeeBreakTick(bool& onBreak, int& ticks, bool busy, int localMinute
     return BreakEvent::Ends;
 }
 
-CMainTimers::CMainTimers(CCookieEngine& engine, ITimers& timers, IClock& clock, MainTimerActions actions)
+CMainTimers::CMainTimers(CCookieEngine& engine, ITimers& timers, IClock& clock,
+                         MainTimerActions actions)
     : engine_(engine), timers_(timers), clock_(clock), actions_(std::move(actions)) {}
 
 CMainTimers::~CMainTimers() {
     for (int id : {kAutoCloseId, kCoffeeBreakId, kDeselectId, kSignatureId}) timers_.Stop(id);
 }
 
-bool CMainTimers::OnBreak() const { return engine_.coffeeBreak; }
+bool CMainTimers::OnBreak() const {
+    return engine_.coffeeBreak;
+}
 
 bool CMainTimers::StartOrTell(int id, unsigned periodMs, void (CMainTimers::*tick)()) {
     if (timers_.Start(id, periodMs, [this, tick] { (this->*tick)(); })) return true;
@@ -60,17 +64,22 @@ bool CMainTimers::StartOrTell(int id, unsigned periodMs, void (CMainTimers::*tic
 
 void CMainTimers::StartAtStartup() {
     const Settings& s = engine_.settings;
-    if (s.AutoClose == 1) StartOrTell(kAutoCloseId, Period(s.AutoCloseSeconds, kMsPerSecond), &CMainTimers::AutoCloseTick);
+    if (s.AutoClose == 1)
+        StartOrTell(kAutoCloseId, Period(s.AutoCloseSeconds, kMsPerSecond),
+                    &CMainTimers::AutoCloseTick);
     if (s.AutoBreaks == 1) StartOrTell(kCoffeeBreakId, kBreakTickMs, &CMainTimers::BreakTick);
 }
 
 void CMainTimers::StartRegularSignature() {
     const Settings& s = engine_.settings;
     if (s.SignaturesRegularly == 1)
-        StartOrTell(kSignatureId, Period(s.SignatureMinutesMakeNew, kMsPerMinute), &CMainTimers::SignatureTick);
+        StartOrTell(kSignatureId, Period(s.SignatureMinutesMakeNew, kMsPerMinute),
+                    &CMainTimers::SignatureTick);
 }
 
-void CMainTimers::CancelAutoClose() { timers_.Stop(kAutoCloseId); }
+void CMainTimers::CancelAutoClose() {
+    timers_.Stop(kAutoCloseId);
+}
 
 void CMainTimers::ArmDeselect() {
     for (int attempt = 0; attempt < kDeselectAttempts; ++attempt)
@@ -91,6 +100,7 @@ void CMainTimers::ConfigurationClosed() {
         timers_.Stop(kSignatureId);
         StartRegularSignature();
     }
+    ArmDeselect();
     if (s.AutoBreaks == 1) StartOrTell(kCoffeeBreakId, kBreakTickMs, &CMainTimers::BreakTick);
     ticks_ = 0;
 }
@@ -113,8 +123,9 @@ void CMainTimers::SignatureTick() {
 }
 
 void CMainTimers::BreakTick() {
-    const BreakEvent e = CoffeeBreakTick(engine_.coffeeBreak, ticks_, engine_.busy,
-                                         LocalMinute(clock_.Now()), engine_.settings.AutoBreakMinutes);
+    const BreakEvent e =
+        CoffeeBreakTick(engine_.coffeeBreak, ticks_, engine_.busy, LocalMinute(clock_.Now()),
+                        engine_.settings.AutoBreakMinutes);
     if (e == BreakEvent::Starts && actions_.breakStarts) actions_.breakStarts();
     if (e == BreakEvent::Ends && actions_.breakEnds) actions_.breakEnds();
 }

@@ -35,11 +35,11 @@ BreakEvent CoffeeBreakTick(bool& onBreak, int& ticks, bool busy, int localMinute
 
 // What the timers do to the main window.
 struct MainTimerActions {
-    std::function<void()> autoClose;   // the close request that ends the program
-    std::function<void()> deselect;    // removes the cookie text's selection
-    std::function<void()> signature;   // writes a signature
-    std::function<void()> breakStarts; // balloon, a new random cookie, window shown without focus
-    std::function<void()> breakEnds;   // hides the window
+    std::function<void()> autoClose;    // the close request that ends the program
+    std::function<void()> deselect;     // removes the cookie text's selection
+    std::function<void()> signature;    // writes a signature
+    std::function<void()> breakStarts;  // balloon, a new random cookie, window shown without focus
+    std::function<void()> breakEnds;    // hides the window
 };
 
 class CMainTimers {
@@ -76,8 +76,8 @@ public:
     // interval and stops the coffee break tick.
     void ConfigurationOpens();
     // It has closed: a changed signature interval restarts the regular signature (when
-    // SignaturesRegularly is 1) or stops it; the coffee break tick starts again from a count
-    // of 0 when AutoBreaks is 1.
+    // SignaturesRegularly is 1) or stops it; the deselection is armed; the coffee break tick
+    // starts again from a count of 0 when AutoBreaks is 1. The auto close stays off.
     void ConfigurationClosed();
 
     int TickCount() const { return ticks_; }

@@ -61,10 +61,12 @@ private slots:
             if (t.Tick().tip) seen.push_back(t.Tip());
         QCOMPARE(seen.size(), std::size_t{19});
         for (std::size_t i = 0; i < 18; ++i) QCOMPARE(seen[i], CAboutTicker::Tips()[i]);
-        QCOMPARE(seen[17], std::string(" "));  // the 18th is a blank
+        QCOMPARE(seen[17], std::string(" "));         // the 18th is a blank
         QCOMPARE(seen[18], CAboutTicker::Tips()[0]);  // and the list starts again
-        QCOMPARE(CAboutTicker::Tips()[11], std::string("Over 13 MB compressed fun to 1/3 of original size!"));
-        QCOMPARE(CAboutTicker::Tips()[12], std::string("Carefully checked for \"near duplicate\" cookies."));
+        QCOMPARE(CAboutTicker::Tips()[11],
+                 std::string("Over 13 MB compressed fun to 1/3 of original size!"));
+        QCOMPARE(CAboutTicker::Tips()[12],
+                 std::string("Carefully checked for \"near duplicate\" cookies."));
     }
 
     void marqueeWaitsErasesAndTypesTheNextSlogan() {
@@ -93,7 +95,8 @@ private slots:
             t.Tick();
             const std::string shown = t.Marquee();
             const std::size_t typed = std::min<std::size_t>(static_cast<std::size_t>(i) + 2, 70);
-            if (i < 70) QCOMPARE(shown.substr(1), next.substr(1, std::max<std::size_t>(typed, 4) - 1));
+            if (i < 70)
+                QCOMPARE(shown.substr(1), next.substr(1, std::max<std::size_t>(typed, 4) - 1));
         }
         QCOMPARE(t.Marquee().substr(1), next.substr(1));
         QCOMPARE(t.MarqueePhase(), CAboutTicker::Phase::Waiting);
@@ -102,7 +105,8 @@ private slots:
         for (int i = 0; i < 3 * 208; ++i) {
             const auto before = t.MarqueePhase();
             t.Tick();
-            if (before == CAboutTicker::Phase::Typing && t.MarqueePhase() == CAboutTicker::Phase::Waiting)
+            if (before == CAboutTicker::Phase::Typing &&
+                t.MarqueePhase() == CAboutTicker::Phase::Waiting)
                 typed.push_back(t.Marquee().substr(1));
         }
         QCOMPARE(typed, (std::vector<std::string>{CAboutTicker::Slogans()[2].substr(1),
@@ -127,7 +131,8 @@ private slots:
         auto* banner = dlg.findChild<QLabel*>("IDB_BANNER");
         QVERIFY(banner);
         QCOMPARE(banner->pixmap().size(), QSize(300, 92));
-        QCOMPARE(Text(&dlg, "IDC_ABOUT_VERSION"), QString("Version 2.60 (build 181) - Windows Family"));
+        QCOMPARE(Text(&dlg, "IDC_ABOUT_VERSION"),
+                 QString("Version 2.60 (build 181) - Windows Family"));
         QCOMPARE(Text(&dlg, "IDC_ABOUT_MARQUEE"), QString(CAboutTicker::InitialMarquee()));
         QCOMPARE(Text(&dlg, "IDC_ABOUT_TIP"), QString(CAboutTicker::InitialTip()));
         QCOMPARE(Text(&dlg, "IDC_ABOUT_MOTTO"), QString("Humor wants to be free !"));
@@ -154,7 +159,8 @@ private slots:
         QCOMPARE(CPopupText::OpenCount(), 1);
         const auto notices = Notices();
         QCOMPARE(notices.size(), std::size_t{1});
-        QCOMPARE(notices[0]->Text(), QString("Thank you so much\nfor sending many happy\nemails to us!\nEnjoy Quiplark and Smile!"));
+        QCOMPARE(notices[0]->Text(), QString("Thank you so much\nfor sending many happy\nemails to "
+                                             "us!\nEnjoy Quiplark and Smile!"));
         QCOMPARE(notices[0]->DisplayTimeMs(), 8000u);
         QCOMPARE(notices[0]->Right() - notices[0]->Left(), 160);
     }
@@ -200,7 +206,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(dlg->exec(), int(QDialog::Accepted));
-        QVERIFY(clock.elapsed() >= 61 * CAboutDlg::kTickMs * 9 / 10);  // coarse timers may be early by 5 %
+        QVERIFY(clock.elapsed() >=
+                61 * CAboutDlg::kTickMs * 9 / 10);  // coarse timers may be early by 5 %
         QCOMPARE(tipShown, QString::fromStdString(CAboutTicker::Tips()[0]));
         QCOMPARE(dlg->Ticker().TipIndex(), 1);
         QVERIFY(!dlg->TimerRunning());

@@ -26,7 +26,8 @@ private slots:
             QDesktopServices::setUrlHandler(scheme, &catcher_, "open");
     }
     void cleanupTestCase() {
-        for (const char* scheme : {"http", "https", "ftp", "mailto"}) QDesktopServices::unsetUrlHandler(scheme);
+        for (const char* scheme : {"http", "https", "ftp", "mailto"})
+            QDesktopServices::unsetUrlHandler(scheme);
     }
     void init() { catcher_.opened.clear(); }
 
@@ -36,16 +37,21 @@ private slots:
         // The control is (100, 50, 200, 40), its centre (200, 70); the text 60 by 16.
         QTest::newRow("left, top") << int(Qt::AlignLeft | Qt::AlignTop) << QRect(100, 50, 60, 16);
         QTest::newRow("centred both ways") << int(Qt::AlignCenter) << QRect(170, 62, 60, 16);
-        QTest::newRow("right, vertically centred") << int(Qt::AlignRight | Qt::AlignVCenter) << QRect(240, 62, 60, 16);
-        QTest::newRow("centred, top") << int(Qt::AlignHCenter | Qt::AlignTop) << QRect(170, 50, 60, 16);
-        QTest::newRow("left, bottom keeps the top") << int(Qt::AlignLeft | Qt::AlignBottom) << QRect(100, 50, 60, 16);
+        QTest::newRow("right, vertically centred")
+            << int(Qt::AlignRight | Qt::AlignVCenter) << QRect(240, 62, 60, 16);
+        QTest::newRow("centred, top")
+            << int(Qt::AlignHCenter | Qt::AlignTop) << QRect(170, 50, 60, 16);
+        QTest::newRow("left, bottom keeps the top")
+            << int(Qt::AlignLeft | Qt::AlignBottom) << QRect(100, 50, 60, 16);
     }
     void fitKeepsTheAlignedEdge() {
         QFETCH(int, alignment);
         QFETCH(QRect, fitted);
-        QCOMPARE(FitRectToText(QRect(100, 50, 200, 40), QSize(60, 16), Qt::Alignment(alignment)), fitted);
+        QCOMPARE(FitRectToText(QRect(100, 50, 200, 40), QSize(60, 16), Qt::Alignment(alignment)),
+                 fitted);
         // Growing works the same way: a text wider than the control.
-        const QRect grown = FitRectToText(QRect(100, 50, 20, 10), QSize(60, 16), Qt::Alignment(alignment));
+        const QRect grown =
+            FitRectToText(QRect(100, 50, 20, 10), QSize(60, 16), Qt::Alignment(alignment));
         QCOMPARE(grown.size(), QSize(60, 16));
     }
 
@@ -82,7 +88,8 @@ private slots:
         link.SetColours(CLinkText::kLinkColour, QColor(0, 0, 128));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QCOMPARE(link.toolTip(), QString("mailto:quiplark@nookware.example"));  // the target, not the caption
+        QCOMPARE(link.toolTip(),
+                 QString("mailto:quiplark@nookware.example"));  // the target, not the caption
         QCOMPARE(link.cursor().shape(), Qt::PointingHandCursor);
         QVERIFY(link.font().underline());
         QCOMPARE(link.TextColour(), QColor(0, 0, 238));
@@ -152,11 +159,16 @@ private slots:
         const QFontMetrics m(link.font());
         QCOMPARE(link.size(), QSize(m.horizontalAdvance(link.text()), m.height()));
         const QRect after = link.geometry();
-        if (alignment & Qt::AlignHCenter) QVERIFY(qAbs(after.center().x() - before.center().x()) <= 1);
-        else if (alignment & Qt::AlignRight) QCOMPARE(after.right(), before.right());
-        else QCOMPARE(after.left(), before.left());
-        if (alignment & Qt::AlignVCenter) QVERIFY(qAbs(after.center().y() - before.center().y()) <= 1);
-        else QCOMPARE(after.top(), before.top());
+        if (alignment & Qt::AlignHCenter)
+            QVERIFY(qAbs(after.center().x() - before.center().x()) <= 1);
+        else if (alignment & Qt::AlignRight)
+            QCOMPARE(after.right(), before.right());
+        else
+            QCOMPARE(after.left(), before.left());
+        if (alignment & Qt::AlignVCenter)
+            QVERIFY(qAbs(after.center().y() - before.center().y()) <= 1);
+        else
+            QCOMPARE(after.top(), before.top());
 
         // A new caption and target fit it again.
         link.setText("www.nookware.example/quiplark/cookies");

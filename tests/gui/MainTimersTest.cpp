@@ -43,7 +43,9 @@ void ClearBalloons() {
     QTRY_COMPARE(CPopupText::OpenCount(), 0);
 }
 
-bool Away(const QWidget* w) { return !w->isVisible() || w->isMinimized(); }
+bool Away(const QWidget* w) {
+    return !w->isVisible() || w->isMinimized();
+}
 
 }  // namespace
 
@@ -78,8 +80,8 @@ private slots:
         QCOMPARE(dlg->windowTitle(), guitest::Title(env.engine));
         const auto balloons = Balloons();  // ... and the balloon
         QCOMPARE(balloons.size(), std::size_t{1});
-        QCOMPARE(balloons[0]->Text(),
-                 QString("Hi! It's me, Quiplark...\nWhy should you work so hard? Please - \nTake a break now!"));
+        QCOMPARE(balloons[0]->Text(), QString("Hi! It's me, Quiplark...\nWhy should you work so "
+                                              "hard? Please - \nTake a break now!"));
         QCOMPARE(balloons[0]->DisplayTimeMs(), 15000u);
         QCOMPARE(balloons[0]->Right() - balloons[0]->Left(), 160);
         QVERIFY(dlg->isVisible() && !dlg->isMinimized());
@@ -213,7 +215,8 @@ private slots:
         auto dlg = env.Start();
         QVERIFY(dlg);
         int told = 0;
-        for (const auto& m : env.scripted.messages.shown) told += m.text == "Low on timer resources.";
+        for (const auto& m : env.scripted.messages.shown)
+            told += m.text == "Low on timer resources.";
         QCOMPARE(told, 2);
         QSignalSpy finished(dlg.get(), &QDialog::finished);
         env.time.Advance(3600000);

@@ -16,7 +16,8 @@ namespace qp::test {
 // each due time. An hour of two-second ticks runs in a few milliseconds.
 class SimulatedTime : public IClock, public ITimers {
 public:
-    explicit SimulatedTime(std::time_t start = 1'700'000'000) : nowMs_(std::int64_t{start} * 1000) {}
+    explicit SimulatedTime(std::time_t start = 1'700'000'000)
+        : nowMs_(std::int64_t{start} * 1000) {}
 
     std::time_t Now() const override { return static_cast<std::time_t>(nowMs_ / 1000); }
     std::int64_t NowMs() const { return nowMs_; }
@@ -48,7 +49,8 @@ public:
         for (;;) {
             auto next = timers_.end();
             for (auto it = timers_.begin(); it != timers_.end(); ++it)
-                if (it->second.due <= end && (next == timers_.end() || it->second.due < next->second.due))
+                if (it->second.due <= end &&
+                    (next == timers_.end() || it->second.due < next->second.due))
                     next = it;
             if (next == timers_.end()) break;
             nowMs_ = next->second.due;
@@ -63,9 +65,9 @@ public:
         return ran;
     }
 
-    std::set<int> refused;           // timer numbers the "system" refuses
-    std::map<int, int> starts;       // start requests per timer number, refused ones included
-    std::map<int, int> fired;        // notifications per timer number
+    std::set<int> refused;      // timer numbers the "system" refuses
+    std::map<int, int> starts;  // start requests per timer number, refused ones included
+    std::map<int, int> fired;   // notifications per timer number
 
 private:
     struct Timer {

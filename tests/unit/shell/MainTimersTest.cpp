@@ -34,23 +34,29 @@ TEST(CoffeeBreakTick, Table) {
         {"waiting, minute 0 starts a break", false, 0, false, 0, 5, BreakEvent::Starts, true, 0},
         {"waiting, another minute does nothing", false, 0, false, 1, 5, BreakEvent::None, false, 0},
         {"waiting, minute 59 does nothing", false, 0, false, 59, 5, BreakEvent::None, false, 0},
-        {"waiting, busy in minute 0 does nothing", false, 0, true, 0, 5, BreakEvent::None, false, 0},
+        {"waiting, busy in minute 0 does nothing", false, 0, true, 0, 5, BreakEvent::None, false,
+         0},
         {"waiting keeps a stale count", false, 7, false, 3, 5, BreakEvent::None, false, 7},
         {"break, counting", true, 0, false, 0, 5, BreakEvent::None, true, 1},
         {"break, the minute does not matter", true, 10, false, 0, 5, BreakEvent::None, true, 11},
         {"break, one tick short", true, 148, false, 4, 5, BreakEvent::None, true, 149},
         {"break, length reached ends it", true, 149, false, 5, 5, BreakEvent::Ends, false, 0},
-        {"break, length reached while busy goes on", true, 149, true, 5, 5, BreakEvent::Extended, true, 0},
-        {"break, busy while counting still counts", true, 20, true, 0, 5, BreakEvent::None, true, 21},
+        {"break, length reached while busy goes on", true, 149, true, 5, 5, BreakEvent::Extended,
+         true, 0},
+        {"break, busy while counting still counts", true, 20, true, 0, 5, BreakEvent::None, true,
+         21},
         {"one-minute break ends at tick 30", true, 29, false, 1, 1, BreakEvent::Ends, false, 0},
         {"a length of 0 ends at the first tick", true, 0, false, 0, 0, BreakEvent::Ends, false, 0},
-        {"a negative length ends at the first tick", true, 0, false, 0, -3, BreakEvent::Ends, false, 0},
-        {"a count past a shortened length ends it", true, 400, false, 9, 5, BreakEvent::Ends, false, 0},
+        {"a negative length ends at the first tick", true, 0, false, 0, -3, BreakEvent::Ends, false,
+         0},
+        {"a count past a shortened length ends it", true, 400, false, 9, 5, BreakEvent::Ends, false,
+         0},
     };
     for (const Case& c : cases) {
         bool onBreak = c.onBreak;
         int ticks = c.ticks;
-        EXPECT_EQ(CoffeeBreakTick(onBreak, ticks, c.busy, c.minute, c.breakMinutes), c.event) << c.what;
+        EXPECT_EQ(CoffeeBreakTick(onBreak, ticks, c.busy, c.minute, c.breakMinutes), c.event)
+            << c.what;
         EXPECT_EQ(onBreak, c.onBreakAfter) << c.what;
         EXPECT_EQ(ticks, c.ticksAfter) << c.what;
     }
@@ -124,7 +130,8 @@ TEST_F(TimersFixture, StartupStartsOnlyWhatTheSettingsAskFor) {
         EXPECT_EQ(time.Running(CMainTimers::kCoffeeBreakId), c.autoBreaks == 1);
         EXPECT_EQ(time.Running(CMainTimers::kSignatureId), c.regularly == 1);
         timers.reset();
-        EXPECT_FALSE(time.Running(CMainTimers::kAutoCloseId) || time.Running(CMainTimers::kCoffeeBreakId) ||
+        EXPECT_FALSE(time.Running(CMainTimers::kAutoCloseId) ||
+                     time.Running(CMainTimers::kCoffeeBreakId) ||
                      time.Running(CMainTimers::kSignatureId))
             << "the timers stop with their window";
     }
@@ -134,7 +141,8 @@ TEST_F(TimersFixture, RefusedTimersAreToldAndStayOff) {
     engine.settings.AutoClose = 1;
     engine.settings.AutoBreaks = 1;
     engine.settings.SignaturesRegularly = 1;
-    time.refused = {CMainTimers::kAutoCloseId, CMainTimers::kCoffeeBreakId, CMainTimers::kSignatureId};
+    time.refused = {CMainTimers::kAutoCloseId, CMainTimers::kCoffeeBreakId,
+                    CMainTimers::kSignatureId};
     Make().StartAtStartup();
     timers->StartRegularSignature();
     ASSERT_EQ(scripted.messages.shown.size(), 3u);
@@ -260,11 +268,13 @@ TEST_F(TimersFixture, ConfigurationPausesTheBreakAndRestartsItsCount) {
 
     timers->ConfigurationOpens();
     EXPECT_FALSE(time.Running(CMainTimers::kCoffeeBreakId));
-    EXPECT_FALSE(time.Running(CMainTimers::kAutoCloseId)) << "the configuration command cancels auto close";
+    EXPECT_FALSE(time.Running(CMainTimers::kAutoCloseId))
+        << "the configuration command cancels auto close";
     time.Advance(10 * 60000);
     EXPECT_EQ(Count("hide"), 0) << "no ticks while the dialog runs";
     timers->ConfigurationClosed();
     EXPECT_EQ(timers->TickCount(), 0);
+    EXPECT_TRUE(time.Running(CMainTimers::kDeselectId));
     EXPECT_FALSE(time.Running(CMainTimers::kAutoCloseId)) << "auto close is not restarted";
     time.Advance(5 * 60000 - 2000);
     EXPECT_EQ(Count("hide"), 0);
