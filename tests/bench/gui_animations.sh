@@ -5,8 +5,9 @@
 # measures the idle main window: the staged program under a private Xvfb, its CPU time read
 # from /proc/PID/stat (user + system ticks) over a stretch of wall time, in percent of one core:
 #   (a) the main window idle with the coffee break tick on (every 2 s);
-#   (b) the About dialog open with its thank-you notice sliding (the first 8 s);
-#   (c) the About dialog open on its own (marquee and tips, 50 ms ticks);
+#   (b) the About dialog's first second: building and painting it, the notice rising;
+#   (c) the About dialog with its thank-you notice standing (1 s to 8 s);
+#   (c') the About dialog open on its own (marquee and tips, 50 ms ticks);
 #   (d) the main window again once the About dialog is closed;
 #   (e) a coffee break's first 15 s: the balloon sliding and standing (the wall clock set
 #       to just before a full hour with faketime);
@@ -131,7 +132,7 @@ span() {
     c1=$(cpu_ticks "$pid")
     t1=$(now_us)
     awk -v l="$1" -v c="$((c1 - c0))" -v hz="$hz" -v w="$((t1 - t0))" 'BEGIN {
-        printf "  %-58s %6.2f %% of one core (%d ticks in %.1f s)\n", l, 100 * c / hz / (w / 1e6), c, w / 1e6 }'
+        printf "  %-64s %6.2f %% of one core (%d ticks in %.1f s)\n", l, 100 * c / hz / (w / 1e6), c, w / 1e6 }'
 }
 
 echo "Quiplark timers and animations under Xvfb $display (load: $(cut -d' ' -f1-3 /proc/loadavg))"
@@ -148,9 +149,10 @@ for _ in $(seq 100); do
     xdotool search --onlyvisible --name '^About Quiplark' >/dev/null 2>&1 && break
     sleep 0.05
 done
-span "(b) About dialog, thank-you notice sliding (first 8 s)" 8
+span "(b) About dialog opening: built, painted, notice rising (1 s)" 1
+span "(c) About dialog and the standing notice (1 s to 8 s)" 7
 sleep 1.5  # the notice is down by now
-span "(c) About dialog alone: marquee and tips" 10
+span "(c') About dialog alone: marquee and tips" 10
 about=$(xdotool search --onlyvisible --name '^About Quiplark' | head -1)
 xdotool windowfocus --sync "$about" key Return
 sleep 1
