@@ -41,4 +41,12 @@ inline constexpr int IDC_PERCENT = 1004;
 inline constexpr int IDC_STOP = 1007;
 inline constexpr int IDC_PROGRESS_PLACE = 1098;  // where the bar goes
 
+// The About dialog (template 100).
+inline constexpr int IDD_ABOUT = 100;
+inline constexpr int IDC_ABOUT_TIP = 1026;
+inline constexpr int IDC_ABOUT_MARQUEE = 1049;
+inline constexpr int IDC_ABOUT_MAIL1 = 1079;
+inline constexpr int IDC_ABOUT_MAIL2 = 1080;
+inline constexpr int IDC_ABOUT_WEB = 1081;
+
 }  // namespace qp::res

@@ -50,7 +50,15 @@ QPainterPath CardPath(const QSizeF& size) {
 // The application's font, made smaller (down to kMinFontPixels) while a line of `text`
 // is wider than `width`.
 QFont FittingFont(const QString& text, int width) {
+    // Every paint of a sliding notice asks again; the answer changes only with its inputs.
+    static QString lastText;
+    static int lastWidth = -1;
+    static QFont lastBase, lastFont;
     QFont font = QApplication::font();
+    if (text == lastText && width == lastWidth && font == lastBase) return lastFont;
+    lastText = text;
+    lastWidth = width;
+    lastBase = font;
     const QStringList lines = text.split('\n');
     int pixels = QFontInfo(font).pixelSize();
     for (; pixels > kMinFontPixels; --pixels) {
@@ -61,6 +69,7 @@ QFont FittingFont(const QString& text, int width) {
         if (fits) break;
     }
     font.setPixelSize(pixels);
+    lastFont = font;
     return font;
 }
 
@@ -147,11 +156,14 @@ void CPopupText::Tick() {
     if (!counted_ || finished_) return;
     elapsedMs_ += kTickMs;
     if (elapsedMs_ > displayMs_) rising_ = false;
+    const int before = top_;
     top_ = rising_ ? std::max(top_ - kStepPixels, bottom_ - height_) : std::min(top_ + kStepPixels, bottom_);
     if (top_ >= bottom_) {
         Finish();
         return;
     }
+    // Standing in full view, nothing changes: no new place, mask or paint (50 a second).
+    if (top_ == before && isVisible() && !isMinimized()) return;
     // The notice never takes the focus: whoever had it keeps it.
     QWidget* focused = QApplication::focusWidget();
     Place();

@@ -77,6 +77,7 @@ public:
     Random random;
     bool initialised = false;      // the settings have been loaded or created
     bool busy = false;             // a command of the main window is running
+    bool coffeeBreak = false;      // the main window's coffee break is on
     bool runAtStartup = false;     // registered to start at log-on (not stored)
     std::uint8_t clipboardMethod = 0;  // the last choice of a clipboard method dialog
     bool copiedThisRun = false;    // something was put on the clipboard since start-up

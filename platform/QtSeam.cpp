@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTimerEvent>
 
 namespace qp {
 
@@ -132,6 +133,38 @@ std::optional<std::string> QtFileDialogs::OpenFile(const std::string& defaultExt
 
 std::optional<std::string> QtFileDialogs::SaveFile(const std::string& defaultExt, const std::string& filter) {
     return RunFileDialog(parent, true, defaultExt, filter);
+}
+
+bool QtTimers::Start(int id, unsigned periodMs, std::function<void()> action) {
+    Entry& e = timers_[id];
+    e.action = std::move(action);
+    e.timer.start(static_cast<int>(periodMs), this);
+    if (e.timer.isActive()) return true;
+    timers_.erase(id);
+    return false;
+}
+
+void QtTimers::Stop(int id) {
+    auto it = timers_.find(id);
+    if (it == timers_.end()) return;
+    it->second.timer.stop();
+    timers_.erase(it);
+}
+
+bool QtTimers::Running(int id) const {
+    auto it = timers_.find(id);
+    return it != timers_.end() && it->second.timer.isActive();
+}
+
+void QtTimers::timerEvent(QTimerEvent* event) {
+    for (auto& [id, e] : timers_) {
+        if (e.timer.timerId() != event->timerId()) continue;
+        // A copy: the action may stop or restart its own timer.
+        const std::function<void()> action = e.action;
+        if (action) action();
+        return;
+    }
+    QObject::timerEvent(event);
 }
 
 void QtProcess::Exit(int status) {

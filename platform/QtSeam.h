@@ -2,7 +2,10 @@
 #pragma once
 
 #include <functional>
+#include <map>
 
+#include <QBasicTimer>
+#include <QObject>
 #include <QWidget>
 
 #include "platform/Seam.h"
@@ -39,6 +42,25 @@ public:
 class QtClock : public IClock {
 public:
     std::time_t Now() const override { return std::time(nullptr); }
+};
+
+// Window timers on Qt's timer events.
+class QtTimers : public QObject, public ITimers {
+public:
+    explicit QtTimers(QObject* parent = nullptr) : QObject(parent) {}
+    bool Start(int id, unsigned periodMs, std::function<void()> action) override;
+    void Stop(int id) override;
+    bool Running(int id) const override;
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    struct Entry {
+        QBasicTimer timer;
+        std::function<void()> action;
+    };
+    std::map<int, Entry> timers_;
 };
 
 // Text of cookie files and settings is Windows-1252, or UTF-8 when it holds valid multi-byte

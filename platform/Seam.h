@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -62,6 +63,19 @@ class IClock {
 public:
     virtual ~IClock() = default;
     virtual std::time_t Now() const = 0;
+};
+
+// The numbered timers of one window. A started timer calls its action every period, on the
+// GUI thread between other events, until it is stopped; starting a running number again
+// restarts it with the new period and action. An action may stop or start any timer,
+// its own included.
+class ITimers {
+public:
+    virtual ~ITimers() = default;
+    // False when the system refuses the timer; nothing then runs.
+    virtual bool Start(int id, unsigned periodMs, std::function<void()> action) = 0;
+    virtual void Stop(int id) = 0;
+    virtual bool Running(int id) const = 0;
 };
 
 // The program's one random generator: integers 0 .. 32767. A linear congruential

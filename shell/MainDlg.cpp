@@ -22,8 +22,10 @@
 #include <QWindow>
 
 #include "config/Autostart.h"
+#include "controls/AboutDlg.h"
 #include "controls/HoverButton.h"
 #include "controls/Pictures.h"
+#include "controls/PopupText.h"
 #include "files/CookieFileList.h"
 #include "platform/FileSystem.h"
 #include "platform/QtSeam.h"
@@ -35,13 +37,17 @@
 #include "shell/Help.h"
 #include "shell/ShellIds.h"
 #include "shell/MainSkin.h"
+#include "shell/MainTimers.h"
 
 namespace qp {
 
 namespace {
 
 constexpr char kProductVersion[] = "Quiplark v2.60";
-constexpr int kDeselectMs = 5;
+constexpr char kBreakText[] =
+    "Hi! It's me, Quiplark...\r\nWhy should you work so hard? Please - \r\nTake a break now!";
+constexpr int kBreakBalloonWidth = 160, kBreakBalloonHeight = 150;
+constexpr unsigned kBreakBalloonSeconds = 15;
 constexpr char kNoTrayText[] =
     "There is no notification area (system tray) on this desktop.\r\n"
     "Quiplark is minimized to the task bar instead,\r\nso that you can bring it back from there.";
@@ -84,9 +90,30 @@ CMainDlg::CMainDlg(CCookieEngine& engine, MainDlgServices services, QWidget* par
     trayIconImage_ = ProgramIcon(res::IDI_TRAY);
     setWindowIcon(programIcon_);
     if (services_.store) LoadWindowCoordinates(coordX_, coordY_, *services_.store);
+    if (!services_.timers) ownTimers_ = std::make_unique<QtTimers>();
+    MainTimerActions actions;
+    actions.autoClose = [this] {
+        if (engine_.settings.TrayPosition != 1) RemoveTrayIcon();
+        if (isVisible()) close();
+        else reject();  // a window in the tray ends as well
+    };
+    actions.deselect = [this] {
+        if (!text_) return;
+        QTextCursor c = text_->textCursor();
+        c.clearSelection();
+        text_->setTextCursor(c);
+    };
+    actions.signature = [this] { MakeSignature(engine_, this); };
+    actions.breakStarts = [this] { BreakStarts(); };
+    actions.breakEnds = [this] { BreakEnds(); };
+    static QtClock qtClock;
+    IClock* clock = services_.clock ? services_.clock : engine_.seam().clock ? engine_.seam().clock : &qtClock;
+    timers_ = std::make_unique<CMainTimers>(engine_, services_.timers ? *services_.timers : *ownTimers_, *clock,
+                                            std::move(actions));
 }
 
 CMainDlg::~CMainDlg() {
+    timers_.reset();  // before the window they act on goes
     RemoveTrayIcon();
 }
 
@@ -125,6 +152,7 @@ bool CMainDlg::Initialise() {
     text_->setFont(cookieFont_);
 
     CreateButtons();
+    timers_->StartAtStartup();
     UpdateHistoryButtons();
 
     // The list of installed cookie files; the Composer makes one when there is none.
@@ -138,9 +166,11 @@ bool CMainDlg::Initialise() {
     engine_.fetchRequest = kFetchRandom;
     ShowNewCookie();
     if (engine_.settings.MinimizeStartup == 1) OnMinimize();
+    timers_->StartRegularSignature();
     ArmDeselect();
     if (engine_.settings.WindowsOnTop == 1) setWindowFlag(Qt::WindowStaysOnTopHint, true);
     ApplyTaskBarMode(engine_.settings.TrayPosition);
+    started_ = true;
     // Once the program's event loop runs, so that the window can end while the check waits.
     if (services_.updateCheck)
         QTimer::singleShot(0, this, [this] { services_.updateCheck([this] { ArmDeselect(); }); });
@@ -205,7 +235,10 @@ void CMainDlg::CreateButtons() {
     connect(buttons_[kCopy], &QAbstractButton::clicked, this, &CMainDlg::OnCopy);
     connect(buttons_[kComposer], &QAbstractButton::clicked, this, &CMainDlg::OnComposer);
     connect(buttons_[kInfo], &QAbstractButton::clicked, this, &CMainDlg::OnInfo);
-    connect(buttons_[kMinimize], &QAbstractButton::clicked, this, &CMainDlg::OnMinimize);
+    connect(buttons_[kMinimize], &QAbstractButton::clicked, this, [this] {
+        OnMinimize();
+        timers_->CancelAutoClose();
+    });
     connect(buttons_[kExit], &QAbstractButton::clicked, this, &CMainDlg::close);
     connect(buttons_[kOk], &QAbstractButton::clicked, this, &QDialog::accept);
     connect(buttons_[kFind], &QAbstractButton::clicked, this, &CMainDlg::OnFind);
@@ -371,13 +404,29 @@ void CMainDlg::Layout() {
     update();
 }
 
-void CMainDlg::ArmDeselect() {
-    QTimer::singleShot(kDeselectMs, this, [this] {
-        if (!text_) return;
-        QTextCursor c = text_->textCursor();
-        c.clearSelection();
-        text_->setTextCursor(c);
-    });
+void CMainDlg::ArmDeselect() { timers_->ArmDeselect(); }
+
+void CMainDlg::BreakStarts() {
+    auto* balloon = new CPopupText(kBreakBalloonWidth, kBreakBalloonHeight);
+    balloon->SetText(kBreakText);
+    balloon->SetDisplayTime(kBreakBalloonSeconds);
+    balloon->Show();  // it frees itself once it has slid down
+    engine_.fetchRequest = kFetchRandom;
+    // Shown without taking the focus from whatever the user works in.
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    parked_ = false;
+    ShowNewCookie();
+}
+
+void CMainDlg::BreakEnds() {
+    RecordPosition();
+    parked_ = true;
+    // Hidden when a tray icon can bring it back; otherwise the task bar button has to.
+    if (tray_ && QSystemTrayIcon::isSystemTrayAvailable()) hide();
+    else showMinimized();
 }
 
 template <typename F>
@@ -389,6 +438,7 @@ void CMainDlg::Guarded(F&& action) {
 }
 
 void CMainDlg::OnNew() {
+    timers_->CancelAutoClose();
     engine_.busy = true;
     if (engine_.fetchRequest != kFetchSearchHit) engine_.fetchRequest = kFetchRandom;
     ShowNewCookie();
@@ -397,6 +447,7 @@ void CMainDlg::OnNew() {
 }
 
 void CMainDlg::OnNext() {
+    timers_->CancelAutoClose();
     Guarded([this] {
         engine_.fetchRequest = kFetchNext;
         ShowNewCookie();
@@ -409,6 +460,7 @@ void CMainDlg::OnNext() {
 }
 
 void CMainDlg::OnPrev() {
+    timers_->CancelAutoClose();
     Guarded([this] {
         --engine_.backCount;
         engine_.fetchRequest = kFetchPrevious;
@@ -419,6 +471,7 @@ void CMainDlg::OnPrev() {
 }
 
 void CMainDlg::OnCopy() {
+    timers_->CancelAutoClose();
     if (!cookieShown_) return;  // the window says why there is no cookie
     Guarded([this] {
         auto& s = engine_.settings;
@@ -441,6 +494,7 @@ void CMainDlg::OnCopy() {
 }
 
 void CMainDlg::OnComposer() {
+    timers_->CancelAutoClose();
     Guarded([this] {
         if (services_.runComposer) services_.runComposer(false);
         OnNew();
@@ -448,6 +502,7 @@ void CMainDlg::OnComposer() {
 }
 
 void CMainDlg::OnFind() {
+    timers_->CancelAutoClose();
     Guarded([this] {
         SearchServices search;
         search.showCookie = [this] { OnNew(); };
@@ -522,6 +577,16 @@ void CMainDlg::OnRestore() {
     activateWindow();
 }
 
+void CMainDlg::OnAbout() {
+    Guarded([this] {
+        SetOnTop(false);
+        CAboutDlg about(engine_, this);
+        about.exec();
+        SetOnTop(true);
+        ArmDeselect();
+    });
+}
+
 void CMainDlg::OnHelp() { OpenHelp(engine_.installFolder, *engine_.seam().messages); }
 
 void CMainDlg::SetToolWindow(bool tool) {
@@ -576,8 +641,8 @@ void CMainDlg::MakeTrayMenu() {
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    // The About and Select Skin windows come later; their entries do nothing meanwhile.
-    add("&Quiplark...", "ID_TRAY_ABOUT", [this] { Guarded([] {}); });
+    // The Select Skin window comes later; its entry does nothing meanwhile.
+    add("&Quiplark...", "ID_TRAY_ABOUT", [this] { OnAbout(); });
     add("&Restore", "ID_TRAY_RESTORE", [this] { OnRestore(); });
     trayMenu_->addSeparator();
     QAction* help = add("&Help", "ID_TRAY_HELP", [this] { OnHelp(); });
@@ -644,6 +709,8 @@ void CMainDlg::showEvent(QShowEvent* event) {
 }
 
 void CMainDlg::changeEvent(QEvent* event) {
+    // Minimized by the user from the desktop (the start-up's own minimize does not count).
+    if (event->type() == QEvent::WindowStateChange && started_ && isMinimized()) timers_->CancelAutoClose();
     // Brought back from the task bar by the desktop.
     if (event->type() == QEvent::WindowStateChange && isVisible() && !isMinimized())
         parked_ = false;

@@ -13,6 +13,7 @@
 #include "engine/CookieEngine.h"
 #include "shell/MainLayout.h"
 #include "shell/Settings.h"
+#include "signatures/SignatureMaker.h"
 
 class QMenu;
 class QPlainTextEdit;
@@ -21,6 +22,10 @@ class QSystemTrayIcon;
 namespace qp {
 
 class CHoverButton;
+class CMainTimers;
+class IClock;
+class ITimers;
+class QtTimers;
 struct LoadedSkin;
 struct SearchSession;
 
@@ -36,12 +41,16 @@ struct MainDlgServices {
     std::function<bool(FontStructure&)> chooseFont;
     // The update check, the last step of the start-up, given the window's arm-deselect step.
     std::function<void(const std::function<void()>& armDeselect)> updateCheck;
+    // The window's timers and the clock the coffee break reads; null: Qt's timers and the
+    // engine's clock.
+    ITimers* timers = nullptr;
+    IClock* clock = nullptr;
 };
 
 // The skinned main window: one cookie in a read-only text area, eleven image buttons, a
 // size that follows the cookie font and the number of lines of the cookie, the tray icon and
 // its menu. Every command runs on the one engine.
-class CMainDlg : public QDialog {
+class CMainDlg : public QDialog, public ISignatureView {
     Q_OBJECT
 public:
     CMainDlg(CCookieEngine& engine, MainDlgServices services, QWidget* parent = nullptr);
@@ -54,7 +63,7 @@ public:
     // Fetches a cookie as the engine's fetch request says and shows it.
     void ShowNewCookie();
     // Shows `text` (CR LF line ends) and lays the window out.
-    void ShowCookieText(const std::string& text);
+    void ShowCookieText(const std::string& text) override;
 
     // Commands of the buttons, the keys and the tray menu.
     void OnNew();
@@ -72,6 +81,12 @@ public:
     void OnMinimize();
     void OnRestore();
     void OnHelp();
+    // The tray's "&Quiplark..." entry: the About dialog.
+    void OnAbout();
+
+    // The auto close, coffee break, deselect and regular signature timers. The configuration
+    // command brackets its dialog with ConfigurationOpens() and ConfigurationClosed().
+    CMainTimers& Timers() { return *timers_; }
 
     // Task bar and tray: 1 task bar only, 2 tray only, 4 both.
     void ApplyTaskBarMode(int mode);
@@ -127,6 +142,8 @@ private:
     int ShownLineCount() const;
     void MeasureWithoutFont();
     void ArmDeselect();
+    void BreakStarts();
+    void BreakEnds();
     void TraceState();
     Rect WorkArea() const;
     template <typename F>
@@ -150,6 +167,9 @@ private:
     bool noTrayTold_ = false;  // the missing notification area is told once per run
     bool saved_ = false;
     bool cookieShown_ = true;  // the text area shows a cookie, not a notice
+    bool started_ = false;     // Initialise has run to its end
+    std::unique_ptr<QtTimers> ownTimers_;  // when the services bring no timers
+    std::unique_ptr<CMainTimers> timers_;
 };
 
 }  // namespace qp
