@@ -13,6 +13,8 @@
 #include "engine/CookieEngine.h"
 #include "shell/MainLayout.h"
 #include "shell/Settings.h"
+#include "signatures/SignatureMaker.h"
+#include "skins/SkinLoader.h"
 
 class QMenu;
 class QPlainTextEdit;
@@ -39,7 +41,7 @@ struct MainDlgServices {
 // The skinned main window: one cookie in a read-only text area, eleven image buttons, a
 // size that follows the cookie font and the number of lines of the cookie, the tray icon and
 // its menu. Every command runs on the one engine.
-class CMainDlg : public QDialog {
+class CMainDlg : public QDialog, public ISignatureView {
     Q_OBJECT
 public:
     CMainDlg(CCookieEngine& engine, MainDlgServices services, QWidget* parent = nullptr);
@@ -52,7 +54,7 @@ public:
     // Fetches a cookie as the engine's fetch request says and shows it.
     void ShowNewCookie();
     // Shows `text` (CR LF line ends) and lays the window out.
-    void ShowCookieText(const std::string& text);
+    void ShowCookieText(const std::string& text) override;
 
     // Commands of the buttons, the keys and the tray menu.
     void OnNew();
@@ -70,6 +72,13 @@ public:
     void OnMinimize();
     void OnRestore();
     void OnHelp();
+    // The configuration dialog; afterwards the settings are applied and stored.
+    void OnConfig();
+    // Select Skin from the tray menu: the skin dialog, then the chosen skin at once.
+    void OnSelectSkin();
+    // The skin-reload request: loads and shows the skin CurrentSkinName names.
+    void ReloadSkin();
+    const LoadedSkin* Skin() const { return skin_.get(); }
 
     // Task bar and tray: 1 task bar only, 2 tray only, 4 both.
     void ApplyTaskBarMode(int mode);
@@ -103,7 +112,10 @@ protected:
 
 private:
     bool FirstRun();
-    bool LoadSkinNow(bool randomAllowed);
+    bool LoadSkinNow(SkinLoadFlags flags);
+    // The font chosen in the configuration dialog, while `changed`: tested against the
+    // screen (the chooser again until one fits), then shown.
+    void ApplyFontChange(bool changed);
     void CreateButtons();
     void MakeTrayMenu();
     void PlaceSmallButtons();
