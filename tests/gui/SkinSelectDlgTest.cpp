@@ -280,6 +280,40 @@ private slots:
         QVERIFY(dlg->isVisible());
     }
 
+    // A stored skin whose folder is gone: told so at start-up, then the dialog; the skin
+    // chosen there is shown and stored. Cancelled there, the program ends.
+    void missingSkinAtStartUpOffersTheDialog() {
+        if (!StageReady()) QSKIP("QUIPLARK_STAGE does not hold a staged install folder");
+        {
+            MainEnv env;
+            env.StoreSettings([](Settings& s) { s.CurrentSkinName.set("Gone"); });
+            ModalSteps steps({{"IDD_SKIN_SELECT",
+                               [](QWidget* d) {
+                                   QCOMPARE(Entries(d), QStringList({"-Default-"}));
+                                   ClickButton(d, "IDC_SKIN_OK");
+                               }}},
+                             5000);
+            auto dlg = env.Start();
+            QVERIFY(dlg);
+            QVERIFY(steps.AllDone());
+            QVERIFY(env.scripted.messages.Saw("Skin \"" +
+                                              SkinPicturePath(env.install.path(), "Gone") +
+                                              "\" could not be opened."));
+            QCOMPARE(dlg->Skin()->name, std::string("-Default-"));
+            Settings stored;
+            QVERIFY(LoadSettings(stored, env.store));
+            QCOMPARE(stored.CurrentSkinName.str(), std::string("-Default-"));
+        }
+        {
+            MainEnv env;
+            env.StoreSettings([](Settings& s) { s.CurrentSkinName.set("Gone"); });
+            ModalSteps steps(
+                {{"IDD_SKIN_SELECT", [](QWidget* d) { ClickButton(d, "IDC_SKIN_CANCEL"); }}}, 5000);
+            QVERIFY(!env.Start());
+            QVERIFY(steps.AllDone());
+        }
+    }
+
     // A random skin at each start, chosen from the clock: two starts in the same second
     // draw the same skin; the pick replaces the stored name.
     void randomSkinAtStartUp() {
