@@ -110,9 +110,11 @@ void CSignaturesPage::BuildControls() {
     spinLayout->setSpacing(0);
     up_ = new QToolButton(spin);
     up_->setObjectName("IDC_SIGNATURE_SPIN_UP");
+    up_->setAccessibleName("One minute more");
     up_->setArrowType(Qt::UpArrow);
     down_ = new QToolButton(spin);
     down_->setObjectName("IDC_SIGNATURE_SPIN_DOWN");
+    down_->setAccessibleName("One minute less");
     down_->setArrowType(Qt::DownArrow);
     for (QToolButton* b : {up_, down_}) {
         b->setAutoRepeat(true);
@@ -163,6 +165,12 @@ void CSignaturesPage::BuildControls() {
     personal2_ = MakeEdit(group, "IDC_PERSONAL2",
                           "Enter the second line of your personal signature prepends the cookie.");
     for (QLineEdit* e : {file_, personal1_, personal2_}) e->setMaxLength(kTextLimit);
+    // Names for a screen reader where the labels do not say enough.
+    minutes_->setAccessibleName("Minutes between new signatures");
+    file_->setAccessibleName("Signature file location");
+    browse_->setAccessibleName("Browse for the signature file");
+    personal1_->setAccessibleName("First personal line");
+    personal2_->setAccessibleName("Second personal line");
 
     auto* locationLabel = new QLabel("Location:", group);
     auto* formatLabel = new QLabel("Format:", group);

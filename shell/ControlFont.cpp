@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include <QComboBox>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -98,8 +101,30 @@ bool ChooseCookieFont(FontStructure& font, QWidget* parent) {
     // shows the pixel size in points at the screen's resolution.
     QFont initial = FontFromStructure(font);
     initial.setFamily(QFontInfo(initial).family());
-    const QFont chosen = QFontDialog::getFont(&ok, initial, parent, "Font - Quiplark");
-    if (ok) font = StructureFromFont(chosen);
+    QFontDialog dialog(initial, parent);
+    dialog.setWindowTitle("Font - Quiplark");
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    // Face, style and size only: no effects and no writing system to choose.
+    // The sample keeps the room the effects had beside it.
+    QGroupBox* effects = nullptr;
+    QGroupBox* sample = nullptr;
+    for (QGroupBox* box : dialog.findChildren<QGroupBox*>()) {
+        const QString title = box->title().remove('&');
+        if (title == "Effects") effects = box;
+        if (title == "Sample") sample = box;
+    }
+    if (effects) {
+        if (sample) sample->setMinimumHeight(effects->sizeHint().height());
+        effects->hide();
+    }
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (auto* combo = qobject_cast<QComboBox*>(label->buddy())) {
+            label->hide();
+            combo->hide();
+        }
+    }
+    ok = dialog.exec() == QDialog::Accepted;
+    if (ok) font = StructureFromFont(dialog.selectedFont());
     return ok;
 }
 

@@ -23,6 +23,7 @@
 
 #include "config/Autostart.h"
 #include "controls/AboutDlg.h"
+#include "config/ConfigDlg.h"
 #include "controls/HoverButton.h"
 #include "controls/Pictures.h"
 #include "controls/PopupText.h"
@@ -38,6 +39,7 @@
 #include "shell/ShellIds.h"
 #include "shell/MainSkin.h"
 #include "shell/MainTimers.h"
+#include "skins/SkinSelectDlg.h"
 
 namespace qp {
 
@@ -48,6 +50,8 @@ constexpr char kBreakText[] =
     "Hi! It's me, Quiplark...\r\nWhy should you work so hard? Please - \r\nTake a break now!";
 constexpr int kBreakBalloonWidth = 160, kBreakBalloonHeight = 150;
 constexpr unsigned kBreakBalloonSeconds = 15;
+constexpr char kFontTooLarge[] =
+    "Your display is not configured\r\nfor this kind of font size!\r\nTry a smaller font...";
 constexpr char kNoTrayText[] =
     "There is no notification area (system tray) on this desktop.\r\n"
     "Quiplark is minimized to the task bar instead,\r\nso that you can bring it back from there.";
@@ -148,7 +152,7 @@ bool CMainDlg::Initialise() {
         return false;
     }
     engine_.initialised = true;
-    if (!LoadSkinNow(true)) return false;
+    if (!LoadSkinNow({.allowRandom = true})) return false;
     text_->setFont(cookieFont_);
 
     CreateButtons();
@@ -166,6 +170,7 @@ bool CMainDlg::Initialise() {
     engine_.fetchRequest = kFetchRandom;
     ShowNewCookie();
     if (engine_.settings.MinimizeStartup == 1) OnMinimize();
+    if (engine_.settings.SignatureOnStartup == 1) MakeSignature(engine_, this);
     timers_->StartRegularSignature();
     ArmDeselect();
     if (engine_.settings.WindowsOnTop == 1) setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -180,7 +185,7 @@ bool CMainDlg::Initialise() {
 bool CMainDlg::FirstRun() {
     auto* messages = engine_.seam().messages;
     for (;;) {
-        if (!LoadSkinNow(false)) return false;
+        if (!LoadSkinNow({})) return false;
         FontStructure chosen = engine_.settings.FontStructure;
         if (!engine_.initialised && chosen.Face().empty()) {
             chosen.SetFace("Courier New");
@@ -242,9 +247,7 @@ void CMainDlg::CreateButtons() {
     connect(buttons_[kExit], &QAbstractButton::clicked, this, &CMainDlg::close);
     connect(buttons_[kOk], &QAbstractButton::clicked, this, &QDialog::accept);
     connect(buttons_[kFind], &QAbstractButton::clicked, this, &CMainDlg::OnFind);
-    // The configuration window comes later; its button is guarded like the rest and does
-    // nothing meanwhile.
-    connect(buttons_[kConfig], &QAbstractButton::clicked, this, [this] { Guarded([] {}); });
+    connect(buttons_[kConfig], &QAbstractButton::clicked, this, &CMainDlg::OnConfig);
 
     // Single keys as the shortcuts list gives them; Alt+I and Alt+O are the captions'
     // mnemonics, which the buttons handle themselves.
@@ -275,10 +278,23 @@ void CMainDlg::UpdateHistoryButtons() {
     buttons_[kPrev]->setEnabled(engine_.backCount != 1);
 }
 
-bool CMainDlg::LoadSkinNow(bool randomAllowed) {
-    auto loaded = LoadSkinForWindow(engine_, randomAllowed);
-    if (!loaded) return false;
-    skin_ = std::move(loaded);
+bool CMainDlg::LoadSkinNow(SkinLoadFlags flags) {
+    auto chooser = [this](const std::string& current) {
+        // Over the configuration dialog when it asked for the skin; on-top is dropped then.
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) SetOnTop(false);
+        auto chosen = SelectSkin(engine_.installFolder, *engine_.seam().messages, current, modal ? modal : this);
+        if (!modal) SetOnTop(true);
+        return chosen;
+    };
+    SkinLoadResult result = LoadSkinForWindow(engine_, flags, chooser, services_.store);
+    if (!result.skin) {
+        // Cancelled: a window that has a skin keeps it and its name (also after a failed
+        // reload from the configuration, which would otherwise end the program unsaved).
+        if (skin_) engine_.settings.CurrentSkinName.set(skin_->name);
+        return skin_ != nullptr;
+    }
+    skin_ = std::make_unique<LoadedSkin>(std::move(*result.skin));
     if (text_) ApplySkinToText(*skin_, text_);
     if (buttons_[0]) ApplySkinToButtons(*skin_, buttons_);
     update();
@@ -532,6 +548,52 @@ void CMainDlg::SetOnTop(bool restore) {
     if (visible) show();
 }
 
+void CMainDlg::OnConfig() {
+    Guarded([this] {
+        SetOnTop(false);
+        timers_->ConfigurationOpens();
+        ConfigServices config{services_.store, services_.chooseFont, [this] { ReloadSkin(); },
+                              [this] { AddTrayIcon(); }, [this] { RemoveTrayIcon(); }, this};
+        bool fontChanged = false;
+        {
+            CConfigDlg dialog(engine_, std::move(config), this);
+            dialog.exec();
+            fontChanged = dialog.FontChanged();
+        }
+        ApplyFontChange(fontChanged);
+        if (services_.store) SaveSettings(engine_.settings, *services_.store);
+        ApplyTaskBarMode(engine_.settings.TrayPosition);
+        timers_->ConfigurationClosed();  // arms the deselect too
+        SetOnTop(true);
+    });
+}
+
+void CMainDlg::ApplyFontChange(bool changed) {
+    auto& s = engine_.settings;
+    while (changed) {
+        const QFont font = FontFromStructure(s.FontStructure);
+        const FontFit fit = MeasureCookieFont(font, WorkArea());
+        if (fit.fits) {
+            s.WinSizeX = fit.winSizeX;
+            s.WinSizeY = fit.winSizeY;
+            cookieFont_ = font;
+            text_->setFont(font);
+            Layout();
+            PlaceSmallButtons();
+            repaint();
+            return;
+        }
+        engine_.seam().messages->Show(kFontTooLarge, kProductCaption, MsgButtons::Ok, MsgIcon::None, true);
+        if (!services_.chooseFont) return;
+        FontStructure chosen = s.FontStructure;
+        if (services_.chooseFont(chosen)) s.FontStructure = chosen;
+    }
+}
+
+void CMainDlg::OnSelectSkin() { LoadSkinNow({.handOverImages = true, .offerDialog = true}); }
+
+void CMainDlg::ReloadSkin() { LoadSkinNow({.handOverImages = true}); }
+
 void CMainDlg::OnInfo() {
     if (services_.runInfo) services_.runInfo();
     ArmDeselect();
@@ -641,7 +703,6 @@ void CMainDlg::MakeTrayMenu() {
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    // The Select Skin window comes later; its entry does nothing meanwhile.
     add("&Quiplark...", "ID_TRAY_ABOUT", [this] { OnAbout(); });
     add("&Restore", "ID_TRAY_RESTORE", [this] { OnRestore(); });
     trayMenu_->addSeparator();
@@ -651,8 +712,8 @@ void CMainDlg::MakeTrayMenu() {
     help->setFont(bold);
     trayMenu_->setDefaultAction(help);
     trayMenu_->addSeparator();
-    add("Select S&kin...", "ID_TRAY_SKIN", [] {});
-    add("&Configuration...", "ID_TRAY_CONFIG", [this] { Guarded([] {}); });
+    add("Select S&kin...", "ID_TRAY_SKIN", [this] { OnSelectSkin(); });
+    add("&Configuration...", "ID_TRAY_CONFIG", [this] { OnConfig(); });
     add("C&omposer...", "ID_TRAY_COMPOSER", [this] { OnComposer(); });
     trayMenu_->addSeparator();
     add("E&xit", "ID_TRAY_EXIT", [this] { accept(); });

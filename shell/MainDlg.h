@@ -14,6 +14,7 @@
 #include "shell/MainLayout.h"
 #include "shell/Settings.h"
 #include "signatures/SignatureMaker.h"
+#include "skins/SkinLoader.h"
 
 class QMenu;
 class QPlainTextEdit;
@@ -87,6 +88,13 @@ public:
     // The auto close, coffee break, deselect and regular signature timers. The configuration
     // command brackets its dialog with ConfigurationOpens() and ConfigurationClosed().
     CMainTimers& Timers() { return *timers_; }
+    // The configuration dialog; afterwards the settings are applied and stored.
+    void OnConfig();
+    // Select Skin from the tray menu: the skin dialog, then the chosen skin at once.
+    void OnSelectSkin();
+    // The skin-reload request: loads and shows the skin CurrentSkinName names.
+    void ReloadSkin();
+    const LoadedSkin* Skin() const { return skin_.get(); }
 
     // Task bar and tray: 1 task bar only, 2 tray only, 4 both.
     void ApplyTaskBarMode(int mode);
@@ -120,7 +128,10 @@ protected:
 
 private:
     bool FirstRun();
-    bool LoadSkinNow(bool randomAllowed);
+    bool LoadSkinNow(SkinLoadFlags flags);
+    // The font chosen in the configuration dialog, while `changed`: tested against the
+    // screen (the chooser again until one fits), then shown.
+    void ApplyFontChange(bool changed);
     void CreateButtons();
     void MakeTrayMenu();
     void PlaceSmallButtons();

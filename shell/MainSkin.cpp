@@ -4,20 +4,17 @@
 #include <QPlainTextEdit>
 
 #include "controls/HoverButton.h"
-#include "shell/RegistryKey.h"
 
 namespace qp {
 
-std::unique_ptr<LoadedSkin> LoadSkinForWindow(CCookieEngine& engine, bool randomAllowed) {
-    SkinLoadFlags flags;
-    flags.allowRandom = randomAllowed;
-    SkinLoadResult result = LoadSkin(engine, flags);
-    if (result.outcome != SkinLoadOutcome::Loaded || !result.skin) return nullptr;
-    if (result.saveSettings) {
-        CRegistryKey store;
-        SaveSettings(engine.settings, store);
-    }
-    return std::make_unique<LoadedSkin>(std::move(*result.skin));
+SkinLoadResult LoadSkinForWindow(CCookieEngine& engine, SkinLoadFlags flags, const SkinChooser& chooser,
+                                 ISettingsStore* store) {
+    SkinLoadHooks hooks;
+    hooks.chooseSkin = chooser;
+    SkinLoadResult result = LoadSkin(engine, flags, hooks);
+    if (result.outcome == SkinLoadOutcome::Loaded && result.skin && result.saveSettings && store)
+        SaveSettings(engine.settings, *store);
+    return result;
 }
 
 void ApplySkinToButtons(const LoadedSkin& skin, const std::array<CHoverButton*, 11>& buttons) {

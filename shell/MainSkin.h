@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/CookieEngine.h"
+#include "skins/SkinLoader.h"
 #include "skins/SkinPainter.h"
 
 class QPlainTextEdit;
@@ -13,10 +14,11 @@ namespace qp {
 
 class CHoverButton;
 
-// Loads the skin named by the settings for the main window. `randomAllowed` lets
-// RandomSkinAtStartup choose one. Null when the user cancelled the skin dialog that follows
-// a failed load: the program then ends.
-std::unique_ptr<LoadedSkin> LoadSkinForWindow(CCookieEngine& engine, bool randomAllowed);
+// Loads the skin named by the settings for the main window as `flags` say, with `chooser`
+// as the skin dialog. A name chosen in the dialog is saved with all settings to `store`
+// (when there is one) once its skin has loaded.
+SkinLoadResult LoadSkinForWindow(CCookieEngine& engine, SkinLoadFlags flags, const SkinChooser& chooser,
+                                 ISettingsStore* store);
 
 // Gives each of the eleven buttons (in the skin's button order) its three pictures.
 void ApplySkinToButtons(const LoadedSkin& skin, const std::array<CHoverButton*, 11>& buttons);

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QWidget>
+
+namespace qp {
+
+// The Make Cookies page: how to bake a cookie file of one's own, as a fixed text that never
+// shows selected.
+class CMakeCookiesPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit CMakeCookiesPage(QWidget* parent = nullptr);
+};
+
+// The text the page shows (CR LF line ends).
+extern const char kMakeCookiesText[];
+
+}  // namespace qp

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QWidget>
+
+namespace qp {
+
+// The Shortcuts page: the keyboard shortcuts of the main window, as a fixed text that never
+// shows selected.
+class CShortcutsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit CShortcutsPage(QWidget* parent = nullptr);
+};
+
+// The text the page shows (CR LF line ends).
+extern const char kShortcutsText[];
+
+}  // namespace qp
