@@ -46,7 +46,7 @@ stored_skin() { reg_value CurrentSkinName | sed 's/^hex://' | cut -d, -f1-8 | tr
 # Tab to the page `n` steps on; Ctrl+Tab is the sheet's own key for it.
 next_page() { keys "$config" ctrl+Tab; sleep 0.3; }
 # The launch box on the Miscellaneous page: its place in the tab order from the sheet's tabs.
-toggle_launch() { keys "$config" Tab Tab Tab Tab Tab Tab Tab space; }
+toggle_launch() { keys "$config" Tab Tab Tab Tab Tab Tab Tab Tab space; }
 
 echo "== open the configuration with c"
 start
