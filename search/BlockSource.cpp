@@ -98,7 +98,7 @@ void ReadAheadBlockSource::PlanFiles(std::vector<FilePlan> plan) {
 IBlockSource::OpenedFile ReadAheadBlockSource::Open(std::int32_t file) {
     engineSource_.Close();
     Retire(std::move(current_));
-    const bool backwards = file <= file_;
+    const bool backwards = file < file_;
     file_ = -1;
     if (backwards || ahead_.empty()) {
         // A scan that starts again: nothing read ahead is of use.
@@ -184,12 +184,19 @@ void ReadAheadBlockSource::ReadAheadFollowing() {
 
 IBlockSource::Block ReadAheadBlockSource::Decode(std::uint32_t block) {
     if (oneThread_ || !current_) return engineSource_.Decode(block);
-    const DecodedBlock d = current_->Decode(block);
+    // The workers take on the files after this one while this block is still being decoded.
+    current_->Start(block);
     ReadAheadFollowing();
+    const DecodedBlock d = current_->Decode(block);
     // As the engine's source reports them: a block it cannot locate or read whole is missing.
     if (d.status == qp::BlockStatus::Missing || d.unreadable) return {};
     if (d.status == qp::BlockStatus::Damaged) return {{}, BlockStatus::Damaged};
     return {d.text, BlockStatus::Ok};
+}
+
+void ReadAheadBlockSource::CloseFile() {
+    engineSource_.Close();
+    Retire(std::move(current_));
 }
 
 void ReadAheadBlockSource::Close() {

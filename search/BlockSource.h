@@ -93,6 +93,8 @@ public:
     Block Decode(std::uint32_t block) override;
     // Closes the open file and drops everything read ahead.
     void Close() override;
+    // Closes the open file only: what is read ahead of the files after it, and the plan, stay.
+    void CloseFile();
 
     // The blocks that will be asked for, file by file in ascending file order, each file's
     // blocks ascending. Until Close, only these files and blocks are read ahead; other blocks
