@@ -151,6 +151,13 @@ void CBlockReadAhead::Close() {
     blocks_ = 0;
 }
 
+void CBlockReadAhead::Abandon() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    AbandonBefore(UINT64_MAX);
+    started_ = false;
+    next_ = scheduled_ = 0;
+}
+
 void CBlockReadAhead::Plan(std::vector<std::uint32_t> blocks) {
     std::unique_lock<std::mutex> lock(mutex_);
     AbandonBefore(UINT64_MAX);

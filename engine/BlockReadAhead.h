@@ -129,6 +129,10 @@ public:
 
     // Stops the read-ahead, waits for the blocks being decoded and closes the file.
     void Close();
+    // Stops the read-ahead without waiting: blocks not started are dropped, the ones being
+    // decoded end on their own. The file stays open until the next Open, Attach or Close (or
+    // the end of this object), which wait for them; Decode works on as after a fresh start.
+    void Abandon();
 
 private:
     enum class SlotState { Idle, Pending, Done };

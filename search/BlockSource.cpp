@@ -67,8 +67,9 @@ unsigned ReadAheadBlockSource::Threads() const {
 
 std::unique_ptr<CBlockReadAhead> ReadAheadBlockSource::NewReader() {
     if (!spare_.empty()) {
-        std::unique_ptr<CBlockReadAhead> r = std::move(spare_.back());
-        spare_.pop_back();
+        // The one retired longest ago: its last blocks have most likely ended.
+        std::unique_ptr<CBlockReadAhead> r = std::move(spare_.front());
+        spare_.pop_front();
         return r;
     }
     return std::make_unique<CBlockReadAhead>(*pool_, CBlockReadAhead::kAheadPerThread,
@@ -77,7 +78,9 @@ std::unique_ptr<CBlockReadAhead> ReadAheadBlockSource::NewReader() {
 
 void ReadAheadBlockSource::Retire(std::unique_ptr<CBlockReadAhead> reader) {
     if (!reader) return;
-    reader->Close();
+    // No waiting for the blocks being decoded: a Find Next that stops in the first block it
+    // asked for does not wait for the blocks after it.
+    reader->Abandon();
     if (spare_.size() < kSpareReaders) spare_.push_back(std::move(reader));
 }
 

@@ -129,7 +129,7 @@ private:
     std::int32_t file_ = -1;                    // the open file, -1 none
     std::deque<Ahead> ahead_;                   // files after it, read ahead, ascending
     std::int32_t nextAhead_ = 0;                // the next file to consider reading ahead
-    std::vector<std::unique_ptr<CBlockReadAhead>> spare_;
+    std::deque<std::unique_ptr<CBlockReadAhead>> spare_;  // retired readers, oldest first
     bool planned_ = false;
     std::vector<FilePlan> plan_;
     std::size_t takenAhead_ = 0;
