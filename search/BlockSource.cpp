@@ -148,6 +148,7 @@ IBlockSource::OpenedFile ReadAheadBlockSource::Open(std::int32_t file) {
         }
     }
     current_ = std::move(reader);
+    currentAsked_ = false;
     // A file scanned by blocks starts its own read-ahead at the first block asked for; while
     // any other is scanned the workers take on the files after it.
     if (!current_ || r.speedup || (planned_ && (!blocks || blocks->empty())))
@@ -156,7 +157,8 @@ IBlockSource::OpenedFile ReadAheadBlockSource::Open(std::int32_t file) {
 }
 
 void ReadAheadBlockSource::ReadAheadFollowing() {
-    if (current_ && !current_->AllHandedOut()) return;  // the open file keeps the workers busy
+    // The open file's own read-ahead keeps the workers busy until it has handed out its blocks.
+    if (current_ && currentAsked_ && !current_->AllHandedOut()) return;
     const std::uint64_t room =
         static_cast<std::uint64_t>(pool_->Threads()) * CBlockReadAhead::kAheadPerThread;
     std::uint64_t outstanding = current_ ? current_->Outstanding() : 0;
@@ -189,6 +191,7 @@ IBlockSource::Block ReadAheadBlockSource::Decode(std::uint32_t block) {
     if (oneThread_ || !current_) return engineSource_.Decode(block);
     // The workers take on the files after this one while this block is still being decoded.
     current_->Start(block);
+    currentAsked_ = true;
     ReadAheadFollowing();
     const DecodedBlock d = current_->Decode(block);
     // As the engine's source reports them: a block it cannot locate or read whole is missing.

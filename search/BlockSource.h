@@ -126,6 +126,7 @@ private:
     std::unique_ptr<WorkerPool> pool_;
     BlockDecoders decoders_;
     std::unique_ptr<CBlockReadAhead> current_;  // the open file's blocks
+    bool currentAsked_ = false;                 // a block of it has been asked for
     std::int32_t file_ = -1;                    // the open file, -1 none
     std::deque<Ahead> ahead_;                   // files after it, read ahead, ascending
     std::int32_t nextAhead_ = 0;                // the next file to consider reading ahead
