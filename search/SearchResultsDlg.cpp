@@ -255,6 +255,8 @@ CSearchResultsDlg::CSearchResultsDlg(CCookieEngine& engine, CSearchEngine& searc
             move(CSearchDlg::FirstPlacement(parent->frameGeometry(), size(),
                                             screen->availableGeometry()));
     }
+    // The main window sizes itself for each hit it shows: this dialog keeps out of its way.
+    if (parent) new OwnerClearance(this, parent);
 
     const std::vector<SearchHit>& hits = search_.Hits();
     const std::size_t listed = std::min<std::size_t>(hits.size(), kMaxListed);
