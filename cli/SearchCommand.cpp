@@ -77,8 +77,13 @@ int Usage(const char* problem) {
 std::string DevText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    std::size_t from = 0;
+    for (std::size_t cr = text.find("\r\n"); cr != std::string_view::npos;
+         cr = text.find("\r\n", from)) {
+        out.append(text.substr(from, cr - from));
+        from = cr + 1;  // the LF stays
+    }
+    out.append(text.substr(from));
     return out;
 }
 
@@ -191,7 +196,8 @@ int RunSearchCommand(const std::vector<std::string>& args, AnswerPolicy policy, 
     options.hitLimit = 0;
     options.keepHits = false;
     options.onHit = [&](const SearchHit& hit, std::string_view text) {
-        const std::string cookie = DevText(text);
+        // The cookie's own text is needed only to print it whole or to look for excluded words.
+        const std::string cookie = full || !exclusions.empty() ? DevText(text) : std::string();
         if (!exclusions.empty() && IsExcluded(cookie, exclusions)) return;
         ++found;
         if (full) {
