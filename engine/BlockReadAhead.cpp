@@ -158,6 +158,15 @@ void CBlockReadAhead::Abandon() {
     next_ = scheduled_ = 0;
 }
 
+bool CBlockReadAhead::CloseIfIdle() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (pending_ != 0) return false;
+    }
+    Close();
+    return true;
+}
+
 void CBlockReadAhead::Plan(std::vector<std::uint32_t> blocks) {
     std::unique_lock<std::mutex> lock(mutex_);
     AbandonBefore(UINT64_MAX);

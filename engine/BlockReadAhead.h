@@ -133,6 +133,8 @@ public:
     // decoded end on their own. The file stays open until the next Open, Attach or Close (or
     // the end of this object), which wait for them; Decode works on as after a fresh start.
     void Abandon();
+    // Closes the file when no block of it is being decoded; false (and nothing done) else.
+    bool CloseIfIdle();
 
 private:
     enum class SlotState { Idle, Pending, Done };

@@ -216,6 +216,9 @@ void ReadAheadBlockSource::Close() {
     nextAhead_ = 0;
     planned_ = false;
     plan_.clear();
+    // Between runs no file is held open, except by a reader whose last block is still being
+    // decoded; it lets go when it is used again or goes.
+    for (auto& r : spare_) r->CloseIfIdle();
 }
 
 }  // namespace qp

@@ -67,6 +67,14 @@ TEST_F(ReadAheadSource, FilesThatFollowAreTakenFromTheReadAhead) {
               (std::vector<Place>{{0, 3}, {0, 249}, {1, 120}, {2, 0}, {2, 119}}));
     EXPECT_EQ(source.inner.FilesTakenAhead(), 2u);
     EXPECT_TRUE(scripted.messages.shown.empty());
+    // Once the run is over no cookie file is held open.
+    std::size_t held = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const auto target = std::filesystem::read_symlink(fd.path(), ec);
+        if (!ec && target.string().find(dir.path()) == 0) ++held;
+    }
+    EXPECT_EQ(held, 0u);
 }
 
 // A file changed between its read-ahead and the engine's opening of it: the blocks are those
