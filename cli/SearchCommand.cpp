@@ -22,6 +22,7 @@ constexpr int kFound = 0;
 constexpr int kNothingFound = 1;
 constexpr int kTrouble = 2;  // a usage error, or a file that could not be searched
 constexpr int kInterrupted = 130;
+constexpr unsigned long kMaxThreads = 1024;
 
 volatile std::sig_atomic_t g_interrupted = 0;
 extern "C" void OnSearchInterrupt(int) {
@@ -76,8 +77,13 @@ int Usage(const char* problem) {
 std::string DevText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    std::size_t from = 0;
+    for (std::size_t cr = text.find("\r\n"); cr != std::string_view::npos;
+         cr = text.find("\r\n", from)) {
+        out.append(text.substr(from, cr - from));
+        from = cr + 1;  // the LF stays
+    }
+    out.append(text.substr(from));
     return out;
 }
 
@@ -109,6 +115,7 @@ bool Searchable(const std::string& path) {
 int RunSearchCommand(const std::vector<std::string>& args, AnswerPolicy policy, bool quiet) {
     bool any = false, full = false;
     std::string folder = ".", excludeFile;
+    unsigned threads = 0;
     std::vector<std::string> words, dats;
     bool datsFollow = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -121,6 +128,14 @@ int RunSearchCommand(const std::vector<std::string>& args, AnswerPolicy policy, 
             any = true;
         } else if (a == "--full") {
             full = true;
+        } else if (a == "--threads") {
+            if (i + 1 >= args.size()) return Usage("--threads needs a value");
+            const std::string& v = args[++i];
+            char* end = nullptr;
+            const unsigned long n = std::strtoul(v.c_str(), &end, 10);
+            if (v.empty() || v[0] == '-' || *end != '\0' || n > kMaxThreads)
+                return Usage(("bad thread count " + v).c_str());
+            threads = static_cast<unsigned>(n);
         } else if (a == "--install-folder" || a == "--exclude-file") {
             if (i + 1 >= args.size()) return Usage((a + " needs a value").c_str());
             (a == "--install-folder" ? folder : excludeFile) = args[++i];
@@ -170,6 +185,7 @@ int RunSearchCommand(const std::vector<std::string>& args, AnswerPolicy policy, 
     SystemClock clock;
     CCookieEngine engine(Seam{&messages, &progress, &dialogs, &process, &clock});
     engine.installFolder = folder;
+    engine.workerThreads = threads;
     CSearchEngine search(engine);
     search.SetMode(any ? SearchMode::MatchAny : SearchMode::MatchAll);
     search.SetQueryText(query);
@@ -180,7 +196,8 @@ int RunSearchCommand(const std::vector<std::string>& args, AnswerPolicy policy, 
     options.hitLimit = 0;
     options.keepHits = false;
     options.onHit = [&](const SearchHit& hit, std::string_view text) {
-        const std::string cookie = DevText(text);
+        // The cookie's own text is needed only to print it whole or to look for excluded words.
+        const std::string cookie = full || !exclusions.empty() ? DevText(text) : std::string();
         if (!exclusions.empty() && IsExcluded(cookie, exclusions)) return;
         ++found;
         if (full) {

@@ -11,7 +11,8 @@
 namespace qp::cli {
 
 inline constexpr char kSearchUsage[] =
-    "search [--any] [--full] [--install-folder DIR] [--exclude-file FILE] WORDS -- [DAT...]";
+    "search [--any] [--full] [--threads N] [--install-folder DIR] [--exclude-file FILE] WORDS -- "
+    "[DAT...]";
 inline constexpr char kSearchHelp[] =
     "Prints the cookies that hold all the WORDS (with --any: any of them), one line each:\n"
     "FILE<TAB>COOKIE<TAB>PREVIEW, where COOKIE counts from 1 and PREVIEW is the cookie's\n"
@@ -22,6 +23,7 @@ inline constexpr char kSearchHelp[] =
     "digits, punctuation and accented letters that end a word of the text are not compared.\n"
     "--exclude-file names a word exclusion list (Exclude.ini form); cookies holding a listed\n"
     "word are left out.\n"
+    "--threads N decodes cookie blocks on N threads (default 0: one per core; 1: all on one).\n"
     "Exit status: 0 when a cookie was found, 1 when none was, 2 for a usage error or a file\n"
     "that could not be searched, 130 when interrupted.";
 

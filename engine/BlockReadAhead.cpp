@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/CookieFormat.h"
@@ -80,14 +81,16 @@ CBlockReadAhead::CBlockReadAhead(unsigned threads, unsigned aheadPerThread)
     Setup(aheadPerThread);
 }
 
-CBlockReadAhead::CBlockReadAhead(WorkerPool& pool, unsigned aheadPerThread)
+CBlockReadAhead::CBlockReadAhead(WorkerPool& pool, unsigned aheadPerThread,
+                                 BlockDecoders* decoders)
     : threads_(pool.Threads()), pool_(&pool) {
+    if (decoders) decoders_ = decoders;
     Setup(aheadPerThread);
 }
 
 void CBlockReadAhead::Setup(unsigned aheadPerThread) {
     if (threads_ <= 1) return;
-    decoders_.resize(threads_);
+    if (decoders_->size() < threads_) decoders_->resize(threads_);
     slots_.resize(static_cast<std::size_t>(threads_) * std::max(aheadPerThread, 1u));
 }
 
@@ -140,10 +143,90 @@ void CBlockReadAhead::Close() {
         changed_.wait(lock, [this] { return pending_ == 0; });
         started_ = false;
         next_ = scheduled_ = 0;
+        planned_ = false;
+        plan_.clear();
     }
     if (file_.fd >= 0) ::close(file_.fd);
     file_ = BlockFile{};
     blocks_ = 0;
+}
+
+void CBlockReadAhead::Abandon() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    AbandonBefore(UINT64_MAX);
+    started_ = false;
+    next_ = scheduled_ = 0;
+}
+
+bool CBlockReadAhead::CloseIfIdle() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (pending_ != 0) return false;
+    }
+    Close();
+    return true;
+}
+
+void CBlockReadAhead::Plan(std::vector<std::uint32_t> blocks) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    AbandonBefore(UINT64_MAX);
+    changed_.wait(lock, [this] { return pending_ == 0; });
+    blocks.erase(std::remove_if(blocks.begin(), blocks.end(),
+                                [this](std::uint32_t b) { return b >= blocks_; }),
+                 blocks.end());
+    std::sort(blocks.begin(), blocks.end());
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+    plan_ = std::move(blocks);
+    planned_ = true;
+    started_ = false;
+    next_ = scheduled_ = 0;
+}
+
+std::uint64_t CBlockReadAhead::PlaceOf(std::uint32_t block) const {
+    if (!planned_) return block < blocks_ ? block : blocks_;
+    const auto it = std::lower_bound(plan_.begin(), plan_.end(), block);
+    return it != plan_.end() && *it == block ? static_cast<std::uint64_t>(it - plan_.begin())
+                                             : plan_.size();
+}
+
+void CBlockReadAhead::MoveTo(std::uint64_t seq) {
+    if (!started_ || seq < next_ || seq >= scheduled_) {
+        // A fresh start, a step back or a jump past everything handed out.
+        AbandonBefore(UINT64_MAX);
+        next_ = scheduled_ = seq;
+        started_ = true;
+    } else {
+        AbandonBefore(seq);
+        next_ = seq;
+    }
+}
+
+void CBlockReadAhead::Start(std::uint32_t block) {
+    if (file_.fd < 0 || slots_.empty()) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    const std::uint64_t seq = PlaceOf(block);
+    if (seq >= Length()) return;
+    MoveTo(seq);
+    Refill(lock);
+}
+
+std::uint64_t CBlockReadAhead::Outstanding() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return started_ ? scheduled_ - next_ : 0;
+}
+
+bool CBlockReadAhead::AllHandedOut() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return scheduled_ >= Length();
+}
+
+bool CBlockReadAhead::SameFileAs(int fd) const {
+    struct stat mine {}, theirs {};
+    if (file_.fd < 0 || fd < 0 || ::fstat(file_.fd, &mine) != 0 || ::fstat(fd, &theirs) != 0)
+        return false;
+    return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino &&
+           mine.st_size == theirs.st_size && mine.st_mtim.tv_sec == theirs.st_mtim.tv_sec &&
+           mine.st_mtim.tv_nsec == theirs.st_mtim.tv_nsec;
 }
 
 DecodedBlock CBlockReadAhead::DecodeHere(std::uint32_t block) {
@@ -156,9 +239,9 @@ DecodedBlock CBlockReadAhead::DecodeHere(std::uint32_t block) {
     return d;
 }
 
-void CBlockReadAhead::AbandonBefore(std::uint64_t block) {
+void CBlockReadAhead::AbandonBefore(std::uint64_t seq) {
     for (Slot& s : slots_) {
-        if (s.state == SlotState::Idle || s.block >= block) continue;
+        if (s.state == SlotState::Idle || s.seq >= seq) continue;
         if (s.state == SlotState::Pending)
             s.abandoned = true;
         else
@@ -169,13 +252,13 @@ void CBlockReadAhead::AbandonBefore(std::uint64_t block) {
 void CBlockReadAhead::Refill(std::unique_lock<std::mutex>& lock) {
     std::vector<std::size_t> handOut;
     const std::uint64_t window = slots_.size();
-    while (scheduled_ < blocks_ && scheduled_ < next_ + window) {
+    while (scheduled_ < Length() && scheduled_ < next_ + window) {
         const std::size_t i = static_cast<std::size_t>(scheduled_ % window);
         Slot& s = slots_[i];
         // Still held by a block the reader skipped, whose decoding has not ended yet.
         if (s.state != SlotState::Idle) break;
         if (s.text.empty()) s.text.resize(format::kMaxPlainBlock);
-        s.block = scheduled_++;
+        s.seq = scheduled_++;
         s.state = SlotState::Pending;
         ++pending_;
         handOut.push_back(i);
@@ -198,13 +281,13 @@ void CBlockReadAhead::Work(std::size_t i, unsigned worker) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         skip = s.abandoned;
-        block = s.block;
+        block = BlockAt(s.seq);
     }
     BlockStatus status = BlockStatus::Missing;
     bool unreadable = false;
     std::size_t length = 0;
     if (!skip) {
-        auto& decoder = decoders_[worker];
+        auto& decoder = (*decoders_)[worker];
         if (!decoder) decoder = std::make_unique<BlockDecoder>();
         status = DecodeBlock(file_, static_cast<std::uint32_t>(block), *decoder, s.text.data(),
                              length, unreadable);
@@ -225,28 +308,25 @@ void CBlockReadAhead::Work(std::size_t i, unsigned worker) {
 
 DecodedBlock CBlockReadAhead::Decode(std::uint32_t block) {
     if (file_.fd < 0) return {};
-    const std::uint64_t b = block;
     if (slots_.empty()) return DecodeHere(block);
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!started_ || b < next_ || b >= scheduled_) {
-        // A fresh start, a step back or a jump past everything handed out.
-        AbandonBefore(UINT64_MAX);
-        next_ = scheduled_ = b;
-        started_ = true;
-    } else {
-        AbandonBefore(b);
-        next_ = b;
-    }
-    // Beyond the blocks of the count, or the only block left: no worker is worth starting.
-    if (b >= blocks_ || (!pool_ && blocks_ - b <= 1)) {
-        if (b < blocks_) next_ = scheduled_ = b + 1;
+    const std::uint64_t seq = PlaceOf(block);
+    // Beyond the blocks of the count or outside the plan: decoded here, the read-ahead stays.
+    if (seq >= Length()) {
         lock.unlock();
         return DecodeHere(block);
     }
-    Slot& s = slots_[static_cast<std::size_t>(b % slots_.size())];
+    MoveTo(seq);
+    // The only block left and no pool yet: no worker is worth starting.
+    if (!pool_ && Length() - seq <= 1) {
+        next_ = scheduled_ = seq + 1;
+        lock.unlock();
+        return DecodeHere(block);
+    }
+    Slot& s = slots_[static_cast<std::size_t>(seq % slots_.size())];
     for (;;) {
         Refill(lock);
-        if (s.block == b && s.state == SlotState::Done && !s.abandoned) break;
+        if (s.seq == seq && s.state == SlotState::Done && !s.abandoned) break;
         changed_.wait(lock);
     }
     DecodedBlock d;

@@ -54,6 +54,10 @@ struct BlockDecoder {
     std::vector<std::uint8_t> compressed;
 };
 
+// One decoder per worker of a pool, made by the worker when it first needs one. Readers on
+// one pool may share a set: a worker number never runs two tasks at once.
+using BlockDecoders = std::vector<std::unique_ptr<BlockDecoder>>;
+
 // Locates, reads and decodes block `block` of `file` into `out` (at least
 // format::kMaxPlainBlock bytes), exactly as the engine's keep-open decoder does. Returns the
 // status; `length` receives the decoded length and `unreadable` what DecodedBlock says.
@@ -70,8 +74,12 @@ public:
     // Decodes on a pool of its own of `threads` workers (0: one per core). With 1, every block
     // is decoded on the calling thread when it is asked for, which is the reference behaviour.
     explicit CBlockReadAhead(unsigned threads = 0, unsigned aheadPerThread = kAheadPerThread);
-    // Decodes on `pool`, which must outlive this object; other users may share it.
-    explicit CBlockReadAhead(WorkerPool& pool, unsigned aheadPerThread = kAheadPerThread);
+    // Decodes on `pool`, which must outlive this object; other users may share it. With
+    // `decoders` (at least pool.Threads() entries, outliving this object) the workers use
+    // those decoders instead of a set of this reader's own, so that many short-lived readers
+    // on one pool do not each build a model per worker.
+    explicit CBlockReadAhead(WorkerPool& pool, unsigned aheadPerThread = kAheadPerThread,
+                             BlockDecoders* decoders = nullptr);
     ~CBlockReadAhead();
     CBlockReadAhead(const CBlockReadAhead&) = delete;
     CBlockReadAhead& operator=(const CBlockReadAhead&) = delete;
@@ -102,13 +110,36 @@ public:
     // until the next Decode, Open, Attach or Close. Without an open file every block is Missing.
     DecodedBlock Decode(std::uint32_t block);
 
+    // Restricts the read-ahead of the open file to `blocks` (ascending; blocks beyond the
+    // count are left out): only they are decoded ahead, in that order. Other blocks can still
+    // be asked for; they are decoded when asked. Holds until the next Open, Attach or Close.
+    void Plan(std::vector<std::uint32_t> blocks);
+    // Starts decoding ahead from `block` on without waiting for it, as if Decode(block) had
+    // been asked for; a later Decode of `block` takes what was decoded. Nothing happens in
+    // one-thread mode or for a block the read-ahead does not cover.
+    void Start(std::uint32_t block);
+    // Blocks handed to the workers and not yet passed by the reader (the block asked for
+    // last counts until the next one is asked for).
+    std::uint64_t Outstanding();
+    // Every block the read-ahead covers has been handed to the workers.
+    bool AllHandedOut();
+    // Whether `fd` is a descriptor of the very file this reader reads (same device, inode,
+    // size and modification time), so that its blocks can stand for that file's.
+    bool SameFileAs(int fd) const;
+
     // Stops the read-ahead, waits for the blocks being decoded and closes the file.
     void Close();
+    // Stops the read-ahead without waiting: blocks not started are dropped, the ones being
+    // decoded end on their own. The file stays open until the next Open, Attach or Close (or
+    // the end of this object), which wait for them; Decode works on as after a fresh start.
+    void Abandon();
+    // Closes the file when no block of it is being decoded; false (and nothing done) else.
+    bool CloseIfIdle();
 
 private:
     enum class SlotState { Idle, Pending, Done };
     struct Slot {
-        std::uint64_t block = 0;
+        std::uint64_t seq = 0;  // the block's place in the read-ahead's order
         SlotState state = SlotState::Idle;
         bool abandoned = false;  // the reader no longer wants it: back to Idle when its task ends
         BlockStatus status = BlockStatus::Missing;
@@ -120,8 +151,15 @@ private:
     void Setup(unsigned aheadPerThread);
     DecodedBlock DecodeHere(std::uint32_t block);
     void Work(std::size_t slot, unsigned worker);
-    void AbandonBefore(std::uint64_t block);  // with mutex_ held
+    void AbandonBefore(std::uint64_t seq);  // with mutex_ held
     void Refill(std::unique_lock<std::mutex>& lock);
+    // The read-ahead's order: its place `seq` holds block BlockAt(seq); Length() places.
+    std::uint64_t Length() const { return planned_ ? plan_.size() : blocks_; }
+    std::uint64_t BlockAt(std::uint64_t seq) const { return planned_ ? plan_[seq] : seq; }
+    // The place of `block` in the order, or Length() when the read-ahead does not cover it.
+    std::uint64_t PlaceOf(std::uint32_t block) const;
+    // Moves the reader to place `seq` (with mutex_ held), as Decode and Start do.
+    void MoveTo(std::uint64_t seq);
 
     unsigned threads_;
     WorkerPool* pool_ = nullptr;
@@ -134,12 +172,15 @@ private:
     std::unique_ptr<BlockDecoder> here_;
     std::vector<std::uint8_t> hereText_;
 
-    std::vector<std::unique_ptr<BlockDecoder>> decoders_;  // one per worker, made by the worker
+    BlockDecoders ownDecoders_;  // one per worker, made by the worker
+    BlockDecoders* decoders_ = &ownDecoders_;
+    bool planned_ = false;
+    std::vector<std::uint32_t> plan_;  // the blocks of a plan, ascending
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Slot> slots_;
-    std::uint64_t next_ = 0;       // blocks before this one are released
-    std::uint64_t scheduled_ = 0;  // blocks next_ .. scheduled_ - 1 have been handed out
+    std::uint64_t next_ = 0;       // places before this one are released
+    std::uint64_t scheduled_ = 0;  // places next_ .. scheduled_ - 1 have been handed out
     std::size_t pending_ = 0;      // tasks not finished yet
     bool started_ = false;
 };

@@ -120,27 +120,29 @@ bool CCookieEngine::FetchCookie() {
         ranOutOfDraws_ = excluded;
         break;
     }
-    MakeDisplayText();
+    display_ = DisplayForm(raw_, lineCount_);
     return true;
 }
 
-void CCookieEngine::MakeDisplayText() {
-    display_.clear();
-    lineCount_ = 1;
-    for (char c : raw_) {
+std::string CCookieEngine::DisplayForm(std::string_view raw, int& lines) {
+    std::string display;
+    display.reserve(raw.size() + raw.size() / 16);
+    lines = 1;
+    for (char c : raw) {
         if (c == '\n') {
-            if (display_.size() + 2 > format::kMaxDisplayText) break;
-            display_ += "\r\n";
-            ++lineCount_;
+            if (display.size() + 2 > format::kMaxDisplayText) break;
+            display += "\r\n";
+            ++lines;
         } else {
-            if (display_.size() + 1 > format::kMaxDisplayText) break;
-            display_ += c;
+            if (display.size() + 1 > format::kMaxDisplayText) break;
+            display += c;
         }
     }
     // A cookie's final line feed ends its last line; it is not shown as an empty line.
-    if (display_.size() >= 2 && display_.compare(display_.size() - 2, 2, "\r\n") == 0 &&
-        !raw_.empty() && raw_.back() == '\n')
-        display_.resize(display_.size() - 2);
+    if (display.size() >= 2 && display.compare(display.size() - 2, 2, "\r\n") == 0 &&
+        !raw.empty() && raw.back() == '\n')
+        display.resize(display.size() - 2);
+    return display;
 }
 
 void CCookieEngine::UpdateCompanionReports() {
@@ -298,28 +300,26 @@ void CCookieEngine::DecodeCookieBlock() {
     }
 }
 
-bool CCookieEngine::ExtractCookie() {
-    const std::string_view text = BlockText();
-    auto delimiterAt = [&](std::size_t i) {
-        return i + 3 <= text.size() && text.compare(i, 3, format::kDelimiter) == 0;
-    };
+std::string_view CCookieEngine::CutCookie(std::string_view block, std::uint32_t index,
+                                          bool& whole) {
+    const std::string_view delimiter(format::kDelimiter);
     std::size_t pos = 0;
-    for (std::uint32_t skipped = 0, want = cookieNumber % format::kCookiesPerBlock;
-         skipped < want && pos < text.size();) {
-        if (delimiterAt(pos)) {
-            ++skipped;
-            pos += 3;
-        } else {
-            ++pos;
-        }
+    for (std::uint32_t skipped = 0; skipped < index && pos < block.size(); ++skipped) {
+        const std::size_t at = block.find(delimiter, pos);
+        pos = at == std::string_view::npos ? block.size() : at + delimiter.size();
     }
-    const std::size_t start = pos;
-    raw_.clear();
-    while (pos < text.size() && !delimiterAt(pos) && raw_.size() < format::kMaxCookieText)
-        raw_ += text[pos++];
+    const std::size_t end = block.find(delimiter, pos);
+    whole = end != std::string_view::npos;
+    return block.substr(pos, std::min(whole ? end - pos : block.size() - pos,
+                                      static_cast<std::size_t>(format::kMaxCookieText)));
+}
+
+bool CCookieEngine::ExtractCookie() {
+    bool whole = false;
+    raw_.assign(CutCookie(BlockText(), cookieNumber % format::kCookiesPerBlock, whole));
     // Sound text holds the cookie's own delimiter line after it; a block that ended before it
     // was damaged (or the cookie lies beyond what the block holds).
-    return text.find(format::kDelimiter, start) != std::string_view::npos;
+    return whole;
 }
 
 }  // namespace qp

@@ -126,6 +126,16 @@ public:
         return {reinterpret_cast<const char*>(block_.data()), decodedLength_};
     }
     bool BlockDamaged() const { return blockDamaged_; }
+    // Cuts cookie `index` (its number within its block, 0 .. 99) out of the decoded block
+    // `block` as a fetch does: the text after `index` delimiter lines ("%%" LF) up to the next
+    // one, at most format::kMaxCookieText bytes. `whole` tells whether that cookie's delimiter
+    // line is there; without it the block ended early (it is damaged, or holds fewer cookies).
+    // Any bytes are safe.
+    static std::string_view CutCookie(std::string_view block, std::uint32_t index, bool& whole);
+    // A cookie's text as the main window shows it (DisplayText): CR LF line ends within
+    // format::kMaxDisplayText bytes, the line feed that ends the last line not shown as an
+    // empty line. `lines` receives the line count.
+    static std::string DisplayForm(std::string_view raw, int& lines);
     // The located block lies (partly) outside the file, or is longer than a block can be.
     bool BlockUnreadable() const { return blockUnreadable_; }
 
@@ -242,7 +252,6 @@ private:
     void UpdateCompanionReports();
     void PushHistory();
     bool ExtractCookie();
-    void MakeDisplayText();
     bool WriteMarker();
     bool SpeedupFileIsOurs(const std::string& path);
 

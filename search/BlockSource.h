@@ -2,8 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "engine/BlockReadAhead.h"
+#include "engine/WorkerPool.h"
 
 namespace qp {
 
@@ -61,6 +67,73 @@ public:
 private:
     CCookieEngine& engine_;
     bool open_ = false;
+};
+
+// The source that decodes ahead on the engine's worker threads (CCookieEngine::workerThreads;
+// with one thread it is the one-thread source above). Files are opened by the engine exactly
+// as by the one-thread source, one after the other on the calling thread, so the engine's
+// checks, questions, fatal errors and companion-file reports come as they do there; only the
+// decoding of blocks moves to the workers, and the blocks come back in the order asked for,
+// each as the engine's decoder gives it. Since most cookie files are a few blocks long, the
+// files that follow in the file table are read ahead too: each through a descriptor of its
+// own, taken only when the engine's opening finds the very same file there (same inode, size
+// and time), else the blocks are read anew through the engine's open file. Files that have a
+// speedup file are not read ahead: they are scanned through it.
+//
+// A plan (PlanFiles) names the files and blocks that will be asked for, as when the cookies
+// of a list of hits are read: then only those blocks are decoded ahead.
+class ReadAheadBlockSource : public IBlockSource {
+public:
+    explicit ReadAheadBlockSource(CCookieEngine& engine);
+    ~ReadAheadBlockSource() override;
+    ReadAheadBlockSource(const ReadAheadBlockSource&) = delete;
+    ReadAheadBlockSource& operator=(const ReadAheadBlockSource&) = delete;
+
+    OpenedFile Open(std::int32_t file) override;
+    Block Decode(std::uint32_t block) override;
+    // Closes the open file and drops everything read ahead.
+    void Close() override;
+    // Closes the open file only: what is read ahead of the files after it, and the plan, stay.
+    void CloseFile();
+
+    // The blocks that will be asked for, file by file in ascending file order, each file's
+    // blocks ascending. Until Close, only these files and blocks are read ahead; other blocks
+    // are decoded when they are asked for.
+    struct FilePlan {
+        std::int32_t file = 0;
+        std::vector<std::uint32_t> blocks;
+    };
+    void PlanFiles(std::vector<FilePlan> plan);
+
+    // Files whose blocks were taken from the read-ahead of the file before (for tests).
+    std::size_t FilesTakenAhead() const { return takenAhead_; }
+
+private:
+    struct Ahead {
+        std::int32_t file = 0;
+        std::unique_ptr<CBlockReadAhead> reader;
+    };
+    unsigned Threads() const;
+    std::unique_ptr<CBlockReadAhead> NewReader();
+    void Retire(std::unique_ptr<CBlockReadAhead> reader);
+    const std::vector<std::uint32_t>* PlannedBlocks(std::int32_t file) const;
+    // Starts reading ahead the files after the open one while the workers have room.
+    void ReadAheadFollowing();
+
+    CCookieEngine& engine_;
+    EngineBlockSource engineSource_;  // the engine's opening (and, on one thread, decoding)
+    bool oneThread_ = true;
+    std::unique_ptr<WorkerPool> pool_;
+    BlockDecoders decoders_;
+    std::unique_ptr<CBlockReadAhead> current_;  // the open file's blocks
+    bool currentAsked_ = false;                 // a block of it has been asked for
+    std::int32_t file_ = -1;                    // the open file, -1 none
+    std::deque<Ahead> ahead_;                   // files after it, read ahead, ascending
+    std::int32_t nextAhead_ = 0;                // the next file to consider reading ahead
+    std::deque<std::unique_ptr<CBlockReadAhead>> spare_;  // retired readers, oldest first
+    bool planned_ = false;
+    std::vector<FilePlan> plan_;
+    std::size_t takenAhead_ = 0;
 };
 
 }  // namespace qp

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -90,7 +91,14 @@ CSearchDlg::CSearchDlg(CCookieEngine& engine, SearchSession& session, SearchServ
         // Sized first: a window moved before it has its size is placed by its client area
         // under some window managers, and would creep up by its title bar at every opening.
         adjustSize();
-        move(placed->topLeft());
+        QPoint at = placed->topLeft();
+        // The main window has grown or moved since (for the cookie found) under where the
+        // dialog was left clear of it: the dialog gives way.
+        if (parent && parent->isVisible() && !parent->isMinimized() && session_.ownerRect &&
+            !session_.rect->intersects(*session_.ownerRect))
+            at = OwnerClearance::OutOfTheWay(*placed, parent->frameGeometry(),
+                                             OwnerClearance::AreaOf(parent));
+        move(at);
     } else if (parent && parent->isVisible() && !parent->isMinimized()) {
         const QScreen* screen =
             parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
@@ -100,6 +108,7 @@ CSearchDlg::CSearchDlg(CCookieEngine& engine, SearchSession& session, SearchServ
         }
     }
     engine_.searchCycle = true;
+    if (parent) new OwnerClearance(this, parent);  // owned by this dialog
     query_->setFocus();
 }
 
@@ -287,7 +296,45 @@ void CSearchDlg::OnSpeedup() {
 }
 
 void CSearchDlg::SaveRect() {
-    if (isVisible()) session_.rect = frameGeometry();
+    if (!isVisible()) return;
+    session_.rect = frameGeometry();
+    const QWidget* owner = parentWidget();
+    if (owner && owner->isVisible() && !owner->isMinimized())
+        session_.ownerRect = owner->frameGeometry();
+    else
+        session_.ownerRect.reset();
+}
+
+OwnerClearance::OwnerClearance(QWidget* dialog, QWidget* owner)
+    : QObject(dialog), dialog_(dialog), owner_(owner), last_(owner->frameGeometry()) {
+    owner_->installEventFilter(this);
+}
+
+QRect OwnerClearance::AreaOf(const QWidget* w) {
+    const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QPoint OwnerClearance::OutOfTheWay(const QRect& dialog, const QRect& owner, const QRect& area) {
+    constexpr int kGap = 8;  // as at the first placement
+    if (!dialog.intersects(owner)) return dialog.topLeft();
+    if (owner.bottom() + 1 + kGap + dialog.height() <= area.bottom() + 1)
+        return {dialog.left(), owner.bottom() + 1 + kGap};
+    if (owner.top() - kGap - dialog.height() >= area.top())
+        return {dialog.left(), owner.top() - kGap - dialog.height()};
+    return dialog.topLeft();
+}
+
+bool OwnerClearance::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == owner_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        const QRect now = owner_->frameGeometry();
+        const QRect mine = dialog_->frameGeometry();
+        if (dialog_->isVisible() && !owner_->isMinimized() && now != last_ &&
+            !mine.intersects(last_) && mine.intersects(now))
+            dialog_->move(OutOfTheWay(mine, now, AreaOf(owner_)));
+        last_ = now;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void CSearchDlg::reject() {

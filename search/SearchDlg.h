@@ -31,7 +31,31 @@ struct SearchSession {
     explicit SearchSession(CCookieEngine& engine, IBlockSource* blocks = nullptr)
         : search(engine, blocks) {}
     CSearchEngine search;
-    std::optional<QRect> rect;  // the dialog's last screen rectangle (frame position, size)
+    std::optional<QRect> rect;       // the dialog's last screen rectangle (frame position, size)
+    std::optional<QRect> ownerRect;  // the main window's frame when `rect` was saved
+};
+
+// Keeps a dialog clear of the window it belongs to: when that window grows or moves (the main
+// window sizes itself for each cookie it shows) so that it would now lie under a dialog that
+// was clear of it, the dialog moves out of its way (OutOfTheWay). A dialog the user has put
+// over the window stays where it is.
+class OwnerClearance : public QObject {
+public:
+    OwnerClearance(QWidget* dialog, QWidget* owner);
+    // Where `dialog` goes so that it does not cover `owner` inside the work area `area`: where
+    // it is when it covers no part of it; else right under it, or right over it where there is
+    // no room under it, at the same x; where it is when there is room on neither side.
+    static QPoint OutOfTheWay(const QRect& dialog, const QRect& owner, const QRect& area);
+    // The work area of the screen `w` is on.
+    static QRect AreaOf(const QWidget* w);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* dialog_;
+    QWidget* owner_;
+    QRect last_;  // the owner's frame as last seen
 };
 
 // What the search dialogs need of the main window and the rest of the program.

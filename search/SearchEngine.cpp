@@ -207,7 +207,7 @@ std::string CSearchEngine::WholeArchiveText(int fileNumber, int files, std::size
 
 CSearchEngine::CSearchEngine(CCookieEngine& engine, IBlockSource* blocks)
     : engine_(engine),
-      ownBlocks_(blocks ? nullptr : std::make_unique<EngineBlockSource>(engine)),
+      ownBlocks_(blocks ? nullptr : std::make_unique<ReadAheadBlockSource>(engine)),
       blocks_(blocks ? *blocks : *ownBlocks_),
       progress_(*engine.seam().progress),
       matcher_(std::make_unique<Matcher>()) {}

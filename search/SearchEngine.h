@@ -66,7 +66,8 @@ public:
 
     // Searches the files of `engine`'s file table. The search position is the engine's
     // searchFile / searchCookie, because the engine's show-search-hit fetch reads it. Blocks
-    // are decoded by `blocks` when given (it must outlive this object), else by the engine.
+    // are decoded by `blocks` when given (it must outlive this object), else by a
+    // ReadAheadBlockSource on the engine's worker threads.
     explicit CSearchEngine(CCookieEngine& engine, IBlockSource* blocks = nullptr);
     ~CSearchEngine();
     CSearchEngine(const CSearchEngine&) = delete;
@@ -155,7 +156,7 @@ private:
     void Tell(const std::string& text, MsgIcon icon);
 
     CCookieEngine& engine_;
-    std::unique_ptr<EngineBlockSource> ownBlocks_;
+    std::unique_ptr<IBlockSource> ownBlocks_;
     IBlockSource& blocks_;
     IProgress& progress_;
 

@@ -98,35 +98,49 @@ private:
     int tabStop_;
 };
 
-// A cookie cut out of a decoded block as the engine shows it: LF becomes CR LF (within the
-// display limit), and the line feed that ends the last line is not shown as an empty line.
-std::string DisplayText(std::string_view raw) {
-    std::string display;
-    display.reserve(raw.size() + raw.size() / 16);
-    for (char c : raw) {
-        if (c == '\n') {
-            if (display.size() + 2 > format::kMaxDisplayText) break;
-            display += "\r\n";
-        } else {
-            if (display.size() + 1 > format::kMaxDisplayText) break;
-            display += c;
-        }
-    }
-    if (display.size() >= 2 && display.compare(display.size() - 2, 2, "\r\n") == 0 &&
-        !raw.empty() && raw.back() == '\n')
-        display.resize(display.size() - 2);
-    return display;
-}
-
 }  // namespace
 
 // ---- HitCookieReader --------------------------------------------------------------------
 
-HitCookieReader::HitCookieReader(CCookieEngine& engine)
+namespace {
+
+// The blocks that hold the hits, file by file.
+std::vector<ReadAheadBlockSource::FilePlan> BlocksOf(const std::vector<SearchHit>& hits,
+                                                      std::size_t files) {
+    std::vector<ReadAheadBlockSource::FilePlan> plan;
+    for (const SearchHit& h : hits) {
+        if (h.file < 0 || static_cast<std::size_t>(h.file) >= files || h.cookie < 0) continue;
+        const auto block = static_cast<std::uint32_t>(h.cookie) / format::kCookiesPerBlock;
+        if (plan.empty() || plan.back().file != h.file) plan.push_back({h.file, {}});
+        plan.back().blocks.push_back(block);
+    }
+    // Hits in search order come file by file; any other order is put into file order here.
+    std::stable_sort(plan.begin(), plan.end(),
+                     [](const auto& a, const auto& b) { return a.file < b.file; });
+    std::vector<ReadAheadBlockSource::FilePlan> merged;
+    for (auto& p : plan) {
+        if (!merged.empty() && merged.back().file == p.file)
+            merged.back().blocks.insert(merged.back().blocks.end(), p.blocks.begin(),
+                                        p.blocks.end());
+        else
+            merged.push_back(std::move(p));
+    }
+    return merged;
+}
+
+}  // namespace
+
+HitCookieReader::HitCookieReader(CCookieEngine& engine, const std::vector<SearchHit>* hits)
     : engine_(engine),
-      blocks_(engine),
+      engineBlocks_(engine),
+      ahead_(hits && WorkerPool::Resolve(engine.workerThreads) > 1
+                 ? std::make_unique<ReadAheadBlockSource>(engine)
+                 : nullptr),
+      blocks_(ahead_ ? static_cast<IBlockSource&>(*ahead_) : engineBlocks_),
       savedKeepOpen_(engine.keepOpen),
-      savedRequest_(engine.fetchRequest) {}
+      savedRequest_(engine.fetchRequest) {
+    if (ahead_) ahead_->PlanFiles(BlocksOf(*hits, engine.FileTable().size()));
+}
 
 HitCookieReader::~HitCookieReader() {
     blocks_.Close();
@@ -143,12 +157,20 @@ void HitCookieReader::OpenFile(std::int32_t file) {
     text_ = {};
 }
 
-std::optional<std::string> HitCookieReader::Fetch(const SearchHit& hit) {
-    // The fetch opens, decodes and closes on its own.
-    blocks_.Close();
+void HitCookieReader::CloseFile() {
+    // The read-ahead of the blocks still to come stays.
+    if (ahead_)
+        ahead_->CloseFile();
+    else
+        engineBlocks_.Close();
     file_ = -1;
     block_ = -1;
     text_ = {};
+}
+
+std::optional<std::string> HitCookieReader::Fetch(const SearchHit& hit) {
+    // The fetch opens, decodes and closes on its own.
+    CloseFile();
     engine_.keepOpen = false;
     engine_.searchFile = hit.file;
     engine_.searchCookie = static_cast<std::uint32_t>(hit.cookie);
@@ -200,38 +222,21 @@ std::optional<std::string> HitCookieReader::Read(const SearchHit& hit, const Sea
     if (block != block_) {
         const bool alone = !next || next->file != hit.file || next->cookie < 0 ||
                            next->cookie / std::int64_t{format::kCookiesPerBlock} != block;
-        if (alone) return Fetch(hit);
+        // On this thread a lone hit costs less through the fetch, which decodes only up to it.
+        if (alone && !ahead_) return Fetch(hit);
         ++decoded_;
         const IBlockSource::Block decoded = blocks_.Decode(static_cast<std::uint32_t>(block));
         if (decoded.status != IBlockSource::BlockStatus::Ok) return markBad(block);
         block_ = block;
         text_ = decoded.text;
-        cursorCookie_ = 0;
-        cursorAt_ = 0;
     }
-
-    // Past the cookies before this one: each ends at the next "%%" line feed. The hits of a
-    // block come in ascending order, so the walk goes on from the hit before.
-    const std::string_view delimiter(format::kDelimiter);
-    const std::uint32_t want = cookie % format::kCookiesPerBlock;
-    if (want < cursorCookie_) cursorCookie_ = 0, cursorAt_ = 0;
-    std::size_t at = cursorAt_;
-    std::uint32_t skipped = cursorCookie_;
-    while (skipped < want && at < text_.size()) {
-        const std::size_t found = text_.find(delimiter, at);
-        if (found == std::string_view::npos) {
-            at = text_.size();
-            break;
-        }
-        at = found + delimiter.size();
-        ++skipped;
-    }
-    cursorCookie_ = skipped;
-    cursorAt_ = at;
-    const std::size_t end = text_.find(delimiter, at);
+    bool whole = false;
+    const std::string_view raw =
+        CCookieEngine::CutCookie(text_, cookie % format::kCookiesPerBlock, whole);
     // A cookie without its delimiter line lies beyond what the block holds.
-    if (end == std::string_view::npos) return Fetch(hit);
-    return DisplayText(text_.substr(at, std::min(end - at, format::kMaxCookieText)));
+    if (!whole) return Fetch(hit);
+    int lines = 0;
+    return CCookieEngine::DisplayForm(raw, lines);
 }
 
 // ---- CSearchResultsDlg ------------------------------------------------------------------
@@ -250,6 +255,8 @@ CSearchResultsDlg::CSearchResultsDlg(CCookieEngine& engine, CSearchEngine& searc
             move(CSearchDlg::FirstPlacement(parent->frameGeometry(), size(),
                                             screen->availableGeometry()));
     }
+    // The main window sizes itself for each hit it shows: this dialog keeps out of its way.
+    if (parent) new OwnerClearance(this, parent);
 
     const std::vector<SearchHit>& hits = search_.Hits();
     const std::size_t listed = std::min<std::size_t>(hits.size(), kMaxListed);
@@ -401,7 +408,7 @@ void CSearchResultsDlg::CollectAll(std::vector<std::string>& cookies) {
     const std::size_t total = std::max<std::size_t>(search_.HitCount(), 1);
     cookies.reserve(hits.size());
     {
-        HitCookieReader reader(engine_);
+        HitCookieReader reader(engine_, &hits);
         for (std::size_t i = 0; i < hits.size(); ++i) {
             const SearchHit* next = i + 1 < hits.size() ? &hits[i + 1] : nullptr;
             if (std::optional<std::string> text = reader.Read(hits[i], next))

@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QDialog>
 
@@ -26,17 +28,21 @@ namespace qp {
 class CIconButton;
 
 // Reads the texts of search hits for copying them all at once. Hits come in search order, so
-// the hits of one block follow each other: a block that holds several hits is decoded once
-// for all of them, and the cookies in it are cut out one after the other, as the engine's
-// fetch cuts them; the only hit of a block is left to the engine's fetch, which decodes the
-// block only up to that cookie (and puts it on the cookie history). A hit
-// that cannot be read this way (its file is gone, its block is damaged) is fetched by the
-// engine itself, which tells the user what is wrong; once that fails too, the rest of that
-// file or block is left out. Reading takes the engine's open file and its record of the
-// current cookie file; the caller shows a cookie afterwards to set them again.
+// the hits of one block follow each other: a block is decoded once for all its hits, and each
+// cookie is cut out of it as the engine's fetch cuts it. Given the list of hits to be read,
+// with more than one worker thread (CCookieEngine::workerThreads), the blocks of all of them
+// are decoded ahead on the workers, each once and whole. Otherwise they are decoded here, and
+// the only hit of a block is left to the engine's fetch, which decodes the block only up to
+// that cookie (and puts it on the cookie history). A hit that cannot be read from its block
+// (its file is gone, its block is damaged) is fetched by the engine itself, which tells the
+// user what is wrong; once that fails too, the rest of that file or block is left out. The
+// texts are the same either way, byte for byte. Reading takes the engine's open file and its
+// record of the current cookie file; the caller shows a cookie afterwards to set them again.
 class HitCookieReader {
 public:
-    explicit HitCookieReader(CCookieEngine& engine);
+    // `hits`, when given, are the hits that will be read, in that order; it must outlive
+    // this object.
+    explicit HitCookieReader(CCookieEngine& engine, const std::vector<SearchHit>* hits = nullptr);
     ~HitCookieReader();
     HitCookieReader(const HitCookieReader&) = delete;
     HitCookieReader& operator=(const HitCookieReader&) = delete;
@@ -49,13 +55,18 @@ public:
     // whole.
     std::size_t Fetched() const { return fetched_; }
     std::size_t BlocksDecoded() const { return decoded_; }
+    // Whether the blocks are decoded ahead on the worker threads.
+    bool ReadsAhead() const { return ahead_ != nullptr; }
 
 private:
     void OpenFile(std::int32_t file);
+    void CloseFile();
     std::optional<std::string> Fetch(const SearchHit& hit);
 
     CCookieEngine& engine_;
-    EngineBlockSource blocks_;
+    EngineBlockSource engineBlocks_;
+    std::unique_ptr<ReadAheadBlockSource> ahead_;
+    IBlockSource& blocks_;
     const bool savedKeepOpen_;
     const std::int32_t savedRequest_;
     std::int32_t file_ = -1;          // the open file, -1 none
@@ -63,8 +74,6 @@ private:
     std::uint32_t fileCookies_ = 0;   // its cookie count
     std::int64_t block_ = -1;         // the decoded block, -1 none
     std::string_view text_;           // its text
-    std::uint32_t cursorCookie_ = 0;  // cookie number (within the block) starting at ...
-    std::size_t cursorAt_ = 0;        // ... this offset of the block's text
     // What could not be read this way: a file (block -1) or one block of it, and whether
     // the engine's fetch failed there too.
     std::int32_t badFile_ = -1;

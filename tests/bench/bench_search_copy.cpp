@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Copying every hit of a Find All to the clipboard, as the search results' "Append all" and
-// "Overwrite all" do: the cookies read the way the dialog reads them (each block decoded once
-// for all its hits), composed and put on the clipboard; beside it, the same with the engine's
-// fetch for every hit, which decodes a block anew for each hit in it.
+// "Overwrite all" do: the cookies read the way the dialog reads them, composed and put on the
+// clipboard. Each case runs three ways: with the blocks decoded ahead on the worker threads
+// (readAhead, what the dialog does), with everything on one thread (oneThread: each block
+// decoded once for all its hits, a lone hit by the engine's fetch; the way it was done before
+// the read-ahead), and with the engine's fetch for every hit (fetchEachHit). A summary of the
+// ratios follows the table.
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,17 +68,30 @@ void PutOnClipboard(const std::vector<std::string>& cookies, benchmark::State& s
     state.counters["clipboard_KB"] = static_cast<double>(text.size()) / 1024.0;
 }
 
-void BM_CopyAllHits(benchmark::State& state, int every, std::size_t length, bool eachByFetch) {
+enum class Way { ReadAhead, OneThread, FetchEachHit };
+constexpr const char* kWayNames[] = {"readAhead", "oneThread", "fetchEachHit"};
+
+// The fastest iteration of each case and way, in seconds, for the summary.
+std::map<std::string, std::map<Way, double>>& Best() {
+    static std::map<std::string, std::map<Way, double>> best;
+    return best;
+}
+
+void BM_CopyAllHits(benchmark::State& state, const char* name, int every, std::size_t length,
+                    Way way) {
     Archive archive(every, length);
+    archive.engine.workerThreads = way == Way::ReadAhead ? 0 : 1;
     const std::vector<SearchHit>& hits = archive.search.Hits();
     if (hits.size() != static_cast<std::size_t>(kHits)) {
         state.SkipWithError("the archive does not give the hits it should");
         return;
     }
+    double best = 1e300;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         std::vector<std::string> cookies;
         cookies.reserve(hits.size());
-        if (eachByFetch) {
+        if (way == Way::FetchEachHit) {
             for (const SearchHit& h : hits) {
                 archive.engine.searchFile = h.file;
                 archive.engine.searchCookie = static_cast<std::uint32_t>(h.cookie);
@@ -79,34 +99,55 @@ void BM_CopyAllHits(benchmark::State& state, int every, std::size_t length, bool
                 if (archive.engine.FetchCookie()) cookies.push_back(archive.engine.DisplayText());
             }
         } else {
-            HitCookieReader reader(archive.engine);
+            HitCookieReader reader(archive.engine, &hits);
             for (std::size_t i = 0; i < hits.size(); ++i)
                 if (auto text = reader.Read(hits[i], i + 1 < hits.size() ? &hits[i + 1] : nullptr))
                     cookies.push_back(std::move(*text));
         }
         PutOnClipboard(cookies, state);
         benchmark::DoNotOptimize(cookies.data());
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
+    Best()[name][way] = best;
     state.counters["hits"] = static_cast<double>(hits.size());
     state.counters["hits_per_block"] = 100.0 / every;
 }
 
+struct Case {
+    const char* name;
+    int every;
+    std::size_t length;
+};
+// 2,000 hits among 6,000 cookies (33 to a block), 20,000 (10), 100,000 (2) and 200,000 (1).
+constexpr Case kCases[] = {{"dense", 3, 110},
+                           {"tenPerBlock", 10, 110},
+                           {"twoPerBlock", 50, 110},
+                           {"onePerBlock", 100, 110}};
+
 void Register() {
-    struct Case {
-        const char* name;
-        int every;
-        std::size_t length;
-    };
-    // 2,000 hits among 6,000 cookies (33 to a block), 20,000 (10) and 100,000 (2).
-    for (const Case& c :
-         {Case{"dense", 3, 110}, Case{"tenPerBlock", 10, 110}, Case{"twoPerBlock", 50, 110}}) {
-        for (const bool byFetch : {false, true}) {
-            const std::string name = std::string("CopyAllHits/") + c.name +
-                                     (byFetch ? "/fetchEachHit" : "/asTheDialogDoes");
-            benchmark::RegisterBenchmark(name.c_str(), BM_CopyAllHits, c.every, c.length, byFetch)
+    for (const Case& c : kCases) {
+        for (const Way way : {Way::ReadAhead, Way::OneThread, Way::FetchEachHit}) {
+            const std::string name = std::string("CopyAllHits/") + c.name + "/" +
+                                     kWayNames[static_cast<int>(way)];
+            benchmark::RegisterBenchmark(name.c_str(), BM_CopyAllHits, c.name, c.every, c.length,
+                                         way)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(3);
         }
+    }
+}
+
+void PrintSummary() {
+    std::printf("\nbest of 3, ms; ratio = readAhead / oneThread (target: 1,000 ms for 2,000 hits)\n");
+    std::printf("%-12s %10s %10s %13s %8s\n", "case", "readAhead", "oneThread", "fetchEachHit",
+                "ratio");
+    for (const Case& c : kCases) {
+        auto& b = Best()[c.name];
+        if (b.size() < 3) continue;
+        std::printf("%-12s %10.0f %10.0f %13.0f %7.2fx\n", c.name, b[Way::ReadAhead] * 1e3,
+                    b[Way::OneThread] * 1e3, b[Way::FetchEachHit] * 1e3,
+                    b[Way::ReadAhead] / b[Way::OneThread]);
     }
 }
 
@@ -120,5 +161,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    PrintSummary();
     return 0;
 }

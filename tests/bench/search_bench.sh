@@ -5,7 +5,9 @@
 # files of /usr/share/games/fortunes are compiled one by one into cookie files (their "%" lines
 # become "%%"), once without and once with speedup files; then `quiplark-cli search WORD` over
 # each set and `fortune -m WORD` over the plain fortune files are timed for a few words, and the
-# ratios of the medians are printed. It prints figures; it is not a test and decides nothing.
+# ratios of the medians are printed. The files without speedup files are searched twice: with
+# the blocks decoded on one thread (--threads 1, the way it was done before the read-ahead) and
+# on the worker threads (the default). It prints figures; it is not a test and decides nothing.
 #
 # Usage: tests/bench/search_bench.sh [BUILD_DIR]   (default: build; RUNS=n for more runs,
 #        WORDS="a b" for other words)
@@ -62,19 +64,28 @@ median_us() {
 ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
 
+echo "load: $(uptime | sed 's/.*load average/load average/')"
 echo "medians of $runs runs; ratio = quiplark-cli search / fortune -m"
-printf '%-10s %8s %8s %11s %11s %9s %9s %13s\n' word hits matches fortune_ms blocks_ms speedup_ms \
-  blocks speedup
+printf '%-9s %6s %7s %8s %8s %8s %8s %8s %8s %8s %8s\n' word hits matches fortune \
+  1thread blocks speedup 1thread blocks speedup 1thr/blk
+printf '%-9s %6s %7s %8s %8s %8s %8s %8s %8s %8s %8s\n' '' '' '' ms ms ms ms ratio ratio ratio \
+  speedup
 for w in "${words[@]}"; do
   hits=$("$cli" search "$w" -- "${plain[@]}" | wc -l)
   [[ $hits -eq $("$cli" search "$w" -- "${speedup[@]}" | wc -l) ]] ||
     echo "warning: '$w' gives other hits with speedup files" >&2
+  cmp -s <("$cli" search --full "$w" -- "${plain[@]}") \
+    <("$cli" search --full --threads 1 "$w" -- "${plain[@]}") ||
+    echo "warning: '$w' gives other output on one thread" >&2
   matches=$("$fortune" -m "$w" "${collections[@]}" 2>/dev/null | grep -c '^%$' || true)
   tf=$(median_us "$fortune" -m "$w" "${collections[@]}")
+  t1=$(median_us "$cli" search --threads 1 "$w" -- "${plain[@]}")
   tp=$(median_us "$cli" search "$w" -- "${plain[@]}")
   ts=$(median_us "$cli" search "$w" -- "${speedup[@]}")
-  printf '%-10s %8d %8d %11s %11s %11s %9s %9s\n' "$w" "$hits" "$matches" "$(ms "$tf")" "$(ms "$tp")" \
-    "$(ms "$ts")" "$(ratio "$tp" "$tf")" "$(ratio "$ts" "$tf")"
+  printf '%-9s %6d %7d %8s %8s %8s %8s %8s %8s %8s %8s\n' "$w" "$hits" "$matches" "$(ms "$tf")" \
+    "$(ms "$t1")" "$(ms "$tp")" "$(ms "$ts")" "$(ratio "$t1" "$tf")" "$(ratio "$tp" "$tf")" \
+    "$(ratio "$ts" "$tf")" "$(ratio "$t1" "$tp")"
 done
-echo "(hits: cookies holding the word; matches: fortunes fortune -m prints for the pattern)"
+echo "(hits: cookies holding the word; matches: fortunes fortune -m prints for the pattern;"
+echo " 1thread: blocks decoded on one thread; blocks: on the worker threads)"
 echo "targets: with speedup files at most 0.50x, without at most 1.00x"

@@ -73,6 +73,14 @@ queries=("the" "law" "a a" "--any time money" "--full the world")
 for i in "${!queries[@]}"; do
   # shellcheck disable=SC2086
   "$cli" search ${queries[$i]} -- "$work/d.dat" "$three" >"$work/plain.$i" 2>&1
+  # The blocks decoded on one thread give the same, byte for byte (the file several times
+  # over, so that the files after one are read ahead too).
+  # shellcheck disable=SC2086
+  "$cli" search --threads 1 ${queries[$i]} -- "$work/d.dat" "$three" "$work/d.dat" >"$work/one" 2>&1
+  # shellcheck disable=SC2086
+  "$cli" search --threads 8 ${queries[$i]} -- "$work/d.dat" "$three" "$work/d.dat" >"$work/many" 2>&1
+  if [[ -s "$work/one" ]] && cmp -s "$work/one" "$work/many"; then passed=$((passed + 1)); else
+    failed=$((failed + 1)); echo "FAIL: [${queries[$i]}] differs on one thread"; diff "$work/one" "$work/many" | head -5; fi
 done
 check "speedup" 0 "$cli" --yes --quiet speedup "$work/d.dat"
 cp "$work/d.idx" "$work/whole.idx"
@@ -99,6 +107,9 @@ expect "missing message" "$work/err" "missing.dat: cannot open"
 check "no words" 2 "$cli" search -- "$three"
 check "unknown option" 2 "$cli" search --frob cat -- "$three"
 check "option value" 2 "$cli" search cat --install-folder
+check "thread count" 2 "$cli" search --threads -1 cat -- "$three"
+expect "thread count message" "$work/err" "bad thread count -1"
+check "thread count missing" 2 "$cli" search cat --threads
 check "help" 0 "$cli" search --help
 expect "help usage" "$work/out" "search \[--any\] \[--full\]"
 expect "help status" "$work/out" "0 when a cookie was found, 1 when none was, 2 for a usage error"

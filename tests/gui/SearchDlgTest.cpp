@@ -306,6 +306,88 @@ private slots:
         QCOMPARE(titles.last(), NumberTitle(3));
     }
 
+    void outOfTheWay_data() {
+        QTest::addColumn<QRect>("owner");
+        QTest::addColumn<QRect>("dialog");
+        QTest::addColumn<QPoint>("expected");
+        // Work area 0,0 1280x800.
+        const QRect owner(340, 100, 600, 300);
+        QTest::newRow("clear: stays") << owner << QRect(440, 410, 400, 120) << QPoint(440, 410);
+        QTest::newRow("over its lower edge: under it")
+            << owner << QRect(440, 380, 400, 120) << QPoint(440, 408);
+        QTest::newRow("over its middle: under it")
+            << owner << QRect(100, 200, 400, 120) << QPoint(100, 408);
+        QTest::newRow("no room under: over it")
+            << QRect(340, 500, 600, 250) << QRect(440, 700, 400, 120) << QPoint(440, 372);
+        QTest::newRow("no room on either side: stays")
+            << QRect(340, 100, 600, 600) << QRect(440, 650, 400, 120) << QPoint(440, 650);
+    }
+    void outOfTheWay() {
+        QFETCH(QRect, owner);
+        QFETCH(QRect, dialog);
+        QFETCH(QPoint, expected);
+        QCOMPARE(OwnerClearance::OutOfTheWay(dialog, owner, QRect(0, 0, 1280, 800)), expected);
+    }
+
+    // The dialog left clear of the main window does not cover it once a taller cookie has
+    // made the main window grow, neither the search dialog when it opens again nor the
+    // results dialog while the user steps through the hits; a dialog the user put over the
+    // main window stays there.
+    void dialogsGiveWayToTheGrowingMainWindow() {
+        std::vector<std::string> cookies = TenCookies();
+        std::string tall = "Cookie 7 with a needle.\n";
+        for (int i = 2; i <= 14; ++i) tall += "Line " + std::to_string(i) + " of a tall cookie.\n";
+        cookies[6] = tall;
+        auto s = Start(cookies);
+        QVERIFY(s->dlg);
+        CMainDlg& main = *s->dlg;
+        // Where the user puts a dialog: right under the main window as it is now.
+        const auto underMain = [&](QWidget* d) {
+            d->move(d->frameGeometry().left(), main.frameGeometry().bottom() + 1 + 4);
+            QVERIFY(!d->frameGeometry().intersects(main.frameGeometry()));
+        };
+        const auto clear = [&](QWidget* d) {
+            return qPrintable(QString("dialog from %1 down, main window down to %2")
+                                  .arg(d->frameGeometry().top())
+                                  .arg(main.frameGeometry().bottom()));
+        };
+        int shortHeight = 0;
+        ModalScript script;
+        script.Then("IDD_SEARCH", [&](QWidget* d) {
+            Type(d, "needle");
+            Click(d, "IDC_FIND_NEXT");
+        });
+        script.Then("IDD_SEARCH", [&](QWidget* d) {
+            QCOMPARE(main.windowTitle(), NumberTitle(3));
+            shortHeight = main.frameGeometry().height();
+            underMain(d);
+            Click(d, "IDC_FIND_NEXT");
+        });
+        script.Then("IDD_SEARCH", [&](QWidget* d) {
+            QCOMPARE(main.windowTitle(), NumberTitle(7));
+            QVERIFY(main.frameGeometry().height() > shortHeight);
+            QVERIFY2(!d->frameGeometry().intersects(main.frameGeometry()), clear(d));
+            Click(d, "IDC_FIND_ALL");
+        });
+        script.Then("IDD_SEARCH_RESULTS", [&](QWidget* r) {
+            // The first hit (a short one) is shown; the next one is the tall one.
+            QCOMPARE(main.windowTitle(), NumberTitle(3));
+            underMain(r);
+            Click(r, "IDC_NEXT_HIT");
+            QCOMPARE(main.windowTitle(), NumberTitle(7));
+            QVERIFY2(!r->frameGeometry().intersects(main.frameGeometry()), clear(r));
+            Click(r, "IDC_PREVIOUS_HIT");
+            // Put over the main window by the user, it stays there.
+            r->move(main.frameGeometry().topLeft() + QPoint(10, 10));
+            const QPoint put = r->pos();
+            Click(r, "IDC_NEXT_HIT");
+            QCOMPARE(r->pos(), put);
+            r->close();
+        });
+        main.OnFind();
+        QVERIFY2(script.Finished(), qPrintable(script.seen.join(", ")));
+    }
+
     // After the end of the archive the next Find Next starts with the first cookie of the
     // first file; a mode changed after a hit does the same.
     void endOfArchiveAndModeStartAgain() {

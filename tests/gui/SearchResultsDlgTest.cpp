@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -102,6 +104,13 @@ QString Clipboard() {
 
 class SearchResultsDlgTest : public QObject {
     Q_OBJECT
+    // Copying on one thread, and with the blocks decoded ahead on many.
+    static void Threads() {
+        QTest::addColumn<unsigned>("threads");
+        QTest::newRow("one thread") << 1u;
+        QTest::newRow("many threads") << 8u;
+    }
+
 private slots:
     void initTestCase() { MakeControlFont(); }
     void init() { QGuiApplication::clipboard()->clear(); }
@@ -345,19 +354,24 @@ private slots:
         std::size_t shared = 0, alone = 0;
         for (const auto& [block, n] : perBlock) (n > 1 ? shared : alone) += 1;
         QVERIFY(shared >= 3 && alone >= 1);
-        {
-            HitCookieReader reader(env.engine);
+        // On one thread, or with the hits' blocks decoded ahead on many, where every block
+        // is decoded once and whole and no hit is left to the fetch.
+        for (const unsigned threads : {1u, 8u}) {
+            env.engine.workerThreads = threads;
+            HitCookieReader reader(env.engine, &env.search.Hits());
+            QCOMPARE(reader.ReadsAhead(), threads > 1);
             for (std::size_t i = 0; i < hits; ++i) {
                 const SearchHit* next = i + 1 < hits ? &env.search.Hit(i + 1) : nullptr;
                 const auto text = reader.Read(env.search.Hit(i), next);
                 QVERIFY2(text, qPrintable(QString::number(i)));
                 QCOMPARE(*text, expected[i]);
             }
-            QCOMPARE(reader.BlocksDecoded(), shared);
-            QCOMPARE(reader.Fetched(), alone);
+            QCOMPARE(reader.BlocksDecoded(), threads > 1 ? shared + alone : shared);
+            QCOMPARE(reader.Fetched(), threads > 1 ? 0 : alone);
         }
         QVERIFY(!env.engine.keepOpen);
         QCOMPARE(env.engine.fetchRequest, static_cast<std::int32_t>(kFetchRandom));
+        env.engine.workerThreads = 0;
 
         CSearchResultsDlg dlg(env.engine, env.search, env.services);
         dlg.show();
@@ -369,10 +383,67 @@ private slots:
                                                       expected, QString(), false));
     }
 
+    // Over every fortune collection compiled into a cookie file: copying all the hits of a
+    // Find All gives the same text on many threads as on one, byte for byte, also through the
+    // dialog's own copy.
+    void copyAllOverTheFortuneCollections() {
+        const QDir fortunes("/usr/share/games/fortunes");
+        QStringList names;
+        for (const QString& n : fortunes.entryList(QDir::Files, QDir::Name))
+            if (!n.contains('.')) names << n;
+        if (names.isEmpty()) QSKIP("no fortune files");
+        Env env;
+        std::vector<std::string> files;
+        for (const QString& n : names) {
+            QFile f(fortunes.filePath(n));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            std::string dev;
+            for (const QByteArray& line : f.readAll().split('\n'))
+                dev += (line == "%" ? std::string("%%") : line.toStdString()) + "\n";
+            env.dir.write(n.toStdString() + ".dev", dev);
+            const std::string dat = env.dir.file(n.toStdString() + ".dat");
+            QCOMPARE(env.engine
+                         .CompileDevFile(env.dir.file(n.toStdString() + ".dev"), dat)
+                         .status,
+                     CCookieEngine::CompileStatus::Ok);
+            files.push_back(dat);
+        }
+        for (const char* query : {"love", "the", "computer"}) {
+            env.FindAll(files, query);
+            const std::vector<SearchHit>& hits = env.search.Hits();
+            QVERIFY(hits.size() > 100);
+            std::vector<std::string> texts[2];
+            for (const unsigned threads : {1u, 8u}) {
+                env.engine.workerThreads = threads;
+                HitCookieReader reader(env.engine, &hits);
+                for (std::size_t i = 0; i < hits.size(); ++i)
+                    if (auto t = reader.Read(hits[i], i + 1 < hits.size() ? &hits[i + 1] : nullptr))
+                        texts[threads > 1].push_back(std::move(*t));
+            }
+            QCOMPARE(texts[0].size(), hits.size());
+            QVERIFY2(texts[1] == texts[0], query);
+            if (std::string(query) != "love") continue;
+            CSearchResultsDlg dlg(env.engine, env.search, env.services);
+            dlg.show();
+            {
+                ModalAnswer answers("IDC_MULTI_OVERWRITE_ALL");
+                dlg.OnCopy();
+            }
+            QCOMPARE(Clipboard(), ComposeClipboardUnicode(CopyCaller::SearchResults,
+                                                          kClipOverwriteAll, texts[0], QString(),
+                                                          false));
+        }
+        QVERIFY(env.scripted.messages.shown.empty());
+        env.engine.workerThreads = 0;
+    }
+
     // Blocks that became unreadable after the search: for each, the engine's fetch is asked
     // once and tells the user; their hits are left out.
+    void damagedBlockAfterTheSearch_data() { Threads(); }
     void damagedBlockAfterTheSearch() {
+        QFETCH(unsigned, threads);
         Env env;
+        env.engine.workerThreads = threads;
         const std::string f = env.File("f", Cookies(250, [](int i) { return i % 10 == 0; }));
         env.FindAll({f}, "needle");
         QCOMPARE(env.search.HitCount(), 25u);
@@ -404,8 +475,11 @@ private slots:
 
     // A cookie file that has fewer cookies than when it was searched: the engine says so
     // once, and the hits beyond its end are left out.
+    void fileShorterThanItsHits_data() { Threads(); }
     void fileShorterThanItsHits() {
+        QFETCH(unsigned, threads);
         Env env;
+        env.engine.workerThreads = threads;
         const auto tenth = [](int i) { return i % 10 == 0; };
         const std::string f = env.File("f", Cookies(250, tenth));
         env.FindAll({f}, "needle");

@@ -2,16 +2,21 @@
 // Searching real collections: the fortune files installed on this machine, each compiled into a
 // cookie file once without and once with a speedup file. Find All and Find Next must give the
 // same cookies, in the same order and under the same numbers, through either source, and the
-// cookies a plain reading of the Dev files says they should.
+// cookies a plain reading of the Dev files says they should. The blocks decoded ahead on many
+// threads must give a run exactly as the one-thread source does: hits, texts, numbers,
+// progress, Stop and messages.
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/WorkerPool.h"
 #include "platform/FileSystem.h"
+#include "search/BlockSource.h"
 #include "search/SearchEngine.h"
 #include "tests/unit/search/SearchFixture.h"
 
@@ -192,6 +197,133 @@ protected:
     test::ScriptedSeam seam_;
     CCookieEngine engine_{seam_.seam()};
 };
+
+// Everything a run shows or leaves behind, to hold two block sources against each other.
+struct RunRecord {
+    struct Hit {
+        std::int32_t file;
+        std::int32_t cookie;
+        std::string preview, text;
+        bool operator==(const Hit&) const = default;
+    };
+    std::vector<Hit> hits;
+    std::size_t hitCount = 0;
+    bool stopped = false;
+    std::vector<Place> found;  // Find Next
+    std::vector<std::string> titles, messages;
+    std::vector<int> positions;
+    bool operator==(const RunRecord&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const RunRecord& r) {
+    return os << r.hits.size() << " hits listed, count " << r.hitCount << ", "
+              << r.found.size() << " found by Find Next, " << r.positions.size()
+              << " positions, " << r.messages.size() << " messages"
+              << (r.stopped ? ", stopped" : "");
+}
+
+class ReadAheadAgainstOneThread : public FortuneCollections {
+protected:
+    static inline const unsigned kThreads = std::max(4u, WorkerPool::DefaultThreads());
+
+    // A Find All (and, with `findNext`, Find Next to the end) over `files` through `source`.
+    RunRecord Run(const std::vector<std::string>& files, IBlockSource& source,
+                  const std::string& query, SearchMode mode, bool findNext, int stopAtCall) {
+        engine_.SetFileTable(files);
+        seam_.messages.shown.clear();
+        seam_.progress.titles.clear();
+        seam_.progress.positions.clear();
+        seam_.progress.calls = 0;
+        seam_.progress.stopAtCall = stopAtCall;
+        CSearchEngine search(engine_, &source);
+        search.SetMode(mode);
+        search.SetQueryText(query);
+        RunRecord r;
+        CSearchEngine::FindAllOptions options;
+        options.onHit = [&](const SearchHit& h, std::string_view text) {
+            r.hits.push_back({h.file, h.cookie, h.preview, std::string(text)});
+        };
+        search.FindAll(options);
+        r.hitCount = search.HitCount();
+        r.stopped = search.Stopped();
+        EXPECT_EQ(search.Hits().size(), r.hits.size());
+        seam_.progress.stopAtCall = -1;
+        for (std::size_t runs = 0; findNext && runs <= r.hits.size() + 1; ++runs) {
+            const FindOutcome o = search.FindNext();
+            if (o == FindOutcome::Exhausted) break;
+            r.found.push_back({engine_.searchFile, engine_.searchCookie});
+            if (o == FindOutcome::Found) search.AdvancePosition();
+        }
+        r.titles = seam_.progress.titles;
+        r.positions = seam_.progress.positions;
+        for (const auto& m : seam_.messages.shown) r.messages.push_back(m.text);
+        EXPECT_EQ(seam_.progress.opens, seam_.progress.closes);
+        EXPECT_FALSE(engine_.keepOpen);
+        return r;
+    }
+
+    // The same run through the one-thread source and through the read-ahead; the read-ahead
+    // must also have taken files from the read-ahead of the file before (when there are
+    // files without speedup files).
+    void Same(const std::vector<std::string>& files, const std::string& query, SearchMode mode,
+              bool findNext = false, int stopAtCall = -1) {
+        SCOPED_TRACE("[" + query + "] " + (mode == SearchMode::MatchAll ? "AND" : "OR") +
+                     (files.front().find(shared->speedup.path()) == 0 ? " speedup files"
+                                                                       : " blocks"));
+        EngineBlockSource reference(engine_);
+        engine_.workerThreads = 1;
+        const RunRecord one = Run(files, reference, query, mode, findNext, stopAtCall);
+        engine_.workerThreads = kThreads;
+        ReadAheadBlockSource ahead(engine_);
+        const RunRecord many = Run(files, ahead, query, mode, findNext, stopAtCall);
+        EXPECT_EQ(many, one);
+        if (many.hits != one.hits) {
+            for (std::size_t i = 0; i < std::min(many.hits.size(), one.hits.size()); ++i)
+                if (!(many.hits[i] == one.hits[i])) {
+                    ADD_FAILURE() << "first difference at hit " << i;
+                    break;
+                }
+        }
+        const bool blocks = files.front().find(shared->plain.path()) == 0;
+        if (blocks && stopAtCall < 0) {
+            EXPECT_GT(ahead.FilesTakenAhead(), files.size() / 4);
+        }
+        engine_.workerThreads = 0;
+    }
+};
+
+TEST_F(ReadAheadAgainstOneThread, FindAllInBothModesWithAndWithoutSpeedupFiles) {
+    for (const auto* files : {&shared->plainFiles, &shared->speedupFiles}) {
+        Same(*files, "love", SearchMode::MatchAll);
+        Same(*files, "the", SearchMode::MatchAll);
+        Same(*files, "computer", SearchMode::MatchAll);
+        Same(*files, "zyzzyvaqx", SearchMode::MatchAll);  // no hits
+        Same(*files, "'The' \"man\" a a", SearchMode::MatchAll);
+        Same(*files, "computer love zebra", SearchMode::MatchAny);
+        Same(*files, "zyzzyvaqx qxqx", SearchMode::MatchAny);
+    }
+}
+
+TEST_F(ReadAheadAgainstOneThread, TheHitLimitOverEveryCollectionTwice) {
+    // Each file listed twice holds more cookies than the limit; a query without words
+    // matches every cookie in match-all mode and none in match-any mode.
+    std::vector<std::string> twice = shared->plainFiles;
+    twice.insert(twice.end(), shared->plainFiles.begin(), shared->plainFiles.end());
+    Same(twice, " ", SearchMode::MatchAll);
+    Same(twice, " ", SearchMode::MatchAny);
+    std::vector<std::string> mixed = shared->plainFiles;
+    mixed.insert(mixed.end(), shared->speedupFiles.begin(), shared->speedupFiles.end());
+    Same(mixed, " ", SearchMode::MatchAll);
+}
+
+TEST_F(ReadAheadAgainstOneThread, FindNextAndStop) {
+    for (const auto* files : {&shared->plainFiles, &shared->speedupFiles}) {
+        Same(*files, "Einstein", SearchMode::MatchAll, true);
+        Same(*files, "zebra einstein", SearchMode::MatchAny, true);
+        // Stop in the middle of Find All, then Find Next from the start.
+        for (int stopAt : {0, 1, 7, 40}) Same(*files, "Einstein", SearchMode::MatchAll, true, stopAt);
+    }
+}
 
 TEST_F(FortuneCollections, FindAllAgreesInBothModesAndSources) {
     EXPECT_EQ(shared->collections.size(), shared->plainFiles.size());
