@@ -167,9 +167,11 @@ void CCookieEngine::UpdateCompanionReports() {
     }
 }
 
-void CCookieEngine::PushHistory() {
+void CCookieEngine::PushHistory() { PushHistory(cookieNumber, currentFile); }
+
+void CCookieEngine::PushHistory(std::uint32_t cookie, std::int32_t file) {
     ++historyPosition;
-    history[historyPosition % kHistorySize] = HistoryEntry{cookieNumber, currentFile};
+    history[historyPosition % kHistorySize] = HistoryEntry{cookie, file};
     if (backCount < kHistorySize) ++backCount;
     newestPosition = historyPosition;
 }

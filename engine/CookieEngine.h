@@ -244,6 +244,9 @@ public:
     // The descriptor of the open cookie file (-1 when none), for decoders on other threads:
     // they read it with pread only, so the engine's own reads are not disturbed.
     int CookieFileDescriptor() const { return file_ ? fileno(file_) : -1; }
+    // Puts `cookie` of file `file` on the cookie history as a fetch does, for a cookie whose
+    // text was cut out of a block decoded elsewhere.
+    void PushHistory(std::uint32_t cookie, std::int32_t file);
 
 private:
     MsgResult Ask(const std::string& text, MsgButtons buttons, MsgIcon icon);

@@ -235,6 +235,8 @@ std::optional<std::string> HitCookieReader::Read(const SearchHit& hit, const Sea
         CCookieEngine::CutCookie(text_, cookie % format::kCookiesPerBlock, whole);
     // A cookie without its delimiter line lies beyond what the block holds.
     if (!whole) return Fetch(hit);
+    // As if fetched: every copied cookie goes on the history, however it was read.
+    engine_.PushHistory(cookie, hit.file);
     int lines = 0;
     return CCookieEngine::DisplayForm(raw, lines);
 }

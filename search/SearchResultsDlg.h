@@ -33,7 +33,7 @@ class CIconButton;
 // with more than one worker thread (CCookieEngine::workerThreads), the blocks of all of them
 // are decoded ahead on the workers, each once and whole. Otherwise they are decoded here, and
 // the only hit of a block is left to the engine's fetch, which decodes the block only up to
-// that cookie (and puts it on the cookie history). A hit that cannot be read from its block
+// that cookie. Every hit read goes on the cookie history, as a fetch puts it there. A hit that cannot be read from its block
 // (its file is gone, its block is damaged) is fetched by the engine itself, which tells the
 // user what is wrong; once that fails too, the rest of that file or block is left out. The
 // texts are the same either way, byte for byte. Reading takes the engine's open file and its

@@ -368,6 +368,17 @@ private slots:
             }
             QCOMPARE(reader.BlocksDecoded(), threads > 1 ? shared + alone : shared);
             QCOMPARE(reader.Fetched(), threads > 1 ? 0 : alone);
+            // Every hit went on the history, as its fetch would have put it, whichever way
+            // it was read: the newest entries are the last hits.
+            const auto& e = env.engine;
+            for (std::uint32_t k = 0; k < CCookieEngine::kHistorySize && k < hits; ++k) {
+                const auto& entry =
+                    e.history[(e.historyPosition - k) % CCookieEngine::kHistorySize];
+                const SearchHit& hit = env.search.Hit(hits - 1 - k);
+                QCOMPARE(entry.file, hit.file);
+                QCOMPARE(static_cast<std::int64_t>(entry.cookie),
+                         static_cast<std::int64_t>(hit.cookie));
+            }
         }
         QVERIFY(!env.engine.keepOpen);
         QCOMPARE(env.engine.fetchRequest, static_cast<std::int32_t>(kFetchRandom));
@@ -402,9 +413,7 @@ private slots:
                 dev += (line == "%" ? std::string("%%") : line.toStdString()) + "\n";
             env.dir.write(n.toStdString() + ".dev", dev);
             const std::string dat = env.dir.file(n.toStdString() + ".dat");
-            QCOMPARE(env.engine
-                         .CompileDevFile(env.dir.file(n.toStdString() + ".dev"), dat)
-                         .status,
+            QCOMPARE(env.engine.CompileDevFile(env.dir.file(n.toStdString() + ".dev"), dat).status,
                      CCookieEngine::CompileStatus::Ok);
             files.push_back(dat);
         }
@@ -429,9 +438,9 @@ private slots:
                 ModalAnswer answers("IDC_MULTI_OVERWRITE_ALL");
                 dlg.OnCopy();
             }
-            QCOMPARE(Clipboard(), ComposeClipboardUnicode(CopyCaller::SearchResults,
-                                                          kClipOverwriteAll, texts[0], QString(),
-                                                          false));
+            QCOMPARE(Clipboard(),
+                     ComposeClipboardUnicode(CopyCaller::SearchResults, kClipOverwriteAll, texts[0],
+                                             QString(), false));
         }
         QVERIFY(env.scripted.messages.shown.empty());
         env.engine.workerThreads = 0;
