@@ -7,11 +7,23 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QTextDocument>
 #include <QUrl>
 
 #include "shell/ControlFont.h"
 
 namespace qp {
+
+namespace {
+
+// The tooltip shows the target as it is written. Qt draws a tooltip as rich text whenever
+// it looks like markup, so such a target is escaped; any other is the target itself.
+QString PlainToolTip(const QString& target) {
+    return Qt::mightBeRichText(target) ? Qt::convertFromPlainText(target, Qt::WhiteSpaceNormal)
+                                       : target;
+}
+
+}  // namespace
 
 QRect FitRectToText(const QRect& control, const QSize& text, Qt::Alignment alignment) {
     QRect r = control;
@@ -49,7 +61,7 @@ void CLinkText::TakeOver() {
     if (ControlFont()) setFont(*ControlFont());
     if (target_.isEmpty()) target_ = text();
     setCursor(Qt::PointingHandCursor);
-    setToolTip(target_);
+    setToolTip(PlainToolTip(target_));
     Restyle();
     FitToText();
 }
@@ -57,7 +69,7 @@ void CLinkText::TakeOver() {
 void CLinkText::SetTarget(const QString& target) {
     target_ = target;
     FitToText();
-    setToolTip(target_);
+    setToolTip(PlainToolTip(target_));
 }
 
 void CLinkText::SetColours(const QColor& link, const QColor& visited) {
@@ -106,6 +118,10 @@ void CLinkText::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
 }
 
+bool CLinkText::MayOpen(const QString& target) const {
+    return OpenableTarget(target) && (!filter_ || filter_(target));
+}
+
 bool CLinkText::OpenTarget(const QString& target) {
     if (!OpenableTarget(target)) return false;
     const QUrl url(target.trimmed(), QUrl::StrictMode);
@@ -125,7 +141,7 @@ void CLinkText::mouseReleaseEvent(QMouseEvent* event) {
     pressed_ = false;
     QLabel::mouseReleaseEvent(event);
     if (!click) return;
-    const bool opened = OpenTarget(target_);
+    const bool opened = MayOpen(target_) && OpenTarget(target_);
     SetVisited(opened);
     if (!opened) QApplication::beep();
     emit Opened(opened);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
+#include <utility>
+
 #include <QColor>
 #include <QLabel>
 #include <QRect>
@@ -9,7 +12,8 @@
 // A static text turned into a link: drawn underlined in a link colour on the dialog's own
 // background, with a pointing hand and a tooltip naming its target; a click opens the
 // target in the user's browser or mailer. Only web (http, https, ftp) and mail (mailto)
-// targets are opened, nothing else.
+// targets are opened, nothing else; a dialog whose targets come from outside the program can
+// narrow that further.
 
 namespace qp {
 
@@ -48,6 +52,13 @@ public:
     // Moves and sizes the control to its caption (when fit to text is on).
     void FitToText();
 
+    // A further rule a target must pass before a click opens it, on top of OpenableTarget:
+    // it can only take targets away, never add a kind. Empty (the default) adds no rule.
+    using TargetFilter = std::function<bool(const QString& target)>;
+    void SetTargetFilter(TargetFilter filter) { filter_ = std::move(filter); }
+    // True when a click would try to open `target`: it is openable and passes the filter.
+    bool MayOpen(const QString& target) const;
+
     // Opens the target: the desktop's handler first, then xdg-open. False for a target of
     // another kind or one that nothing could open.
     static bool OpenTarget(const QString& target);
@@ -72,6 +83,7 @@ private:
     bool pressed_ = false;
     bool restyling_ = false;
     QString target_;
+    TargetFilter filter_;
 };
 
 }  // namespace qp

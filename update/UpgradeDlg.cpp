@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "update/UpgradeDlg.h"
 
-#include <QApplication>
-#include <QDesktopServices>
 #include <QGroupBox>
-#include <QMouseEvent>
-#include <QTextDocument>
-#include <QUrl>
+#include <QLabel>
 #include <QVBoxLayout>
 
+#include "controls/LinkText.h"
 #include "controls/Pictures.h"
 #include "platform/QtSeam.h"
 #include "res/resource.h"
@@ -32,55 +29,17 @@ QString FromReply(const std::string& line) {
     return FromCookieBytes(line);
 }
 
+CLinkText* Link(const char* name, const QString& caption, QWidget* parent) {
+    auto* link = new CLinkText(caption, parent);
+    link->setObjectName(name);
+    link->setAlignment(Qt::AlignCenter);
+    // Web and ftp addresses only: a reply must not make us open a mail, a file or a script.
+    link->SetTargetFilter(
+        [](const QString& target) { return IsOpenableLink(target.toStdString()); });
+    return link;
+}
+
 }  // namespace
-
-CUpgradeLink::CUpgradeLink(QWidget* parent) : QLabel(parent) {
-    setTextFormat(Qt::PlainText);
-    setCursor(Qt::PointingHandCursor);
-    setAlignment(Qt::AlignCenter);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    Recolour();
-}
-
-void CUpgradeLink::SetLink(const QString& caption, const QString& target) {
-    setText(caption);
-    target_ = target;
-    // Plain text: a target holding markup is shown as it is written.
-    setToolTip(Qt::convertFromPlainText(target, Qt::WhiteSpaceNormal));
-    adjustSize();
-}
-
-void CUpgradeLink::SetColours(const QColor& link, const QColor& visited) {
-    link_ = link;
-    visited_colour_ = visited;
-    Recolour();
-}
-
-void CUpgradeLink::SetVisited(bool visited) {
-    visited_ = visited;
-    Recolour();
-}
-
-void CUpgradeLink::Recolour() {
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, visited_ ? visited_colour_ : link_);
-    setPalette(p);
-    QFont f = font();
-    f.setUnderline(true);
-    setFont(f);
-    update();
-}
-
-void CUpgradeLink::mouseReleaseEvent(QMouseEvent* event) {
-    QLabel::mouseReleaseEvent(event);
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
-    // Only web and ftp addresses: a reply must not make us run or open anything else.
-    if (!IsOpenableLink(target_.toStdString())) return;
-    const bool ok = QDesktopServices::openUrl(QUrl(target_, QUrl::TolerantMode));
-    SetVisited(ok);
-    if (!ok) QApplication::beep();
-    emit Opened(ok);
-}
 
 CUpgradeDlg::CUpgradeDlg(QWidget* parent, const std::string& text) : QDialog(parent) {
     setObjectName("IDD_UPGRADE");
@@ -101,10 +60,8 @@ CUpgradeDlg::CUpgradeDlg(QWidget* parent, const std::string& text) : QDialog(par
     description->setWordWrap(true);
     description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     description->setFixedSize(kDescriptionWidth, kDescriptionHeight);
-    auto* link1 = new CUpgradeLink(group);
-    link1->setObjectName("IDC_UPGRADE_LINK1");
-    auto* link2 = new CUpgradeLink(group);
-    link2->setObjectName("IDC_UPGRADE_LINK2");
+    CLinkText* link1 = Link("IDC_UPGRADE_LINK1", "file1", group);
+    CLinkText* link2 = Link("IDC_UPGRADE_LINK2", "file2", group);
 
     auto* inner = new QVBoxLayout(group);
     inner->setContentsMargins(16, 14, 16, 12);
@@ -121,16 +78,18 @@ CUpgradeDlg::CUpgradeDlg(QWidget* parent, const std::string& text) : QDialog(par
     outer->addWidget(group, 1);
 
     ApplyControlFont(this);
-    link1->setText("file1");
-    link2->setText("file2");
+    for (CLinkText* link : {link1, link2}) link->TakeOver();
 
     const std::optional<VersionFile> file = ParseVersionFile(text);
     if (!file) return;
     showable_ = true;
     description->setText(FromReply(file->description));
-    link1->SetLink(FromReply(file->caption1), FromReply(file->target1));
-    link2->SetLink(FromReply(file->caption2), FromReply(file->target2));
-    for (CUpgradeLink* link : {link1, link2}) link->SetColours(QColor(0, 0, 238), kClickedColour);
+    // Caption first, then the target: setting the target fits the link to its caption.
+    link1->setText(FromReply(file->caption1));
+    link1->SetTarget(FromReply(file->target1));
+    link2->setText(FromReply(file->caption2));
+    link2->SetTarget(FromReply(file->target2));
+    for (CLinkText* link : {link1, link2}) link->SetColours(CLinkText::kLinkColour, kClickedColour);
 }
 
 int CUpgradeDlg::exec() {

@@ -3,44 +3,14 @@
 
 #include <string>
 
-#include <QColor>
 #include <QDialog>
-#include <QLabel>
 
 namespace qp {
 
-// A caption that opens its target when clicked: underlined, in the link colour, the visited
-// colour once its target has opened, a pointing hand, the target as its tooltip. Only http,
-// https and ftp targets are opened; a click on any other does nothing.
-class CUpgradeLink : public QLabel {
-    Q_OBJECT
-public:
-    explicit CUpgradeLink(QWidget* parent = nullptr);
-    // The caption as plain text (never markup) and the target.
-    void SetLink(const QString& caption, const QString& target);
-    void SetColours(const QColor& link, const QColor& visited);
-    void SetVisited(bool visited);
-    bool Visited() const { return visited_; }
-    const QString& Target() const { return target_; }
-
-signals:
-    // After each click on an openable target: whether it opened.
-    void Opened(bool ok);
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    void Recolour();
-
-    QString target_;
-    QColor link_{0, 0, 238};
-    QColor visited_colour_{85, 26, 139};
-    bool visited_ = false;
-};
-
 // "Quiplark Upgrade Found...": the banner, the new release's description and two links,
-// all from the version file. No buttons: the close box or Escape ends it.
+// all from the version file. No buttons: the close box or Escape ends it. The links open
+// web and ftp addresses only: they come from the server's reply, so a mail, file or script
+// target, or anything else, is never opened.
 class CUpgradeDlg : public QDialog {
     Q_OBJECT
 public:

@@ -141,6 +141,62 @@ private slots:
         QVERIFY(catcher_.opened.isEmpty());
     }
 
+    // A filter takes kinds of target away; one that lets everything through adds none.
+    void filterOnlyNarrowsWhatOpens_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("web only: https") << "web"
+                                         << "https://nookware.example/" << true;
+        QTest::newRow("web only: ftp") << "web"
+                                       << "ftp://ftp.nookware.example/" << true;
+        QTest::newRow("web only: mailto") << "web"
+                                          << "mailto:quiplark@nookware.example" << false;
+        QTest::newRow("web only: file") << "web"
+                                        << "file:///etc/passwd" << false;
+        QTest::newRow("anything: mailto") << "all"
+                                          << "mailto:quiplark@nookware.example" << true;
+        QTest::newRow("anything: file") << "all"
+                                        << "file:///etc/passwd" << false;
+        QTest::newRow("anything: script") << "all"
+                                          << "javascript:alert(1)" << false;
+    }
+    void filterOnlyNarrowsWhatOpens() {
+        QFETCH(QString, filter);
+        QFETCH(QString, target);
+        QFETCH(bool, opens);
+        QDialog dialog;
+        CLinkText link("Quiplark", &dialog);
+        link.TakeOver();
+        link.SetTarget(target);
+        if (filter == "web")
+            link.SetTargetFilter([](const QString& t) { return !t.startsWith("mailto:"); });
+        else
+            link.SetTargetFilter([](const QString&) { return true; });
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(link.MayOpen(target), opens);
+        QSignalSpy tried(&link, &CLinkText::Opened);
+        QTest::mouseClick(&link, Qt::LeftButton, {}, link.rect().center());
+        QCOMPARE(catcher_.opened.size(), opens ? 1 : 0);
+        QCOMPARE(tried.size(), 1);
+        QCOMPARE(tried.at(0).at(0).toBool(), opens);
+        QCOMPARE(link.Visited(), opens);
+        // An empty filter is the control's own rule again.
+        link.SetTargetFilter({});
+        QCOMPARE(link.MayOpen(target), OpenableTarget(target));
+    }
+
+    void tooltipShowsMarkupAsWritten() {
+        QDialog dialog;
+        CLinkText link("Quiplark", &dialog);
+        link.TakeOver();
+        link.SetTarget("https://nookware.example/<b>x</b>");
+        QVERIFY(link.toolTip().contains("https://nookware.example/&lt;b&gt;x&lt;/b&gt;"));
+        link.SetTarget("https://nookware.example/?a=1&b=2");
+        QCOMPARE(link.toolTip(), QString("https://nookware.example/?a=1&b=2"));
+    }
+
     void controlIsFittedToItsText_data() {
         QTest::addColumn<int>("alignment");
         QTest::newRow("left") << int(Qt::AlignLeft | Qt::AlignTop);

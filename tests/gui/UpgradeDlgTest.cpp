@@ -1,23 +1,26 @@
 // SPDX-License-Identifier: MIT
 // The Upgrade Found dialog with version files good and bad: what it shows, that its links
-// open web and ftp targets only, their colours, and that a short file shows nothing.
+// open web and ftp targets only (though the same control opens mail elsewhere), their
+// colours, and that a short file shows nothing.
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QGroupBox>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
+#include "controls/LinkText.h"
 #include "controls/Pictures.h"
 #include "res/resource.h"
 #include "shell/ControlFont.h"
 #include "update/UpgradeDlg.h"
 
+using qp::CLinkText;
 using qp::CUpgradeDlg;
-using qp::CUpgradeLink;
 
 namespace {
 
@@ -50,8 +53,8 @@ class UpgradeDlgTest : public QObject {
     Q_OBJECT
     Opened opened_;
 
-    static CUpgradeLink* Link(QWidget* dlg, const char* name) {
-        auto* l = dlg->findChild<CUpgradeLink*>(name);
+    static CLinkText* Link(QWidget* dlg, const char* name) {
+        auto* l = dlg->findChild<CLinkText*>(name);
         if (!l) qWarning("no link %s", name);
         return l;
     }
@@ -90,8 +93,8 @@ private slots:
         QCOMPARE(text->text(), QString("Quiplark 2.70 is here: a faster search, two new skins and "
                                        "a hundred new cookies."));
         QVERIFY(text->wordWrap());
-        CUpgradeLink* l1 = Link(&dlg, "IDC_UPGRADE_LINK1");
-        CUpgradeLink* l2 = Link(&dlg, "IDC_UPGRADE_LINK2");
+        CLinkText* l1 = Link(&dlg, "IDC_UPGRADE_LINK1");
+        CLinkText* l2 = Link(&dlg, "IDC_UPGRADE_LINK2");
         QCOMPARE(l1->text(), QString("Download Quiplark 2.70"));
         QCOMPARE(l1->Target(), QString("http://www.nookware.example/quiplark/download.html"));
         QCOMPARE(l2->text(), QString("What is new in 2.70"));
@@ -109,7 +112,7 @@ private slots:
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         // Each link is fitted to its caption and centred in the dialog.
-        QCOMPARE(l1->width(), l1->sizeHint().width());
+        QCOMPARE(l1->width(), QFontMetrics(l1->font()).horizontalAdvance(l1->text()));
         QVERIFY(qAbs(l1->geometry().center().x() - group->width() / 2) <= 2);
         QVERIFY(qAbs(l2->geometry().center().x() - group->width() / 2) <= 2);
         QVERIFY(l1->geometry().bottom() < l2->geometry().top());
@@ -123,8 +126,8 @@ private slots:
         CUpgradeDlg dlg(nullptr, WithLinks("http://a.example/get", "ftp://b.example/pub/q.tgz"));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-        CUpgradeLink* l1 = Link(&dlg, "IDC_UPGRADE_LINK1");
-        CUpgradeLink* l2 = Link(&dlg, "IDC_UPGRADE_LINK2");
+        CLinkText* l1 = Link(&dlg, "IDC_UPGRADE_LINK1");
+        CLinkText* l2 = Link(&dlg, "IDC_UPGRADE_LINK2");
         Click(l1);
         QCOMPARE(opened_.urls, QList<QUrl>{QUrl("http://a.example/get")});
         QVERIFY(l1->Visited());
@@ -149,6 +152,7 @@ private slots:
         QTest::newRow("script") << "javascript:alert(1)";
         QTest::newRow("program") << "/usr/bin/xterm";
         QTest::newRow("share") << "smb://server/share";
+        QTest::newRow("leading blank") << " http://a.example/";
         QTest::newRow("empty") << "";
     }
     void otherTargetsAreNeverOpened() {
@@ -156,10 +160,13 @@ private slots:
         CUpgradeDlg dlg(nullptr, WithLinks(target.toStdString(), target.toStdString()));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-        CUpgradeLink* l1 = Link(&dlg, "IDC_UPGRADE_LINK1");
+        CLinkText* l1 = Link(&dlg, "IDC_UPGRADE_LINK1");
+        QSignalSpy tried(l1, &CLinkText::Opened);
         Click(l1);
         Click(Link(&dlg, "IDC_UPGRADE_LINK2"));
         QVERIFY(opened_.urls.isEmpty());
+        QCOMPARE(tried.size(), 1);
+        QCOMPARE(tried.at(0).at(0).toBool(), false);
         QVERIFY(!l1->Visited());
         QCOMPARE(TextColour(l1), QColor(0, 0, 238));
     }
@@ -171,7 +178,7 @@ private slots:
         auto* text = dlg.findChild<QLabel*>("IDC_UPGRADE_TEXT");
         QCOMPARE(text->textFormat(), Qt::PlainText);
         QCOMPARE(text->text(), QString("<b>bold</b> & <img src=x>"));
-        CUpgradeLink* l1 = Link(&dlg, "IDC_UPGRADE_LINK1");
+        CLinkText* l1 = Link(&dlg, "IDC_UPGRADE_LINK1");
         QCOMPARE(l1->textFormat(), Qt::PlainText);
         QCOMPARE(l1->text(), QString("<a href='file:///'>x</a>"));
         QVERIFY(l1->toolTip().contains("http://a/&lt;b&gt;"));
