@@ -80,8 +80,8 @@ QP_INLINE int FindByte(const std::uint8_t* p, unsigned n, std::uint8_t b) {
     const __m128i key = _mm_set1_epi8(static_cast<char>(b));
     for (unsigned i = 0; i < n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, key)));
-        if (n - i < 16) hits &= (1u << (n - i)) - 1;
+        const unsigned left = n - i < 16 ? n - i : 16;
+        const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, key))) & ((1u << left) - 1);
         if (hits) return static_cast<int>(i) + __builtin_ctz(hits);
     }
     return -1;
@@ -89,6 +89,30 @@ QP_INLINE int FindByte(const std::uint8_t* p, unsigned n, std::uint8_t b) {
     for (unsigned i = 0; i < n; ++i)
         if (p[i] == b) return static_cast<int>(i);
     return -1;
+#endif
+}
+
+// The sum of counts[0..n-1]; reads whole groups of 16 like FindByte.
+QP_INLINE unsigned SumFirst(const std::uint16_t* counts, unsigned n) {
+#if defined(__SSE2__)
+    const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    __m128i sum = _mm_setzero_si128();
+    for (unsigned i = 0; i < n; i += 16) {
+        const int left = static_cast<int>(n - i);
+        const __m128i limit = _mm_set1_epi16(static_cast<short>(left < 16 ? left : 16));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + i + 8));
+        sum = _mm_add_epi16(sum, _mm_and_si128(a, _mm_cmpgt_epi16(limit, lane)));
+        sum = _mm_add_epi16(sum, _mm_and_si128(b, _mm_cmpgt_epi16(limit, _mm_add_epi16(lane, _mm_set1_epi16(8)))));
+    }
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 4));
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 2));
+    return static_cast<unsigned>(_mm_cvtsi128_si32(sum)) & 0xFFFF;
+#else
+    unsigned sum = 0;
+    for (unsigned i = 0; i < n; ++i) sum += counts[i];
+    return sum;
 #endif
 }
 
@@ -231,18 +255,17 @@ struct CContextModel::Block {
 
     // Coding.
 
+    // Written as selections rather than branches: which case applies is as good as random.
     QP_INLINE unsigned EscapeCount(const Slot& s, unsigned lowTally) const {
-        if (s.total == 1) return oneCount[s.order] < 16 ? 1 : 2;
-        if (s.distinct == 255) return 1;
-        unsigned e = lowTally;
-        if (s.distinct != 0) {
-            const unsigned k = s.distinct + 1u;
-            if (2 * k >= s.total) {
-                e = DivideSmall(e * 2 * k, s.total);  // total is at most 2k <= 512 here
-                if (k == s.total) e += k / 2;
-            }
-        }
-        return e ? e : 1;
+        const unsigned total = s.total, k = s.distinct + 1u;
+        // With several symbols and 2k >= total the tally is scaled by 2k / total; total is
+        // at most 2k <= 512 then.
+        const bool scaled = k > 1 && 2 * k >= total;
+        const unsigned q = DivideSmall(lowTally * 2 * k, scaled ? total : 1) + (k == total ? k / 2 : 0);
+        unsigned e = scaled ? q : lowTally;
+        e = e ? e : 1;
+        e = k == 256 ? 1 : e;
+        return total == 1 ? (oneCount[s.order] < 16 ? 1u : 2u) : e;
     }
 
     QP_INLINE void OneCountSeen(const Slot& slot, bool found) {
@@ -275,8 +298,7 @@ struct CContextModel::Block {
             } else if (symbol < 256) {
                 const int at = FindByte(syms, n, static_cast<std::uint8_t>(symbol));
                 if (at >= 0) {
-                    cum = slot.count0;
-                    for (int i = 0; i < at; ++i) cum += counts[i];
+                    cum = slot.count0 + SumFirst(counts, static_cast<unsigned>(at));
                     cnt = counts[at];
                     index = static_cast<unsigned>(at) + 1;
                 }
@@ -327,14 +349,29 @@ struct CContextModel::Block {
         // first symbol at 0, its extras from 1 on. Counts are never 0, so a count of 1 or 2
         // in this list is a symbol that takes part with a low count.
         std::uint16_t part[1 + 255 + 16];
-        part[0] = excluded.Has(slot.symbol0) ? 0 : slot.count0;
+        part[0] = static_cast<std::uint16_t>(slot.count0 & (excluded.Has(slot.symbol0) ? 0u : 0xFFFFu));
         unsigned tot = part[0], low = static_cast<std::uint16_t>(part[0] - 1) < 2, taking = part[0] != 0;
+        // The encoder knows its symbol's place first: 0 the first symbol, i the i-th extra,
+        // -1 none that takes part.
+        int at = -1;
+        if constexpr (Encoding) {
+            if (symbol < 256 && !excluded.Has(static_cast<unsigned>(symbol))) {
+                const int found = slot.symbol0 == symbol ? -1 : FindByte(syms, extras, static_cast<std::uint8_t>(symbol));
+                at = slot.symbol0 == symbol ? 0 : found < 0 ? -1 : found + 1;
+            }
+        }
+        unsigned cumBefore = at > 0 ? part[0] : 0;  // of the extras, added below
 #if defined(__SSE2__)
         {
             const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            const __m128i lane16 = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), eight = _mm_set1_epi16(8);
             const __m128i one = _mm_set1_epi16(1), two = _mm_set1_epi16(2);
             __m128i tots = _mm_setzero_si128(), lows = _mm_setzero_si128(), takes = _mm_setzero_si128();
-            for (unsigned j = 0; j < extras; j += 16) {
+            __m128i cums = _mm_setzero_si128();
+            const int before = at > 0 ? at - 1 : 0;  // extras before the encoder's symbol
+            // The first group is done even for a context without extras (no lane is valid).
+            unsigned j = 0;
+            do {
                 const unsigned left = extras - j < 16 ? extras - j : 16;
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(syms + j));
                 const __m128i valid = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(left)), lane);
@@ -343,15 +380,24 @@ struct CContextModel::Block {
                                                  _mm_unpacklo_epi8(in, in));
                 const __m128i p1 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + j + 8)),
                                                  _mm_unpackhi_epi8(in, in));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(part + 1 + j), p0);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(part + 1 + j + 8), p1);
+                if constexpr (!Encoding) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(part + 1 + j), p0);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(part + 1 + j + 8), p1);
+                } else {
+                    const int b = before - static_cast<int>(j);
+                    const __m128i limit = _mm_set1_epi16(static_cast<short>(b < 0 ? 0 : b > 16 ? 16 : b));
+                    cums = _mm_add_epi16(cums, _mm_and_si128(p0, _mm_cmpgt_epi16(limit, lane16)));
+                    cums = _mm_add_epi16(cums, _mm_and_si128(p1, _mm_cmpgt_epi16(limit, _mm_add_epi16(lane16, eight))));
+                }
                 tots = _mm_add_epi16(tots, _mm_add_epi16(p0, p1));
                 lows = _mm_sub_epi16(lows, _mm_or_si128(_mm_cmpeq_epi16(p0, one), _mm_cmpeq_epi16(p0, two)));
                 lows = _mm_sub_epi16(lows, _mm_or_si128(_mm_cmpeq_epi16(p1, one), _mm_cmpeq_epi16(p1, two)));
                 takes = _mm_add_epi64(takes, _mm_sad_epu8(_mm_and_si128(in, _mm_set1_epi8(1)), _mm_setzero_si128()));
-            }
+                j += 16;
+            } while (j < extras);
             tot += SumLanes(tots);
             low += SumLanes(lows);
+            if constexpr (Encoding) cumBefore += SumLanes(cums);
             taking += static_cast<unsigned>(_mm_cvtsi128_si32(_mm_add_epi64(takes, _mm_srli_si128(takes, 8))));
         }
 #else
@@ -361,18 +407,16 @@ struct CContextModel::Block {
             tot += p;
             low += static_cast<std::uint16_t>(p - 1) < 2;
             taking += p != 0;
+            if (static_cast<int>(i) + 1 < at) cumBefore += p;
         }
 #endif
         const unsigned esc = EscapeCount(slot, low);
         unsigned cum = 0, cnt = 0, index = 0;
         if constexpr (Encoding) {
-            if (symbol < 256 && !excluded.Has(static_cast<unsigned>(symbol))) {
-                const int at = slot.symbol0 == symbol ? 0 : FindByte(syms, extras, static_cast<std::uint8_t>(symbol)) + 1;
-                if (at > 0 || slot.symbol0 == symbol) {
-                    index = static_cast<unsigned>(at);
-                    for (unsigned i = 0; i < index; ++i) cum += part[i];
-                    cnt = part[index];
-                }
+            if (at >= 0) {
+                index = static_cast<unsigned>(at);
+                cum = cumBefore;
+                cnt = at ? counts[at - 1] : slot.count0;
             }
             coder.Encode(cnt ? cum : tot, cnt ? cum + cnt : tot + esc, tot + esc);
         } else {
@@ -453,15 +497,6 @@ struct CContextModel::Block {
         return CodeOrderMinusOne(symbol);
     }
 
-    // The end of the text: the end symbol escapes from every context to order -1.
-    QP_INLINE void CodeEnd() {
-        if (FindLongest()) {
-            CodeFirst(currentSlot, kEndSymbol);
-            while (NextShorter()) CodeLater(currentSlot, kEndSymbol);
-        }
-        CodeOrderMinusOne(kEndSymbol);
-    }
-
     // Learning.
 
     // Adds symbol b with count 1 at the end of context s; a node is known to be free.
@@ -479,7 +514,7 @@ struct CContextModel::Block {
             const Visit v = visits[i];
             unsigned c;
             if (!v.found) {
-                if (m.extrasInUse_ == kExtraNodes) {
+                if (m.extrasInUse_ == kExtraNodes) [[unlikely]] {
                     Visit keep[5];
                     for (int j = 0; j <= i; ++j) keep[j] = visits[j];
                     m.Reclaim(keep, i + 1);
@@ -489,18 +524,17 @@ struct CContextModel::Block {
                 c = 1;
             } else {
                 Slot& s = m.slots_[v.slot];
-                std::uint16_t& count = v.index ? m.storeCount_[s.base + v.index - 1] : s.count0;
-                ++count;
-                if (count == 3) --s.lowTally;
-                c = count;
+                std::uint16_t* count = v.index ? &m.storeCount_[s.base + v.index - 1] : &s.count0;
+                c = ++*count;
+                s.lowTally = static_cast<std::uint8_t>(s.lowTally - (c == 3));
             }
             Slot& s = m.slots_[v.slot];
             std::uint8_t& age = s.age;
             ++s.total;
             // 2c below the average count, total / (distinct + 1), without the division.
-            if (s.total >= (2 * c + 1) * (s.distinct + 1u)) --age;
-            else if (age < 4) ++age;
-            if (age == 0 || s.total >= kRescaleTotal) m.Rescale(v.slot);
+            const bool falls = s.total >= (2 * c + 1) * (s.distinct + 1u);
+            age = static_cast<std::uint8_t>(falls ? age - 1 : age + (age < 4));
+            if (age == 0 || s.total >= kRescaleTotal) [[unlikely]] m.Rescale(v.slot);
         }
     }
 
@@ -558,9 +592,22 @@ struct CContextModel::Block {
     // longest missing order down, and shift b into the history.
     QP_INLINE void Learn(int b, int maxOrderNow) {
         const int longest = firstOrder + 1;
+        // The next byte's search reads a table place and a slot per order; asking for them
+        // now lets those loads overlap the updates (hints only: the fills may still change
+        // the table).
+        const std::uint32_t next = (history << 8) | static_cast<std::uint32_t>(b);
+        std::uint32_t nextTag[5];
+        for (int k = 2; k <= 4; ++k) {
+            nextTag[k] = TagOf(k, next);
+            __builtin_prefetch(&m.table_[HomeOf(nextTag[k])]);
+        }
         Update(b);
+        for (int k = 2; k <= 4; ++k) {
+            const std::uint32_t e = m.table_[HomeOf(nextTag[k])];
+            if ((e >> kPlaceBits) == nextTag[k]) __builtin_prefetch(&m.slots_[(e & kPlaceMask) - 1]);
+        }
         for (int k = maxOrderNow + 1; k > longest;) Fill(--k, b);
-        history = (history << 8) | static_cast<std::uint32_t>(b);
+        history = next;
     }
 };
 
@@ -740,14 +787,16 @@ CContextModel::Compressed CContextModel::Compress(const std::uint8_t* in, std::s
     Reset();
     Block<true, HasShuffle> x{*this};
     x.coder.Start(out, capacity);
-    for (std::size_t i = 0; i < length; ++i) {
-        const int b = in[i];
+    // The end symbol goes through the same steps as a byte: found in no context, it escapes
+    // from each to order -1, and nothing is learnt from it.
+    for (std::size_t i = 0;; ++i) {
+        const int b = i < length ? in[i] : kEndSymbol;
         // The maximum order is taken before anything is added for this byte.
         const int maxOrderNow = maxOrder_;
         x.CodeSymbol(b);
+        if (b == kEndSymbol) break;
         x.Learn(b, maxOrderNow);
     }
-    x.CodeEnd();
     x.coder.Finish();
     return Compressed{x.coder.Size(), !x.coder.Overflowed()};
 }
