@@ -22,6 +22,13 @@
 #include "tests/support/TestSupport.h"
 
 namespace qp {
+
+// Lets a test run the model with the shuffle instruction written out, as on a processor that
+// does not have it.
+struct ContextModelTestAccess {
+    static void WriteOutShuffle(bool on) { CContextModel::writtenOutShuffle_ = on; }
+};
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -160,7 +167,7 @@ TEST(ModelEquivalence, EveryFortuneFileBlockByBlock) {
 // Blocks that push the fixed pools to their limits: all 10,000 slots filled and reused until
 // the block drops to order 3, the 32,760 nodes exhausted and reclaimed, contexts holding all
 // 256 byte values, and blocks of the largest size.
-TEST(ModelEquivalence, StressBlocksThatExhaustThePools) {
+void ExpectSameOnStressBlocks() {
     std::mt19937 rng(7);
     std::string letters;
     while (letters.size() < format::kMaxPlainBlock) {
@@ -196,6 +203,23 @@ TEST(ModelEquivalence, StressBlocksThatExhaustThePools) {
             EXPECT_TRUE(events.droppedToOrder3);
         }
     }
+}
+
+TEST(ModelEquivalence, StressBlocksThatExhaustThePools) { ExpectSameOnStressBlocks(); }
+
+// Processors without the byte shuffle instruction take the written-out steps.
+TEST(ModelEquivalence, WrittenOutShuffleGivesTheSameBytes) {
+    struct Restore {
+        ~Restore() { ContextModelTestAccess::WriteOutShuffle(false); }
+    } restore;
+    ContextModelTestAccess::WriteOutShuffle(true);
+    ExpectSameOnStressBlocks();
+    const auto files = FortuneDevTexts();
+    for (std::size_t f = 0; f < files.size(); f += 7) {
+        SCOPED_TRACE(files[f].first);
+        ExpectSameModel(Blocks(files[f].second).front());
+    }
+    ExpectSameModel(test::SyntheticCorpus(30000));
 }
 
 TEST(ModelEquivalence, SmallAndRandomBlocks) {
