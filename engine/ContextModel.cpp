@@ -604,7 +604,7 @@ struct CContextModel::Block {
         Update(b);
         for (int k = 2; k <= 4; ++k) {
             const std::uint32_t e = m.table_[HomeOf(nextTag[k])];
-            if ((e >> kPlaceBits) == nextTag[k]) __builtin_prefetch(&m.slots_[(e & kPlaceMask) - 1]);
+            if (e && (e >> kPlaceBits) == nextTag[k]) __builtin_prefetch(&m.slots_[(e & kPlaceMask) - 1]);
         }
         for (int k = maxOrderNow + 1; k > longest;) Fill(--k, b);
         history = next;

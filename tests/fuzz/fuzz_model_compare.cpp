@@ -47,11 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(c1.fits == c2.fits && c1.length == c2.length);
     Check(std::equal(ours.begin(), ours.begin() + static_cast<long>(c1.length), theirs.begin()));
     if (c1.fits) {
-        for (int which = 0; which < 2; ++which) {
-            const auto d = which ? reference->DecompressBlock(ours.data(), c1.length, back.data(), back.size())
-                                 : fast->DecompressBlock(theirs.data(), c2.length, back.data(), back.size());
-            Check(d.complete && d.length == size && std::equal(data, data + size, back.begin()));
-        }
+        const auto d1 = fast->DecompressBlock(theirs.data(), c2.length, back.data(), back.size());
+        Check(d1.complete && d1.length == size && std::equal(data, data + size, back.begin()));
+        const auto d2 = reference->DecompressBlock(ours.data(), c1.length, back.data(), back.size());
+        Check(d2.complete && d2.length == size && std::equal(data, data + size, back.begin()));
     }
 
     // As a compressed block: both decode it alike, also when stopped after some delimiters.
