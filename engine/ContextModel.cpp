@@ -205,7 +205,7 @@ struct CContextModel::Block {
     SymbolSet excluded{};
     int excludedCount = 0;
     int visitCount = 0;
-    Visit visits[5] = {};
+    std::uint16_t visits[5] = {};  // the contexts escaped from while coding this byte
     int currentOrder = 0;
     std::uint16_t currentSlot = 0;
     int firstOrder = -1;  // order of the first context tried for this byte, -1 = none
@@ -275,16 +275,31 @@ struct CContextModel::Block {
         else p = static_cast<std::uint8_t>(p + (p < kOneCountMax));
     }
 
-    QP_INLINE int Found(const Slot& slot, std::uint16_t s, unsigned index, int symbol) {
+    // The symbol was found in context s at place `index`. The context learns it at once:
+    // the update goes from the shortest visited context to the longest, and this one is the
+    // shortest; a found symbol needs no node, so nothing else can happen before.
+    QP_INLINE int Found(Slot& slot, std::uint16_t s, unsigned index, int symbol) {
         if (run < kRunMax) ++run;
         OneCountSeen(slot, true);
-        visits[visitCount++] = Visit{s, 1, static_cast<std::uint8_t>(index)};
+        std::uint16_t* count = index ? &m.storeCount_[slot.base + index - 1] : &slot.count0;
+        const unsigned c = ++*count;
+        slot.lowTally = static_cast<std::uint8_t>(slot.lowTally - (c == 3));
+        Counted(slot, s, c);
         return symbol;
+    }
+
+    // After symbol count c of context s went up by one.
+    QP_INLINE void Counted(Slot& slot, std::uint16_t s, unsigned c) {
+        ++slot.total;
+        // 2c below the average count, total / (distinct + 1), without the division.
+        const bool falls = slot.total >= (2 * c + 1) * (slot.distinct + 1u);
+        slot.age = static_cast<std::uint8_t>(falls ? slot.age - 1 : slot.age + (slot.age < 4));
+        if (slot.age == 0 || slot.total >= kRescaleTotal) [[unlikely]] m.Rescale(s);
     }
 
     // The first context tried for a byte; the exclusion set is empty.
     QP_INLINE int CodeFirst(std::uint16_t s, int symbol) {
-        const Slot& slot = m.slots_[s];
+        Slot& slot = m.slots_[s];
         const unsigned esc = EscapeCount(slot, slot.lowTally);
         const unsigned shift = run >= 5 ? ((slot.total <= 4 && run == kRunMax) ? 2 : 1) : 0;
         const unsigned tot = slot.total;
@@ -333,7 +348,7 @@ struct CContextModel::Block {
         excluded.Add(slot.symbol0);
         for (unsigned i = 0; i < n; ++i) excluded.Add(syms[i]);
         excludedCount = static_cast<int>(n) + 1;
-        visits[visitCount++] = Visit{s, 0, 0};
+        visits[visitCount++] = s;
         run = 0;
         OneCountSeen(slot, false);
         return -1;
@@ -341,7 +356,7 @@ struct CContextModel::Block {
 
     // A later context; only the symbols not excluded take part.
     QP_INLINE int CodeLater(std::uint16_t s, int symbol) {
-        const Slot& slot = m.slots_[s];
+        Slot& slot = m.slots_[s];
         const unsigned extras = slot.distinct;
         const std::uint8_t* syms = m.storeSymbol_ + slot.base;
         const std::uint16_t* counts = m.storeCount_ + slot.base;
@@ -441,7 +456,7 @@ struct CContextModel::Block {
         for (unsigned i = 0; i < extras; ++i) excluded.Add(syms[i]);
         excludedCount += static_cast<int>(taking);
         OneCountSeen(slot, false);
-        visits[visitCount++] = Visit{s, 0, 0};
+        visits[visitCount++] = s;
         return -1;
     }
 
@@ -509,32 +524,19 @@ struct CContextModel::Block {
         ++m.extrasInUse_;
     }
 
+    // The contexts the byte escaped from learn it as a new symbol, shortest first.
     QP_INLINE void Update(int b) {
         for (int i = visitCount - 1; i >= 0; --i) {
-            const Visit v = visits[i];
-            unsigned c;
-            if (!v.found) {
-                if (m.extrasInUse_ == kExtraNodes) [[unlikely]] {
-                    Visit keep[5];
-                    for (int j = 0; j <= i; ++j) keep[j] = visits[j];
-                    m.Reclaim(keep, i + 1);
-                }
-                Append(v.slot, b);
-                ++m.slots_[v.slot].lowTally;
-                c = 1;
-            } else {
-                Slot& s = m.slots_[v.slot];
-                std::uint16_t* count = v.index ? &m.storeCount_[s.base + v.index - 1] : &s.count0;
-                c = ++*count;
-                s.lowTally = static_cast<std::uint8_t>(s.lowTally - (c == 3));
+            const std::uint16_t v = visits[i];
+            if (m.extrasInUse_ == kExtraNodes) [[unlikely]] {
+                std::uint16_t keep[5];
+                for (int j = 0; j <= i; ++j) keep[j] = visits[j];
+                m.Reclaim(keep, i + 1);
             }
-            Slot& s = m.slots_[v.slot];
-            std::uint8_t& age = s.age;
-            ++s.total;
-            // 2c below the average count, total / (distinct + 1), without the division.
-            const bool falls = s.total >= (2 * c + 1) * (s.distinct + 1u);
-            age = static_cast<std::uint8_t>(falls ? age - 1 : age + (age < 4));
-            if (age == 0 || s.total >= kRescaleTotal) [[unlikely]] m.Rescale(v.slot);
+            Append(v, b);
+            Slot& s = m.slots_[v];
+            ++s.lowTally;
+            Counted(s, v, 1);
         }
     }
 
@@ -567,16 +569,7 @@ struct CContextModel::Block {
             m.extrasInUse_ -= old.distinct;
         }
         Slot& slot = m.slots_[v];
-        slot.order = static_cast<std::uint8_t>(k);
-        slot.ctx = history;
-        slot.symbol0 = static_cast<std::uint8_t>(b);
-        slot.count0 = 1;
-        slot.total = 1;
-        slot.distinct = 0;
-        slot.lowTally = 1;
-        slot.base = 0;
-        slot.age = 4;
-        slot.capacity = 0;
+        slot = Slot{history, 1, 0, 1, static_cast<std::uint8_t>(k), 0, 1, static_cast<std::uint8_t>(b), 4, 0};
         if (k == 0) {
             m.order0_ = v;
         } else if (k == 1) {
@@ -722,7 +715,7 @@ void CContextModel::PackStore() {
 
 // Frees symbol nodes when none is left: the next context after the sweep position that has
 // more than one symbol and is not among `keep` drops its rarest symbols and divides the rest.
-void CContextModel::Reclaim(const Visit* keep, int keepCount) {
+void CContextModel::Reclaim(const std::uint16_t* keep, int keepCount) {
     ++stats_.reclaims;
     std::uint16_t s;
     for (;;) {
@@ -731,7 +724,7 @@ void CContextModel::Reclaim(const Visit* keep, int keepCount) {
         if (s < unused_ || slots_[s].distinct == 0) continue;
         bool visited = false;
         for (int i = 0; i < keepCount; ++i)
-            if (keep[i].slot == s) visited = true;
+            if (keep[i] == s) visited = true;
         if (!visited) break;
     }
     Slot& slot = slots_[s];

@@ -97,12 +97,6 @@ private:
         std::uint16_t next;  // towards the least recent end
     };
 
-    struct Visit {
-        std::uint16_t slot;
-        std::uint8_t found;
-        std::uint8_t index;  // the symbol's place in the context: 0 the first, i the i-th extra
-    };
-
     // The coding of one block, with its per-byte state in locals (ContextModel.cpp). The
     // exclusion test uses a byte shuffle instruction where the processor has one, else the
     // same steps written out.
@@ -121,7 +115,7 @@ private:
     void Reset();
     void Unfile(std::uint32_t entry);
     void Rescale(std::uint16_t s);
-    void Reclaim(const Visit* keep, int keepCount);
+    void Reclaim(const std::uint16_t* keep, int keepCount);
     void Grow(std::uint16_t s);
     void PackStore();
 
