@@ -260,9 +260,9 @@ struct CContextModel::Block {
         const unsigned total = s.total, k = s.distinct + 1u;
         // With several symbols and 2k >= total the tally is scaled by 2k / total; total is
         // at most 2k <= 512 then.
-        const bool scaled = k > 1 && 2 * k >= total;
-        const unsigned q = DivideSmall(lowTally * 2 * k, scaled ? total : 1) + (k == total ? k / 2 : 0);
-        unsigned e = scaled ? q : lowTally;
+        const unsigned scaled = 0u - static_cast<unsigned>((k > 1) & (2 * k >= total));  // all ones or 0
+        const unsigned q = DivideSmall(lowTally * 2 * k, 1 + ((total - 1) & scaled)) + ((k / 2) & (0u - (k == total)));
+        unsigned e = lowTally ^ ((q ^ lowTally) & scaled);
         e = e ? e : 1;
         e = k == 256 ? 1 : e;
         return total == 1 ? (oneCount[s.order] < 16 ? 1u : 2u) : e;
@@ -585,22 +585,9 @@ struct CContextModel::Block {
     // longest missing order down, and shift b into the history.
     QP_INLINE void Learn(int b, int maxOrderNow) {
         const int longest = firstOrder + 1;
-        // The next byte's search reads a table place and a slot per order; asking for them
-        // now lets those loads overlap the updates (hints only: the fills may still change
-        // the table).
-        const std::uint32_t next = (history << 8) | static_cast<std::uint32_t>(b);
-        std::uint32_t nextTag[5];
-        for (int k = 2; k <= 4; ++k) {
-            nextTag[k] = TagOf(k, next);
-            __builtin_prefetch(&m.table_[HomeOf(nextTag[k])]);
-        }
         Update(b);
-        for (int k = 2; k <= 4; ++k) {
-            const std::uint32_t e = m.table_[HomeOf(nextTag[k])];
-            if (e && (e >> kPlaceBits) == nextTag[k]) __builtin_prefetch(&m.slots_[(e & kPlaceMask) - 1]);
-        }
         for (int k = maxOrderNow + 1; k > longest;) Fill(--k, b);
-        history = next;
+        history = (history << 8) | static_cast<std::uint32_t>(b);
     }
 };
 
