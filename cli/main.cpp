@@ -9,11 +9,14 @@
 
 #include <unistd.h>
 
+#include "cli/SearchCommand.h"
+#include "cli/ImportCommand.h"
 #include "config/ExclusionList.h"
 #include "engine/CookieEngine.h"
 #include "files/CookieFileList.h"
 #include "platform/ConsoleSeam.h"
 #include "platform/FileSystem.h"
+#include "platform/TempRegistry.h"
 
 namespace {
 
@@ -27,6 +30,7 @@ constexpr int kExitUsage = 2;
 class CliProcess : public IProcess {
 public:
     [[noreturn]] void Exit(int) override {
+        fs::RemoveLiveTemporaries();
         std::fflush(nullptr);
         std::exit(kExitFailed);
     }
@@ -44,12 +48,16 @@ constexpr Command kCommands[] = {
      "Cookies.ini of the install folder (default: the current folder). --exclude-file names\n"
      "a word exclusion list (Exclude.ini form); cookies holding a listed word are skipped.\n"
      "The cookie history is not touched."},
-    {"compile", "compile DEV DAT", "Compiles the Dev file DEV (cookies ended by %% lines) into the cookie file DAT."},
+    {"compile", "compile [--title T] [--description D] [--version V] [--comment C] DEV DAT",
+     "Compiles the Dev file DEV (cookies ended by %% lines) into the cookie file DAT.\n"
+     "The tag info is the compiler's own unless the options give other texts.\n"},
     {"decompress", "decompress DAT DEV", "Writes the cookies of DAT back out as the Dev file DEV."},
     {"speedup", "speedup DAT", "Builds the speedup file (DAT with .idx) that makes searching faster."},
     {"verify", "verify DAT", "Checks the checksum of DAT; on success writes its .chk marker."},
     {"info", "info DAT", "Prints the tag info, the cookie count and the blocks of DAT."},
     {"convert", "convert DAT", "Converts an old format 5 cookie file to the current format, in place."},
+    {"search", cli::kSearchUsage, cli::kSearchHelp},
+    {"import", cli::kImportUsage, cli::kImportHelp},
 };
 
 void PrintUsage(std::FILE* to) {
@@ -75,7 +83,7 @@ struct Cli {
     ConsoleProgress progress;
     PresetFileDialogs files;
     CliProcess process;
-    SystemClock clock;
+    cli::CreationClock clock;
     std::unique_ptr<CCookieEngine> engine;
 
     void Start(AnswerPolicy policy, bool quiet) {
@@ -87,22 +95,86 @@ struct Cli {
     }
 };
 
+// A regular file that can be read, or a message saying why not.
 bool Exists(const std::string& path) {
-    if (fs::Exists(path)) return true;
-    std::fprintf(stderr, "quiplark-cli: %s: no such file\n", path.c_str());
+    const fs::OpenError why = fs::CheckReadable(path);
+    if (why == fs::OpenError::None) return true;
+    std::fprintf(stderr, "quiplark-cli: %s: %s\n", path.c_str(), fs::OpenErrorText(why));
     return false;
+}
+
+// Text from a file as it can be shown on a terminal: control characters (C0, DEL and the C1
+// range, raw or UTF-8 encoded) as escapes, so that no byte of the file can steer the terminal.
+std::string Printable(const std::string& text) {
+    std::string out;
+    char esc[16];
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            std::snprintf(esc, sizeof esc, "\\x%02x", c);
+            out += esc;
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // A valid UTF-8 sequence passes whole, unless it encodes a C1 control.
+        std::size_t len = c >= 0xF0 && c <= 0xF4   ? 4
+                          : c >= 0xE0              ? 3
+                          : c >= 0xC2 && c <= 0xDF ? 2
+                                                   : 0;
+        if (c > 0xF4) len = 0;
+        bool valid = len > 0 && i + len <= text.size();
+        for (std::size_t k = 1; valid && k < len; ++k)
+            valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (valid) {
+            if (len == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+                std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned char>(text[i + 1]));
+                out += esc;
+            } else {
+                out.append(text, i, len);
+            }
+            i += len;
+            continue;
+        }
+        // A single byte of a Windows-1252 text: printable, except where a terminal reads C1.
+        if (c < 0xA0) {
+            std::snprintf(esc, sizeof esc, "\\x%02x", c);
+            out += esc;
+        } else {
+            out += static_cast<char>(c);
+        }
+        ++i;
+    }
+    return out;
 }
 
 // Opens `path` through the engine's header checks without touching the history.
 bool ReadHeaderOrSay(const std::string& path, format::Header& h) {
     switch (format::ReadHeader(path, h)) {
-        case format::HeaderStatus::Ok: return true;
+        case format::HeaderStatus::Ok:
+            if (!h.truncated) return true;
+            std::fprintf(stderr,
+                         "quiplark-cli: %s: too short to be a cookie file (it ends inside its "
+                         "header, at %llu bytes)\n",
+                         path.c_str(), static_cast<unsigned long long>(h.fileSize));
+            return false;
         case format::HeaderStatus::CannotOpen:
-            std::fprintf(stderr, "quiplark-cli: %s: cannot open\n", path.c_str());
+            std::fprintf(stderr, "quiplark-cli: %s: %s\n", path.c_str(),
+                         fs::OpenErrorText(h.openError));
             return false;
         case format::HeaderStatus::NotCookieFile:
-            std::fprintf(stderr, "quiplark-cli: %s: %s\n", path.c_str(),
-                         FatalErrorMessage(kFatalIdentify).c_str());
+            if (h.tooShort)
+                std::fprintf(stderr,
+                             "quiplark-cli: %s: too short to be a cookie file (%llu bytes); %s\n",
+                             path.c_str(), static_cast<unsigned long long>(h.fileSize),
+                             FatalErrorMessage(kFatalIdentify).c_str());
+            else
+                std::fprintf(stderr, "quiplark-cli: %s: %s\n", path.c_str(),
+                             FatalErrorMessage(kFatalIdentify).c_str());
             return false;
     }
     return false;
@@ -161,12 +233,22 @@ int Show(Cli& cli, const Command& cmd, std::vector<std::string> args) {
     e.SetFileTable(dats);
     if (!excludeFile.empty()) {
         if (!Exists(excludeFile)) return kExitFailed;
-        e.SetExclusionWords(ParseExclusionWords(fs::ReadFile(excludeFile).value_or("")));
+        e.SetExclusionWords(ReadExclusionWordsFile(excludeFile));
         e.settings.WordExclusions = 1;
     }
     e.fetchRequest = kFetchSignature;  // a random cookie that leaves the history alone
     if (!e.FetchCookie()) {
-        std::fprintf(stderr, "quiplark-cli: no cookie could be read from %s\n", e.currentPath.c_str());
+        if (e.LastOpenError() != fs::OpenError::None)
+            std::fprintf(stderr, "quiplark-cli: no cookie could be read from %s: %s\n",
+                         e.currentPath.c_str(), fs::OpenErrorText(e.LastOpenError()));
+        else
+            std::fprintf(stderr, "quiplark-cli: no cookie could be read from %s\n",
+                         e.currentPath.c_str());
+        return kExitFailed;
+    }
+    if (e.LastFetchRanOutOfDraws()) {
+        std::fprintf(stderr, "quiplark-cli: every cookie drawn from %s holds an excluded word\n",
+                     e.currentPath.c_str());
         return kExitFailed;
     }
     std::string text = ToUnixLines(e.DisplayText());
@@ -174,10 +256,19 @@ int Show(Cli& cli, const Command& cmd, std::vector<std::string> args) {
     return kExitOk;
 }
 
-int Run(Cli& cli, const Command& cmd, const std::vector<std::string>& args) {
+int Run(Cli& cli, const Command& cmd, std::vector<std::string> args) {
     CCookieEngine& e = *cli.engine;
     const std::string name = cmd.name;
     if (name == "show") return Show(cli, cmd, args);
+    if (name == "compile" || name == "import") {
+        std::string problem;
+        if (!cli.clock.UseSourceDateEpoch(problem)) return Usage(&cmd, problem.c_str());
+    }
+    if (name == "import") return cli::RunImport(e, args, cli.messages.quiet);
+    cli::TagOptions tags;
+    std::string tagProblem;
+    if (name == "compile" && !cli::TakeTagOptions(args, tags, tagProblem))
+        return Usage(&cmd, tagProblem.c_str());
     const std::size_t want = (name == "compile" || name == "decompress") ? 2 : 1;
     for (auto& a : args)
         if (!a.empty() && a[0] == '-' && a != "-") return Usage(&cmd, ("unknown option " + a).c_str());
@@ -185,7 +276,8 @@ int Run(Cli& cli, const Command& cmd, const std::vector<std::string>& args) {
 
     if (name == "compile") {
         if (!Exists(args[0])) return kExitFailed;
-        auto r = e.CompileDevFile(args[0], args[1]);
+        auto r = tags.Any() ? cli::CompileWithTags(e, args[0], args[1], tags)
+                            : e.CompileDevFile(args[0], args[1]);
         switch (r.status) {
             case CCookieEngine::CompileStatus::Ok:
                 if (!cli.messages.quiet)
@@ -205,7 +297,11 @@ int Run(Cli& cli, const Command& cmd, const std::vector<std::string>& args) {
                 break;
             case CCookieEngine::CompileStatus::CannotCreate:
             case CCookieEngine::CompileStatus::CannotWrite:
-                std::fprintf(stderr, "quiplark-cli: %s: cannot write the cookie file\n", args[1].c_str());
+            case CCookieEngine::CompileStatus::SameFile:
+            case CCookieEngine::CompileStatus::TempFolder:
+                std::fprintf(
+                    stderr, "quiplark-cli: %s\n",
+                    ToUnixLines(CCookieEngine::CompileProblem(r, args[0], args[1])).c_str());
                 break;
         }
         return kExitFailed;
@@ -224,10 +320,10 @@ int Run(Cli& cli, const Command& cmd, const std::vector<std::string>& args) {
             char when[64] = "";
             std::tm tm{};
             if (localtime_r(&created, &tm)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
-            std::printf("Title:        %s\n", h.tag.title.c_str());
-            std::printf("Description:  %s\n", h.tag.description.c_str());
-            std::printf("Version:      %s\n", h.tag.version.c_str());
-            std::printf("Comment:      %s\n", h.tag.comment.c_str());
+            std::printf("Title:        %s\n", Printable(h.tag.title).c_str());
+            std::printf("Description:  %s\n", Printable(h.tag.description).c_str());
+            std::printf("Version:      %s\n", Printable(h.tag.version).c_str());
+            std::printf("Comment:      %s\n", Printable(h.tag.comment).c_str());
             std::printf("Created:      %s\n", when);
         }
         std::printf("Cookies:      %u\n", h.count);
@@ -250,9 +346,15 @@ int Run(Cli& cli, const Command& cmd, const std::vector<std::string>& args) {
         e.ConvertCookieFile(dat);
         return e.LastConversionSucceeded() ? kExitOk : kExitFailed;
     }
-    if (h.format != format::kFormat || h.revision != format::kRevision) {
+    if (h.format == format::kOldFormat && h.revision == format::kOldRevision) {
         std::fprintf(stderr, "quiplark-cli: %s is format %u revision %u; run 'quiplark-cli convert' first\n",
                      dat.c_str(), h.format, h.revision);
+        return kExitFailed;
+    }
+    if (h.format != format::kFormat || h.revision != format::kRevision) {
+        std::fprintf(stderr, "quiplark-cli: %s is format %u revision %u: %s\n", dat.c_str(),
+                     h.format, h.revision,
+                     ToUnixLines(FatalErrorMessage(kFatalIncompatible)).c_str());
         return kExitFailed;
     }
     e.currentPath = dat;
@@ -266,14 +368,17 @@ int Run(Cli& cli, const Command& cmd, const std::vector<std::string>& args) {
         std::printf("%s: checksum OK\n", dat.c_str());
         return kExitOk;
     }
+    // A copy that lacks cookies of a damaged file fails, even when it was written.
     if (name == "decompress") {
         cli.files.saves.push_back(args[1]);
-        if (!e.DecompressToDevFile(dat) || cli.progress.Stopped()) return kExitFailed;
+        if (!e.DecompressToDevFile(dat) || cli.progress.Stopped() || !e.LastCopyComplete())
+            return kExitFailed;
         return kExitOk;
     }
     if (name == "speedup") {
         e.outputPath = fs::CompanionPath(dat, ".idx");
-        if (!e.BuildSpeedupFile(h.count) || !e.speedupExists) return kExitFailed;
+        if (!e.BuildSpeedupFile(h.count) || !e.speedupExists || !e.LastCopyComplete())
+            return kExitFailed;
         return kExitOk;
     }
     return Usage(nullptr, "unknown command");
@@ -282,6 +387,7 @@ int Run(Cli& cli, const Command& cmd, const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qp::fs::InstallTerminationCleanup();
     std::vector<std::string> args(argv + 1, argv + argc);
     AnswerPolicy policy = AnswerPolicy::Ask;
     bool quiet = false;
@@ -306,8 +412,11 @@ int main(int argc, char** argv) {
     for (auto& a : rest)
         if (a == "--help" || a == "-h") {
             std::printf("usage: quiplark-cli %s\n\n%s\n", cmd->usage, cmd->help);
+            if (cmd->name == std::string("compile") || cmd->name == std::string("import"))
+                std::printf("%s\n", cli::kTagOptionsHelp);
             return kExitOk;
         }
+    if (std::strcmp(cmd->name, "search") == 0) return cli::RunSearchCommand(rest, policy, quiet);
     Cli cli;
     cli.Start(policy, quiet);
     return Run(cli, *cmd, rest);

@@ -2,6 +2,9 @@
 #include "config/ExclusionList.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/FileSystem.h"
 
@@ -24,22 +27,75 @@ int CompareNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-}  // namespace
+// The file's pieces from bytes in memory: each up to and including a LF, at most
+// kExclusionPieceLimit bytes.
+class BytePieces {
+public:
+    explicit BytePieces(std::string_view bytes) : bytes_(bytes) {}
+    bool Next(std::string_view& piece) {
+        const std::size_t start = pos_;
+        while (pos_ < bytes_.size() && pos_ - start < kExclusionPieceLimit) {
+            if (bytes_[pos_++] == '\n') break;
+        }
+        piece = bytes_.substr(start, pos_ - start);
+        return !piece.empty();
+    }
 
-std::string ExclusionListPath(const std::string& installFolder) {
-    return fs::Join(installFolder, kExclusionFileName);
-}
+private:
+    std::string_view bytes_;
+    std::size_t pos_ = 0;
+};
 
-std::vector<std::string> ParseExclusionWords(std::string_view bytes) {
+// The same pieces read from a file as they are needed, so that a huge file (or one huge
+// line) costs no more memory than one piece and a read buffer beyond the words it holds.
+class FilePieces {
+public:
+    explicit FilePieces(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {}
+    ~FilePieces() {
+        if (file_) std::fclose(file_);
+    }
+    FilePieces(const FilePieces&) = delete;
+    FilePieces& operator=(const FilePieces&) = delete;
+
+    // A read failed (a folder, an I/O error): the file counts as one that cannot be read.
+    bool Failed() const { return file_ && std::ferror(file_) != 0; }
+
+    bool Next(std::string_view& piece) {
+        piece_.clear();
+        while (file_ && piece_.size() < kExclusionPieceLimit) {
+            if (pos_ == end_) {
+                end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+                pos_ = 0;
+                if (end_ == 0) break;
+            }
+            const std::size_t take = std::min(end_ - pos_, kExclusionPieceLimit - piece_.size());
+            const char* from = buffer_.data() + pos_;
+            const void* lf = std::memchr(from, '\n', take);
+            const std::size_t n =
+                lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) + 1 : take;
+            piece_.append(from, n);
+            pos_ += n;
+            if (lf) break;
+        }
+        piece = piece_;
+        return !piece.empty();
+    }
+
+private:
+    std::FILE* file_;
+    std::array<char, 1 << 15> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    std::string piece_;
+};
+
+// The words of all pieces, in order.
+template <class Pieces>
+std::vector<std::string> WordsOfPieces(Pieces& pieces) {
     constexpr std::string_view prefix(kExclusionPrefix);
     std::vector<std::string> words;
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        const std::size_t start = pos;
-        while (pos < bytes.size() && pos - start < kExclusionPieceLimit) {
-            if (bytes[pos++] == '\n') break;
-        }
-        std::string_view piece = bytes.substr(start, pos - start);
+    std::string_view piece;
+    while (pieces.Next(piece)) {
         // A NUL ends the piece as it would end the reader's text buffer.
         piece = piece.substr(0, piece.find_first_of(std::string_view("\r\n\0", 3)));
         if (piece.empty() || piece.front() == '#') continue;
@@ -50,10 +106,26 @@ std::vector<std::string> ParseExclusionWords(std::string_view bytes) {
     return words;
 }
 
+}  // namespace
+
+std::string ExclusionListPath(const std::string& installFolder) {
+    return fs::Join(installFolder, kExclusionFileName);
+}
+
+std::vector<std::string> ParseExclusionWords(std::string_view bytes) {
+    BytePieces pieces(bytes);
+    return WordsOfPieces(pieces);
+}
+
+std::vector<std::string> ReadExclusionWordsFile(const std::string& path) {
+    FilePieces pieces(path);
+    std::vector<std::string> words = WordsOfPieces(pieces);
+    if (pieces.Failed()) words.clear();
+    return words;
+}
+
 std::vector<std::string> ReadExclusionWords(const std::string& installFolder) {
-    auto bytes = fs::ReadFile(ExclusionListPath(installFolder));
-    if (!bytes) return {};
-    return ParseExclusionWords(*bytes);
+    return ReadExclusionWordsFile(ExclusionListPath(installFolder));
 }
 
 bool AddExclusionWord(std::vector<std::string>& list, const std::string& word) {

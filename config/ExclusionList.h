@@ -28,8 +28,12 @@ std::string ExclusionListPath(const std::string& installFolder);
 // (blanks and case kept); an empty word is skipped. Any bytes are accepted.
 std::vector<std::string> ParseExclusionWords(std::string_view bytes);
 
-// The words of the install folder's Exclude.ini by the rules above; empty when the file
-// cannot be read.
+// The words of the exclusion list file at `path` by the rules above, read piece by piece:
+// memory grows with the words found, not with the file or its longest line. Empty when the
+// file cannot be opened or read.
+std::vector<std::string> ReadExclusionWordsFile(const std::string& path);
+
+// ReadExclusionWordsFile of the install folder's Exclude.ini.
 std::vector<std::string> ReadExclusionWords(const std::string& installFolder);
 
 // Adds `word` to a list kept in ascending order without regard to ASCII case (the order of

@@ -105,6 +105,7 @@ void CHoverButton::SetUp(int controlId, const QImage& normal, const QImage& hove
     setGeometry(rect);
     pictureRect_ = QRect(QPoint(0, 0), rect.size());
     ReplacePictures(normal, hover, pressed);
+    UpdateAccessibleName();
 }
 
 bool CHoverButton::SetUp(int controlId, int first, int second, int third, const QRect& rect,
@@ -114,6 +115,7 @@ bool CHoverButton::SetUp(int controlId, int first, int second, int third, const 
     mode_ = (mode - (noCaption_ ? 1 : 0)) == kPictureMode ? kPictureMode : kThreePictures;
     setGeometry(rect);
     disabled_ = QPixmap();
+    UpdateAccessibleName();
     if (mode_ == kThreePictures) {
         pictureRect_ = QRect(QPoint(0, 0), rect.size());
         const auto load = [&](int id) {
@@ -287,6 +289,20 @@ void CHoverButton::changeEvent(QEvent* event) {
     }
     if (event->type() == QEvent::EnabledChange) update();
     QAbstractButton::changeEvent(event);
+}
+
+bool CHoverButton::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTipChange) UpdateAccessibleName();
+    return QAbstractButton::event(event);
+}
+
+void CHoverButton::UpdateAccessibleName() {
+    // An empty name lets Qt's button interface read the caption itself, which follows any
+    // later change of it.
+    const QString wanted = DrawsCaption() ? QString() : toolTip();
+    if (accessibleName() != givenName_) return;  // the caller named the button
+    givenName_ = wanted;
+    setAccessibleName(wanted);
 }
 
 void CHoverButton::hideEvent(QHideEvent* event) {

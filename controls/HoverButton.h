@@ -22,6 +22,10 @@ class QShortcut;
 // of the program shows its hover state at a time. The caption is the keyboard mnemonic
 // ("&new": Alt+N); in the three-picture mode it is not drawn. A dotted focus rectangle shows
 // when the keyboard (Tab) brought the focus.
+//
+// A screen reader announces the caption where it is drawn; where it is not (three-picture
+// mode, or a mode value asking for none), the tooltip, the one text a sighted user reads on
+// the button, is its accessible name. A name the caller sets itself is kept.
 
 namespace qp {
 
@@ -99,8 +103,10 @@ protected:
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void UpdateAccessibleName();
     void ShowHover(bool on);
     void PaintThreePictures(QPainter& p);
     void PaintPictureMode(QPainter& p);
@@ -120,6 +126,7 @@ private:
     bool keyboardFocus_ = false;
     QShortcut* plainMnemonic_ = nullptr;
     QBasicTimer hoverCheck_;
+    QString givenName_;  // the accessible name this class set last
 
     static QPointer<CHoverButton> hoverShown_;
 };

@@ -68,6 +68,23 @@ void DrawCaption(QPainter& p, const QRect& r, const QString& text, const QPalett
 
 CIconButton::CIconButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {}
 
+bool CIconButton::event(QEvent* event) {
+    // The caption can be set or cleared at any time; it is looked at again before the
+    // button is first shown and whenever the tooltip changes.
+    if (event->type() == QEvent::ToolTipChange || event->type() == QEvent::Polish)
+        UpdateAccessibleName();
+    return QPushButton::event(event);
+}
+
+void CIconButton::UpdateAccessibleName() {
+    // With a caption the name stays empty, so that Qt's button interface reads the caption
+    // as it is at that moment (the Composer relabels its Speedup button).
+    const QString wanted = text().isEmpty() ? toolTip() : QString();
+    if (accessibleName() != givenName_) return;  // the caller named the button
+    givenName_ = wanted;
+    setAccessibleName(wanted);
+}
+
 bool CIconButton::SetPicture(int resourceId, int width, int height, QRgb transparent) {
     const QImage source = LoadPicture(resourceId);
     if (source.isNull() || width <= 0 || height <= 0) {

@@ -7,7 +7,8 @@
 
 // A push button with a small picture in front of its caption. It draws the system's push
 // button frame itself, the picture (greyed and embossed when disabled), and the caption at a
-// fixed position; pressed, both shift one pixel right and down.
+// fixed position; pressed, both shift one pixel right and down. A screen reader announces
+// the caption, or the tooltip of a button without one (as its accessible name).
 
 namespace qp {
 
@@ -46,10 +47,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void UpdateAccessibleName();
     QImage normal_, disabled_;
     QPoint picturePos_{3, 3}, captionPos_{22, -1};
+    QString givenName_;  // the accessible name this class set last
 };
 
 }  // namespace qp

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/TempRegistry.h"
 
 namespace qp {
 
@@ -23,19 +24,22 @@ constexpr std::uint32_t kToleratedShortfall = 256;
 }  // namespace
 
 bool CCookieEngine::WriteMarker() {
-    return fs::WriteFileAtomic(fs::CompanionPath(currentPath, ".chk"), kMarkerText);
+    const std::string marker = fs::CompanionPath(currentPath, ".chk");
+    // A marker that is the cookie file under another name is never written over it.
+    if (fs::SameFile(marker, currentPath)) return false;
+    return fs::WriteFileAtomic(marker, kMarkerText);
 }
 
 bool CCookieEngine::CheckCookieFile(bool force) {
     if (settings.CheckCookies == 0 && !force) return true;
     const std::string markerPath = fs::CompanionPath(currentPath, ".chk");
-    if (std::FILE* m = force ? nullptr : std::fopen(markerPath.c_str(), "rb")) {
+    fs::FileStatus markerStatus;
+    if (std::FILE* m = force ? nullptr : fs::OpenRegularFile(markerPath, nullptr, &markerStatus)) {
         char line[kMarkerSize + 1] = {};
         const bool read = std::fgets(line, sizeof line, m) != nullptr;
         std::fclose(m);
-        auto st = fs::Status(markerPath);
-        if (read && std::strcmp(line, kMarkerText) == 0 && st &&
-            (Now() - st->modifyTime) / 86400 <= kMarkerMaxAge)
+        if (read && std::strcmp(line, kMarkerText) == 0 &&
+            (Now() - markerStatus.modifyTime) / 86400 <= kMarkerMaxAge)
             return true;
     }
 
@@ -44,16 +48,17 @@ bool CCookieEngine::CheckCookieFile(bool force) {
     progress.SetTitle(kChecksumTitle);
     progress.SetRange(0, 100);
     progress.SetStep(1);
-    std::FILE* f = std::fopen(currentPath.c_str(), "rb");
-    auto st = fs::Status(currentPath);
+    // The size is the open file's own: a file put in its place meanwhile cannot skew the sum.
+    fs::FileStatus st;
+    std::FILE* f = fs::OpenRegularFile(currentPath, &lastOpenError_, &st);
     // A file too short to hold a checksum cannot be a cookie file: the check fails like an
     // unreadable file, so the fetch simply delivers nothing.
-    if (!f || !st || st->size < 4) {
+    if (!f || st.size < format::kChecksumSize) {
         if (f) std::fclose(f);
         progress.Close();
         return false;
     }
-    const std::uint64_t body = st->size - 4;
+    const std::uint64_t body = st.size - format::kChecksumSize;
     std::uint32_t sum = 0;
     std::vector<unsigned char> buf(kProgressEvery);
     for (std::uint64_t pos = 0; pos < body;) {
@@ -86,6 +91,7 @@ bool CCookieEngine::CheckCookieFile(bool force) {
         Tell("Overrided check. Unstability may occur!", MsgIcon::Information);
         return true;
     }
+    fs::RemoveLiveTemporaries();
     seam_.process->Exit(-1);
     std::abort();  // a process seam that returns is a programming error
 }

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "engine/CookieEngine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "config/ExclusionList.h"
 #include "platform/FileSystem.h"
+#include "platform/TempRegistry.h"
 
 namespace qp {
 
@@ -60,6 +62,7 @@ std::time_t CCookieEngine::Now() const { return seam_.clock ? seam_.clock->Now()
 void CCookieEngine::FatalError(int code) {
     CloseCookieFile();
     Ask(FatalErrorMessage(code), MsgButtons::Ok, MsgIcon::Stop);
+    fs::RemoveLiveTemporaries();  // ending the process runs no destructors of the callers
     seam_.process->Exit(0);
     std::abort();  // a process seam that returns is a programming error
 }
@@ -83,6 +86,7 @@ bool CCookieEngine::IsExcludedCookie(const std::string& rawText) {
 }
 
 bool CCookieEngine::FetchCookie() {
+    ranOutOfDraws_ = false;
     if (files_.empty()) return false;
     const std::int32_t request = fetchRequest;
     // Previous and next walk the history; one step per excluded cookie, at most the ring.
@@ -111,7 +115,9 @@ bool CCookieEngine::FetchCookie() {
             return false;
         }
         lineCount_ = 1;
-        if (settings.WordExclusions == 1 && draw + 1 < maxDraws && IsExcludedCookie(raw_)) continue;
+        const bool excluded = settings.WordExclusions == 1 && IsExcludedCookie(raw_);
+        if (excluded && draw + 1 < maxDraws) continue;
+        ranOutOfDraws_ = excluded;
         break;
     }
     MakeDisplayText();
@@ -144,7 +150,9 @@ void CCookieEngine::UpdateCompanionReports() {
     speedupAge = 0;
     if (auto st = fs::Status(idx)) {
         if (st->size < kMinSpeedupSize) {
-            fs::Remove(idx);
+            // Counts as missing; removed only when it is a speedup file of ours, never a file
+            // of the user's that happens to have the name.
+            if (SpeedupFileIsOurs(idx)) fs::Remove(idx);
         } else {
             speedupExists = true;
             speedupAge = static_cast<std::int32_t>((now - st->accessTime) / kSecondsPerDay);
@@ -168,11 +176,15 @@ bool CCookieEngine::OpenCookieFile() {
     CloseCookieFile();
     for (;;) {
         UpdateCompanionReports();
-        file_ = std::fopen(currentPath.c_str(), "rb");
+        file_ = fs::OpenRegularFile(currentPath, &lastOpenError_);
         if (!file_) return false;
         if (!format::CheckIdentification(file_)) FatalError(kFatalIdentify);
-        formatNumber = format::ReadBE32(file_);
-        formatRevision = format::ReadBE32(file_);
+        std::uint8_t version[8];
+        // A file that ends before its format number is too short to be a cookie file.
+        if (std::fread(version, 1, sizeof version, file_) != sizeof version)
+            FatalError(kFatalIdentify);
+        formatNumber = format::GetBE32(version);
+        formatRevision = format::GetBE32(version + 4);
         if (formatNumber == format::kOldFormat && formatRevision == format::kOldRevision) {
             CloseCookieFile();
             // A declined or failed conversion leaves an old file that cannot be read; the
@@ -235,11 +247,16 @@ bool CCookieEngine::LocateBlock(std::uint32_t block) {
     if (!file_) return false;
     // Entries b and b + 1 must both lie inside the index.
     if (static_cast<std::uint64_t>(block) + 2 > indexSize / 4) return false;
-    std::fseek(file_, format::kIndexOffset + 4L * static_cast<long>(block), SEEK_SET);
-    const std::uint32_t first = format::ReadBE32(file_);
-    const std::uint32_t second = format::ReadBE32(file_);
+    // ... and in the file: an index cut short by a damaged size field ends the blocks there.
+    std::uint8_t entries[8];
+    if (std::fseek(file_, format::kIndexOffset + 4L * static_cast<long>(block), SEEK_SET) != 0 ||
+        std::fread(entries, 1, sizeof entries, file_) != sizeof entries)
+        return false;
+    const std::uint32_t first = format::GetBE32(entries);
+    const std::uint32_t second = format::GetBE32(entries + 4);
     blockStart = first;
     blockLength = second - first;
+    locatedBlock_ = block;
     return true;
 }
 
@@ -259,13 +276,29 @@ void CCookieEngine::DecodeCookieBlock() {
         decodedLength_ = r.length;
         blockDamaged_ = !r.complete;
     }
-    if (!keepOpen) {
-        ExtractCookie();
+    if (keepOpen) {
+        // A damaged block often decodes to an early end: it must still hold a delimiter line
+        // for each cookie that the header puts in it.
+        const std::uint64_t first =
+            static_cast<std::uint64_t>(locatedBlock_) * format::kCookiesPerBlock;
+        const std::uint64_t expected =
+            first < cookieCount
+                ? std::min<std::uint64_t>(format::kCookiesPerBlock, cookieCount - first)
+                : 0;
+        std::uint64_t found = 0;
+        const std::string_view text = BlockText();
+        for (std::size_t at = text.find(format::kDelimiter);
+             at != std::string_view::npos && found < expected;
+             at = text.find(format::kDelimiter, at + 3))
+            ++found;
+        if (found < expected) blockDamaged_ = true;
+    } else {
+        if (!ExtractCookie()) blockDamaged_ = true;
         CloseCookieFile();
     }
 }
 
-void CCookieEngine::ExtractCookie() {
+bool CCookieEngine::ExtractCookie() {
     const std::string_view text = BlockText();
     auto delimiterAt = [&](std::size_t i) {
         return i + 3 <= text.size() && text.compare(i, 3, format::kDelimiter) == 0;
@@ -280,9 +313,13 @@ void CCookieEngine::ExtractCookie() {
             ++pos;
         }
     }
+    const std::size_t start = pos;
     raw_.clear();
     while (pos < text.size() && !delimiterAt(pos) && raw_.size() < format::kMaxCookieText)
         raw_ += text[pos++];
+    // Sound text holds the cookie's own delimiter line after it; a block that ended before it
+    // was damaged (or the cookie lies beyond what the block holds).
+    return text.find(format::kDelimiter, start) != std::string_view::npos;
 }
 
 }  // namespace qp

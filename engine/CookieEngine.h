@@ -11,6 +11,7 @@
 
 #include "engine/ContextModel.h"
 #include "engine/CookieFormat.h"
+#include "platform/FileSystem.h"
 #include "platform/Seam.h"
 #include "shell/Settings.h"
 
@@ -96,6 +97,12 @@ public:
     // (no files, a file that cannot be opened, holds no cookies or is damaged); otherwise
     // DisplayText() and LineCount() describe it until the next fetch.
     bool FetchCookie();
+    // The last fetch gave up skipping excluded cookies: the cookie it delivered holds an
+    // excluded word (every cookie it drew did).
+    bool LastFetchRanOutOfDraws() const { return ranOutOfDraws_; }
+    // Why the cookie file could not be opened at the last check or opening that failed so
+    // (OpenError::None when the last one got the file open).
+    fs::OpenError LastOpenError() const { return lastOpenError_; }
     const std::string& DisplayText() const { return display_; }
     int LineCount() const { return lineCount_; }
     const std::string& RawText() const { return raw_; }
@@ -107,10 +114,11 @@ public:
     // or an unknown format is a fatal error.
     bool OpenCookieFile();
     // Reads and decodes the located block; outside keep-open mode cuts out the cookie and
-    // closes the file. A block that cannot be read whole or does not decode to its end marks
-    // BlockDamaged().
+    // closes the file. A block that cannot be read whole, does not decode to its end, or
+    // holds fewer delimiter lines than the cookies it must serve marks BlockDamaged().
     void DecodeCookieBlock();
-    // Keep-open mode: locates block b of the open file; false when it lies outside the index.
+    // Keep-open mode: locates block b of the open file; false when its index entries lie
+    // outside the index or the file.
     bool LocateBlock(std::uint32_t block);
     void CloseCookieFile();
     std::string_view BlockText() const {
@@ -158,16 +166,30 @@ public:
     // Asks for a Dev file and a cookie file name, compiles one into the other with progress
     // and tells the user the result.
     void Compose();
-    enum class CompileStatus { Ok, Stopped, NoCookies, TooLarge, CannotCreate, CannotWrite };
+    enum class CompileStatus {
+        Ok,
+        Stopped,
+        NoCookies,
+        TooLarge,
+        CannotCreate,  // no file can be made beside the cookie file
+        CannotWrite,   // the cookie file could not be written or put in place
+        SameFile,      // the Dev file and the cookie file are one file
+        TempFolder,    // the temporary folder is missing, not writable or full
+    };
     struct CompileResult {
         CompileStatus status = CompileStatus::Ok;
         std::uint32_t cookies = 0;
         std::uint32_t failedBlock = 0;  // for TooLarge
+        int error = 0;                  // the errno behind CannotCreate, CannotWrite, TempFolder
     };
     // The compile itself, without dialogs or the closing message. The cookie file appears
-    // at `datPath` only when complete, with its checksum. An unreadable Dev file is fatal
-    // error 10.
+    // at `datPath` only when complete, with its checksum, and keeps the mode and owner of the
+    // file it replaces. An unreadable Dev file is fatal error 10; a Dev file that is the cookie
+    // file itself (also through a link) is refused with SameFile.
     CompileResult CompileDevFile(const std::string& devPath, const std::string& datPath);
+    // The message Compose shows for a compile that did not succeed (also for the CLI).
+    static std::string CompileProblem(const CompileResult& result, const std::string& devPath,
+                                      const std::string& datPath);
 
     // --- Plain-text copies ------------------------------------------------------------------
     std::string outputPath;
@@ -179,8 +201,15 @@ public:
     // user agreed to the estimated size. False when cancelled or the file cannot be read.
     bool BuildSpeedupFile(std::uint32_t count);
     // Writes the decoded text of every block of the file at currentPath to `out` with CR LF
-    // line ends. The output appears only when complete; Stop leaves `out` as it was.
+    // line ends. The output appears only when complete; Stop leaves `out` as it was. A block
+    // that does not decode is left out (in a speedup file its cookies stay, empty, so that
+    // cookie numbers still match), the user is told which cookies could not be read, and an
+    // existing `out` is replaced by such a copy only when the user agrees. False when nothing
+    // was written: the cookie file cannot be read, holds no readable cookie, is `out` itself,
+    // the user kept the existing file, or a speedup file could not be written.
     bool WritePlainTextCopy(const std::string& out);
+    // The last plain-text copy held every cookie of its file.
+    bool LastCopyComplete() const { return copyComplete_; }
 
     // --- Checksums and old files ------------------------------------------------------------
     // Verifies currentPath's checksum unless its marker is fresh. False when the file cannot
@@ -195,15 +224,26 @@ public:
 
     std::uint32_t runningChecksum = 0;
 
+    // --- Whole-file work ---------------------------------------------------------------------
+    // Threads that compiling and plain-text copies (Dev and speedup files) compress or decode
+    // blocks on: 0 means one per core; 1 keeps all the work on the calling thread. The results
+    // are the same either way, byte for byte, message for message. (The checksum pass only
+    // adds up bytes as fast as they are read; it stays on the calling thread.)
+    unsigned workerThreads = 0;
+    // The descriptor of the open cookie file (-1 when none), for decoders on other threads:
+    // they read it with pread only, so the engine's own reads are not disturbed.
+    int CookieFileDescriptor() const { return file_ ? fileno(file_) : -1; }
+
 private:
     MsgResult Ask(const std::string& text, MsgButtons buttons, MsgIcon icon);
     void Tell(const std::string& text, MsgIcon icon = MsgIcon::None);
     std::time_t Now() const;
     void UpdateCompanionReports();
     void PushHistory();
-    void ExtractCookie();
+    bool ExtractCookie();
     void MakeDisplayText();
     bool WriteMarker();
+    bool SpeedupFileIsOurs(const std::string& path);
 
     Seam seam_;
     std::vector<std::string> files_;
@@ -217,6 +257,10 @@ private:
     std::string raw_, display_;
     int lineCount_ = 1;
     bool converted_ = false;
+    bool ranOutOfDraws_ = false;
+    bool copyComplete_ = true;
+    fs::OpenError lastOpenError_ = fs::OpenError::None;
+    std::uint32_t locatedBlock_ = 0;
     std::unique_ptr<CContextModel> model_;
 };
 

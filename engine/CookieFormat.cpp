@@ -85,9 +85,13 @@ bool CheckIdentification(std::FILE* f) {
 
 HeaderStatus ReadHeader(const std::string& path, Header& h) {
     h = Header{};
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    fs::FileStatus st;
+    std::FILE* f = fs::OpenRegularFile(path, &h.openError, &st);
     if (!f) return HeaderStatus::CannotOpen;
-    if (!CheckIdentification(f)) {
+    h.fileSize = st.size;
+    const bool identified = CheckIdentification(f);
+    if (!identified || h.fileSize < kIdentificationSize + 8) {
+        h.tooShort = h.fileSize < kIdentificationSize + 8;
         std::fclose(f);
         return HeaderStatus::NotCookieFile;
     }
@@ -96,15 +100,13 @@ HeaderStatus ReadHeader(const std::string& path, Header& h) {
     h.count = ReadBE32(f);
     if (h.format == kOldFormat) {
         h.indexSize = ReadBE32(f);
+        h.truncated = h.fileSize < static_cast<std::uint64_t>(kOldIndexOffset);
     } else {
         std::uint8_t tag[kTagInfoSize] = {};
         h.hasTagInfo = std::fread(tag, 1, sizeof tag, f) == sizeof tag;
         h.tag = TagInfo::Parse(tag);
         h.indexSize = ReadBE32(f);
-    }
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        long end = std::ftell(f);
-        h.fileSize = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+        h.truncated = h.format == kFormat && h.fileSize < static_cast<std::uint64_t>(kIndexOffset);
     }
     std::fclose(f);
     return HeaderStatus::Ok;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileSystem.h"
+
 // The byte layout of a cookie file. Integers are big-endian 32-bit; text fields are
 // single-byte characters, zero-padded to their width.
 //
@@ -37,6 +39,8 @@ inline constexpr std::size_t kTagInfoSize = 266;  // the four texts and the crea
 inline constexpr long kIndexSizeOffset = 300;
 inline constexpr long kIndexOffset = 304;
 inline constexpr long kOldIndexSizeOffset = 34;  // format 5 has no tag info
+inline constexpr long kOldIndexOffset = 38;
+inline constexpr std::size_t kChecksumSize = 4;
 
 inline constexpr std::uint32_t kCookiesPerBlock = 100;
 inline constexpr std::size_t kMaxPlainBlock = 65533;       // decoded text of one block
@@ -66,12 +70,18 @@ struct Header {
     std::uint32_t format = 0, revision = 0, count = 0, indexSize = 0;
     bool hasTagInfo = false;  // format 6 files carry tag info, format 5 files do not
     TagInfo tag;
-    std::uint64_t fileSize = 0;
+    std::uint64_t fileSize = 0;  // of the file that was opened
+    bool tooShort = false;       // it ends before its format number and revision
+    bool truncated = false;      // it ends inside the header fields of its format (5 or 6)
+    fs::OpenError openError = fs::OpenError::None;  // why it could not be opened
     std::uint32_t Blocks() const { return indexSize >= 4 ? indexSize / 4 - 1 : 0; }
 };
 enum class HeaderStatus { Ok, CannotOpen, NotCookieFile };
-// Reads identification, format, revision, count, tag info (format 6) and index size.
-// Fields past the end of a short file read as 0.
+// Reads identification, format, revision, count, tag info (format 6) and index size. Only a
+// regular file is opened (CannotOpen otherwise, with the reason in openError). A file that
+// does not start with the identification, or ends before its format and revision, is
+// NotCookieFile (tooShort tells the latter). Other fields past the end of a short file read as
+// 0 and mark it truncated.
 HeaderStatus ReadHeader(const std::string& path, Header& header);
 
 void PutBE32(std::string& out, std::uint32_t v);

@@ -80,6 +80,7 @@ CProgressDlg::CProgressDlg(QWidget* owner) : QDialog(nullptr), givenOwner_(owner
 
     bar_ = new QProgressBar(this);
     bar_->setObjectName(QStringLiteral("IDC_PROGRESS_BAR"));
+    bar_->setAccessibleName(QStringLiteral("Progress"));
     bar_->setRange(lower_, upper_);
     bar_->setValue(0);
     bar_->setTextVisible(false);

@@ -133,6 +133,7 @@ CComposerDlg::~CComposerDlg() = default;
 void CComposerDlg::BuildControls() {
     list_ = new QTreeWidget(this);
     list_->setObjectName("IDC_FILE_LIST");
+    list_->setAccessibleName("Cookie files");
     list_->setColumnCount(2);
     list_->setHeaderLabels({"File name", "  Size"});
     list_->headerItem()->setTextAlignment(kSizeColumn, Qt::AlignRight | Qt::AlignVCenter);
@@ -359,6 +360,14 @@ MsgResult CComposerDlg::Ask(const std::string& text, MsgButtons buttons, MsgIcon
     return engine_.seam().messages->Show(text, kProductCaption, buttons, icon, true);
 }
 
+bool CComposerDlg::CanBeListed(const std::string& path) {
+    // Cookies.ini is written in the short form, so that is the text that must read back.
+    const std::optional<std::string> reason = WhyNotListable(fs::ShortPath(path));
+    if (!reason) return true;
+    Ask(*reason + "\r\n\r\n" + path, MsgButtons::Ok, MsgIcon::Exclamation);
+    return false;
+}
+
 void CComposerDlg::OnNew() {
     if (commandRunning_) return;  // one command at a time, even while progress lets clicks through
     std::string made;
@@ -370,7 +379,7 @@ void CComposerDlg::OnNew() {
     }
     // Listed even when the compile was cancelled or stopped: the refresh drops a row whose
     // file does not exist.
-    if (!made.empty()) list_->setCurrentItem(AddRow(made));
+    if (!made.empty() && CanBeListed(made)) list_->setCurrentItem(AddRow(made));
     Refresh();
 }
 
@@ -381,7 +390,7 @@ void CComposerDlg::OnAdd() {
         CommandScope running(commandRunning_);
         chosen = engine_.seam().files->OpenFile("dat", kDatFilter);
     }
-    if (chosen && !chosen->empty()) {
+    if (chosen && !chosen->empty() && CanBeListed(*chosen)) {
         QTreeWidgetItem* row = AddRow(*chosen);
         if (auto status = fs::Status(*chosen); status && Readable(*chosen)) {
             SetSizeText(row, status->size);

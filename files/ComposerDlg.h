@@ -71,6 +71,8 @@ private:
     void SetSizeText(QTreeWidgetItem* row, std::uint64_t bytes);
     void WriteList();
     MsgResult Ask(const std::string& text, MsgButtons buttons, MsgIcon icon);
+    // False, after telling the user why, when `path` cannot be kept in Cookies.ini.
+    bool CanBeListed(const std::string& path);
 
     void OnNew();
     void OnAdd();

@@ -26,16 +26,26 @@ inline constexpr std::size_t kMaxListedPathLength = kCookieListLineLimit - 3;
 // The install folder's Cookies.ini.
 std::string CookieListPath(const std::string& installFolder);
 
+// Why the file at `path` cannot go into the list, in words for the user; nullopt when it can.
+// A listed path must read back as itself: its form in the file (the short form, on Linux the
+// path itself) may hold no line break, '=' or NUL and may be at most kMaxListedPathLength
+// bytes long. WriteCookieList leaves out every row for which this gives a reason, so the
+// Composer asks it when the user adds a file.
+std::optional<std::string> WhyNotListable(const std::string& path);
+
 // The paths of the list's bytes, in order, at most `maxEntries`. Each line is read up to its
 // LF, at most kCookieListLineLimit characters; a line of one character (a lone CR) is
 // skipped; the path is the text before the first '=' less the one character in front of it
 // (the blank of " =1"), or, without '=', the text less its last character (the CR). A NUL
-// ends a line's text. Lines that give an empty path are skipped. Any bytes are accepted.
+// ends a line's text. Lines that give an empty path are skipped. Any bytes are accepted;
+// reading stops at the `maxEntries`th path.
 std::vector<std::string> ParseCookieList(
     std::string_view bytes, std::size_t maxEntries = std::numeric_limits<std::size_t>::max());
 
 // The engine's file table from the Cookies.ini at `iniPath`: its first `maxEntries` paths as
-// written in the file. Empty when the file cannot be read.
+// written in the file, by the rules of ParseCookieList. The file is read line by line and
+// only until the last entry wanted, so its size does not matter. Empty when the file cannot
+// be opened or read.
 std::vector<std::string> ReadCookieList(const std::string& iniPath,
                                         std::size_t maxEntries = kMaxCookieFiles);
 
@@ -46,15 +56,16 @@ struct ComposerCookieList {
 
 // The Composer's list from the install folder's Cookies.ini: each path in its long form
 // (fs::LongPath: looked up on disk component by component, missing components left out),
-// a path whose long form is already listed or is empty left out. When Cookies.ini cannot be
+// a path whose long form is already listed or is empty left out. The file is read line by
+// line, so memory grows with the rows kept, not with the file. When Cookies.ini cannot be
 // read it is first written with the one default line "<install folder>/DedUzed.dat =1\r\n";
 // when that fails too, the list is empty.
 ComposerCookieList ReadCookieListForComposer(const std::string& installFolder);
 
 // Replaces the install folder's Cookies.ini with one "%s =1\r\n" line (the path's short
 // form, which on Linux is the path itself) per row, in order. Skipped: empty rows, and rows
-// the reader could not give back as they are (holding LF, NUL or '=', or longer than
-// kMaxListedPathLength). When no line is left, Cookies.ini is deleted instead. Returns the
+// the reader could not give back as they are (those WhyNotListable gives a reason for).
+// When no line is left, Cookies.ini is deleted instead. Returns the
 // engine's new file table (the first kMaxCookieFiles written rows), or nullopt when the file
 // could not be written or deleted, in which case Cookies.ini and the caller's table stay as
 // they were.

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include "platform/TempRegistry.h"
+
 namespace qp {
 
 namespace {
@@ -68,11 +70,17 @@ MsgResult ConsoleMessages::Show(const std::string& text, const std::string&, Msg
 
 void ConsoleProgress::Open(const std::string& title) {
     title_ = title;
-    open_ = true;
     shown_ = -1;
     g_interrupted = 0;
     terminal_ = ::isatty(STDERR_FILENO);
-    std::signal(SIGINT, OnInterrupt);
+    if (open_) return;
+    open_ = true;
+    // Ctrl-C presses Stop while the progress is open; the action before (for instance the
+    // temporary-file cleanup) comes back at Close.
+    struct sigaction sa {};
+    sa.sa_handler = OnInterrupt;
+    sigemptyset(&sa.sa_mask);
+    hadInterruptAction_ = ::sigaction(SIGINT, &sa, &savedInterrupt_) == 0;
 }
 
 void ConsoleProgress::SetPos(int pos) {
@@ -90,7 +98,10 @@ bool ConsoleProgress::Stopped() const { return g_interrupted != 0; }
 void ConsoleProgress::Close() {
     if (!open_) return;
     open_ = false;
-    std::signal(SIGINT, SIG_DFL);
+    if (hadInterruptAction_)
+        ::sigaction(SIGINT, &savedInterrupt_, nullptr);
+    else
+        std::signal(SIGINT, SIG_DFL);
     if (terminal_ && shown_ >= 0) std::fprintf(stderr, "\r\033[K");
 }
 
@@ -109,6 +120,7 @@ std::optional<std::string> PresetFileDialogs::SaveFile(const std::string&, const
 }
 
 void PlainProcess::Exit(int status) {
+    fs::RemoveLiveTemporaries();  // std::exit runs no destructors of the callers
     std::fflush(nullptr);
     std::exit(status);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <csignal>
 #include <ctime>
 #include <deque>
 #include <optional>
@@ -42,6 +43,8 @@ private:
     std::string title_;
     int lo_ = 0, hi_ = 100, shown_ = -1;
     bool open_ = false, terminal_ = false;
+    struct sigaction savedInterrupt_ {};
+    bool hadInterruptAction_ = false;
 };
 
 // Hands out the file names given on the command line, in order.

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include <dirent.h>
@@ -12,18 +15,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/TempRegistry.h"
+
 namespace qp::fs {
 
 namespace {
+
 bool durableWrites = true;
-}  // namespace
 
-void SetDurableWrites(bool on) { durableWrites = on; }
-bool DurableWrites() { return durableWrites; }
+// Folders this run has already cleared of stale temporaries.
+std::set<std::string>& SweptFolders() {
+    static std::set<std::string> swept;
+    return swept;
+}
 
-std::optional<FileStatus> Status(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+constexpr std::size_t kUniqueChars = 6;     // the XXXXXX that mkstemp fills
+constexpr char kTempMark[] = ".quiplark-";  // between the stem and the process id
+constexpr std::size_t kTempMarkSize = sizeof kTempMark - 1;
+constexpr std::size_t kFallbackNameMax = 255;  // when the folder cannot tell its own limit
+
+FileStatus FromStat(const struct stat& st) {
     FileStatus s;
     s.size = static_cast<std::uint64_t>(st.st_size);
     s.accessTime = st.st_atime;
@@ -32,11 +43,145 @@ std::optional<FileStatus> Status(const std::string& path) {
     return s;
 }
 
+OpenError FromErrno(int e) {
+    switch (e) {
+        case ENOENT:
+        case ENOTDIR:
+            return OpenError::Missing;
+        case EACCES:
+        case EPERM:
+            return OpenError::Denied;
+        default:
+            return OpenError::Other;
+    }
+}
+
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+bool UniqueChars(const std::string& s, std::size_t at) {
+    if (s.size() != at + kUniqueChars) return false;
+    for (std::size_t i = at; i < s.size(); ++i) {
+        const char c = s[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// ".STEM.quiplark-PID-XXXXXX": returns the PID, or 0 when `name` is not of that form.
+long TempFilePid(const std::string& name) {
+    if (name.size() < 1 + kTempMarkSize + 2 + kUniqueChars || name[0] != '.') return 0;
+    const std::size_t unique = name.size() - kUniqueChars;
+    if (name[unique - 1] != '-' || !UniqueChars(name, unique)) return 0;
+    const std::size_t mark = name.rfind(kTempMark, unique - 1);
+    if (mark == std::string::npos || mark == 0) return 0;
+    long pid = 0;
+    std::size_t digits = 0;
+    for (std::size_t i = mark + kTempMarkSize; i + 1 < unique; ++i, ++digits) {
+        if (name[i] < '0' || name[i] > '9' || digits > 9) return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return digits > 0 ? pid : 0;
+}
+
+bool ProcessGone(long pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+void SetDurableWrites(bool on) {
+    durableWrites = on;
+}
+bool DurableWrites() {
+    return durableWrites;
+}
+
+void SyncFolderOf(const std::string& path) {
+    if (!durableWrites) return;
+    const int fd = ::open(DirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::optional<FileStatus> Status(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FromStat(st);
+}
+
 bool Exists(const std::string& path) { return Status(path).has_value(); }
 
 bool IsDirectory(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+const char* OpenErrorText(OpenError error) {
+    switch (error) {
+        case OpenError::None:
+            return "readable";
+        case OpenError::Missing:
+            return "no such file";
+        case OpenError::NotRegular:
+            return "not a regular file";
+        case OpenError::Denied:
+            return "permission denied";
+        case OpenError::Other:
+            break;
+    }
+    return "cannot be opened";
+}
+
+std::FILE* OpenRegularFile(const std::string& path, OpenError* error, FileStatus* status) {
+    OpenError dummy;
+    OpenError& why = error ? *error : dummy;
+    why = OpenError::None;
+    // O_NONBLOCK keeps the open of a FIFO without a writer from waiting for one; O_NOCTTY
+    // keeps a terminal from becoming ours.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        why = FromErrno(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = OpenError::NotRegular;
+        ::close(fd);
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        why = OpenError::Other;
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        why = OpenError::Other;
+        ::close(fd);
+        return nullptr;
+    }
+    if (status) *status = FromStat(st);
+    return f;
+}
+
+OpenError CheckReadable(const std::string& path) {
+    OpenError why = OpenError::None;
+    if (std::FILE* f = OpenRegularFile(path, &why)) std::fclose(f);
+    return why;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 bool Remove(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
@@ -66,27 +211,20 @@ bool CopyFd(int in, int out) {
 }  // namespace
 
 bool Move(const std::string& from, const std::string& to) {
-    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    if (::rename(from.c_str(), to.c_str()) == 0) {
+        SyncFolderOf(to);
+        return true;
+    }
     if (errno != EXDEV) return false;
     // Different file systems: copy beside the target, then rename into place.
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
-    auto tmp = MakeUniqueFile(Join(DirName(to), ".quiplark-move-"));
-    if (!tmp) {
-        ::close(in);
-        return false;
-    }
-    int out = ::open(tmp->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    bool ok = out >= 0 && CopyFd(in, out) && (!durableWrites || ::fsync(out) == 0);
-    if (out >= 0 && ::close(out) != 0) ok = false;
+    auto tmp = TempFile::Beside(to);
+    bool ok = tmp && std::fflush(tmp->stream()) == 0 && CopyFd(in, fileno(tmp->stream()));
     ::close(in);
-    if (ok) ok = ::rename(tmp->c_str(), to.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tmp->c_str());
-        return false;
-    }
-    ::unlink(from.c_str());
-    return true;
+    ok = ok && tmp->CommitAs(to);
+    if (ok) ::unlink(from.c_str());
+    return ok;
 }
 
 bool ClearReadOnly(const std::string& path) {
@@ -111,6 +249,164 @@ std::optional<std::string> MakeUniqueFile(const std::string& prefix) {
     ::close(fd);
     return std::string(buf.data());
 }
+
+// --- Temporary files ---------------------------------------------------------------------------
+
+std::string TemporaryName(const std::string& stem, long pid, std::size_t nameMax) {
+    const std::string tail = kTempMark + std::to_string(pid) + "-" + std::string(kUniqueChars, 'X');
+    const std::size_t room = nameMax > tail.size() + 1 ? nameMax - tail.size() - 1 : 0;
+    std::size_t keep = std::min(stem.size(), room);
+    // Cut between characters: never inside a UTF-8 sequence.
+    while (keep > 0 && keep < stem.size() &&
+           (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80)
+        --keep;
+    return "." + stem.substr(0, keep) + tail;
+}
+
+std::optional<TempFile> TempFile::Create(const std::string& folder, const std::string& stem,
+                                         int* error) {
+    const std::string dir = folder.empty() ? "." : folder;
+    if (SweptFolders().insert(dir).second) RemoveStaleTemporaries(dir);
+    const long limit = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    const std::size_t nameMax = limit > 0 ? static_cast<std::size_t>(limit) : kFallbackNameMax;
+    std::string templ = Join(dir, TemporaryName(stem, static_cast<long>(::getpid()), nameMax));
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    const int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = errno;
+        return std::nullopt;
+    }
+    std::string path(buf.data());
+    const int slot = RegisterTemporary(path);
+    std::FILE* f = ::fdopen(fd, "w+b");
+    if (!f) {
+        if (error) *error = errno;
+        ::unlink(path.c_str());
+        ::close(fd);
+        UnregisterTemporary(slot);
+        return std::nullopt;
+    }
+    return TempFile(f, std::move(path), slot);
+}
+
+std::optional<TempFile> TempFile::Beside(const std::string& target, int* error) {
+    const std::string folder = DirName(target);
+    const std::string base = BaseName(target);
+    // Leftovers of the older ".NAME.XXXXXX" form are only known beside the file they were for,
+    // so each target gets its own sweep (which also covers the folder's other patterns).
+    if (SweptFolders().insert(folder + "/" + base).second) {
+        SweptFolders().insert(folder);
+        RemoveStaleTemporaries(folder, base);
+    }
+    return Create(folder, base, error);
+}
+
+TempFile::TempFile(TempFile&& other) noexcept
+    : stream_(other.stream_),
+      path_(std::move(other.path_)),
+      slot_(other.slot_),
+      named_(other.named_) {
+    other.stream_ = nullptr;
+    other.slot_ = -1;
+    other.named_ = false;
+}
+
+TempFile::~TempFile() {
+    Discard();
+}
+
+void TempFile::Unlink() {
+    if (named_) ::unlink(path_.c_str());
+    named_ = false;
+    UnregisterTemporary(slot_);
+    slot_ = -1;
+}
+
+void TempFile::Discard() {
+    if (stream_) std::fclose(stream_);
+    stream_ = nullptr;
+    Unlink();
+}
+
+bool TempFile::CommitAs(const std::string& target, int* error) {
+    int e = 0;
+    auto fail = [&](int code) {
+        if (!e) e = code ? code : EIO;
+    };
+    if (!stream_ || !named_) fail(EBADF);
+    if (!e && (std::fflush(stream_) != 0 || std::ferror(stream_))) fail(errno);
+    const int fd = stream_ ? fileno(stream_) : -1;
+    if (!e && durableWrites && ::fsync(fd) != 0) fail(errno);
+    if (!e) {
+        // The new file takes the place of the old one in every way the user can see.
+        struct stat st {};
+        if (::stat(target.c_str(), &st) == 0) {
+            if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
+                (void)::fchown(fd, st.st_uid, st.st_gid);  // only root or a group member may
+            ::fchmod(fd, st.st_mode & 07777);
+        } else {
+            ::fchmod(fd, NewFileMode());
+        }
+    }
+    if (!e) {
+        // Only the file written here goes into place: a name swapped for something else
+        // meanwhile (a link, another file) is refused.
+        struct stat mine {
+        }, named{};
+        if (::fstat(fd, &mine) != 0 || ::lstat(path_.c_str(), &named) != 0 ||
+            !S_ISREG(named.st_mode) || mine.st_dev != named.st_dev || mine.st_ino != named.st_ino) {
+            fail(EEXIST);
+            named_ = false;  // what the name leads to now is not ours to remove
+        }
+    }
+    if (stream_) {
+        if (std::fclose(stream_) != 0) fail(errno);
+        stream_ = nullptr;
+    }
+    if (!e && ::rename(path_.c_str(), target.c_str()) != 0) fail(errno);
+    if (e) {
+        Discard();
+        if (error) *error = e;
+        return false;
+    }
+    named_ = false;
+    UnregisterTemporary(slot_);
+    slot_ = -1;
+    SyncFolderOf(target);
+    return true;
+}
+
+int RemoveStaleTemporaries(const std::string& folder, const std::string& legacyTarget) {
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return 0;
+    const std::time_t now = std::time(nullptr);
+    const long self = static_cast<long>(::getpid());
+    const std::string legacyPrefix =
+        legacyTarget.empty() ? std::string() : "." + legacyTarget + ".";
+    std::vector<std::string> doomed;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        const long pid = TempFilePid(name);
+        const bool legacy = (name.rfind("quiplark-data-", 0) == 0 && UniqueChars(name, 14)) ||
+                            (name.rfind(".quiplark-move-", 0) == 0 && UniqueChars(name, 15)) ||
+                            (!legacyPrefix.empty() && name.rfind(legacyPrefix, 0) == 0 &&
+                             UniqueChars(name, legacyPrefix.size()));
+        if ((pid == 0 && !legacy) || pid == self) continue;
+        const std::string path = Join(folder, name);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        const bool old = now - st.st_mtime > kStaleAfterSeconds;
+        if (old || (pid != 0 && ProcessGone(pid))) doomed.push_back(path);
+    }
+    ::closedir(d);
+    int removed = 0;
+    for (const auto& path : doomed) removed += ::unlink(path.c_str()) == 0 ? 1 : 0;
+    return removed;
+}
+
+// --- Paths -------------------------------------------------------------------------------------
 
 std::string DirName(const std::string& path) {
     auto pos = path.find_last_of('/');
@@ -156,12 +452,17 @@ std::string LongPath(const std::string& path) {
 }
 
 std::string CompanionPath(const std::string& path, std::string_view ext) {
-    std::string p = path.size() >= 4 ? path.substr(0, path.size() - 4) : std::string();
-    return p + std::string(ext);
+    // A four-character extension: a dot and three characters, all in the last component.
+    const std::size_t n = path.size();
+    bool hasExtension = n >= 4 && path[n - 4] == '.';
+    for (std::size_t i = n >= 3 ? n - 3 : 0; hasExtension && i < n; ++i)
+        if (path[i] == '/' || path[i] == '.') hasExtension = false;
+    if (hasExtension && path.compare(n - 4, 4, ext) == 0) hasExtension = false;
+    return (hasExtension ? path.substr(0, n - 4) : path) + std::string(ext);
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = OpenRegularFile(path);
     if (!f) return std::nullopt;
     std::string data;
     char buf[1 << 15];
@@ -174,33 +475,14 @@ std::optional<std::string> ReadFile(const std::string& path) {
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view data) {
-    auto tmp = MakeUniqueFile(Join(DirName(path), "." + BaseName(path) + "."));
+    auto tmp = TempFile::Beside(path);
     if (!tmp) return false;
-    int fd = ::open(tmp->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    bool ok = fd >= 0;
-    for (size_t done = 0; ok && done < data.size();) {
-        ssize_t w = ::write(fd, data.data() + done, data.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) ok = false;
-        else done += static_cast<size_t>(w);
-    }
-    if (ok && durableWrites && ::fsync(fd) != 0) ok = false;
-    if (fd >= 0 && ::close(fd) != 0) ok = false;
-    if (ok) {
-        // Keep the permissions of the file being replaced; mkstemp makes it 0600.
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0) ::chmod(tmp->c_str(), st.st_mode & 07777);
-        else ApplyNewFileMode(*tmp);
-        ok = ::rename(tmp->c_str(), path.c_str()) == 0;
-    }
-    if (!ok) ::unlink(tmp->c_str());
-    return ok;
+    if (std::fwrite(data.data(), 1, data.size(), tmp->stream()) != data.size()) return false;
+    return tmp->CommitAs(path);
 }
 
 void ApplyNewFileMode(const std::string& path) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(path.c_str(), 0666 & ~mask);
+    ::chmod(path.c_str(), NewFileMode());
 }
 
 std::string Join(const std::string& folder, const std::string& name) {

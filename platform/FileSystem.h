@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -20,6 +21,26 @@ struct FileStatus {
 
 // Status of a regular file; nullopt when it does not exist or is not a regular file.
 std::optional<FileStatus> Status(const std::string& path);
+
+// Why a file could not be opened for reading.
+enum class OpenError { None, Missing, NotRegular, Denied, Other };
+// "no such file", "not a regular file", ... for messages.
+const char* OpenErrorText(OpenError error);
+
+// Opens `path` for reading as bytes, only when it is a regular file. The open itself does not
+// block (so a FIFO or a device never stalls it) and the type is checked on the descriptor
+// that was opened, not on the path, so nothing swapped in between slips through. `status`
+// receives the size and times of the file actually opened. nullptr on failure, with the
+// reason in `error`.
+std::FILE* OpenRegularFile(const std::string& path, OpenError* error = nullptr,
+                           FileStatus* status = nullptr);
+
+// Why a path cannot be read, for a message: OpenError::None when it can.
+OpenError CheckReadable(const std::string& path);
+
+// True when both paths lead to the same existing file (same device and inode, symbolic
+// links followed), so that writing one would replace the other.
+bool SameFile(const std::string& a, const std::string& b);
 bool Exists(const std::string& path);
 bool IsDirectory(const std::string& path);
 
@@ -38,8 +59,63 @@ bool ClearReadOnly(const std::string& path);
 std::string TempFolder();
 
 // Creates a new empty file with a unique name from `prefix` (a path ending in a stem, e.g.
-// "/tmp/quiplark-") and returns its path, or nullopt when it cannot be created.
+// "/tmp/quiplark-") and returns its path, or nullopt when it cannot be created. Prefer
+// TempFile, which writes through the descriptor it made and cleans up after itself.
 std::optional<std::string> MakeUniqueFile(const std::string& prefix);
+
+// A private temporary file, written through the descriptor that created it. Its name is
+// ".STEM.quiplark-PID-XXXXXX": the stem cut so that the name always fits the folder's limit, and
+// the creating process's id, by which a later run knows a leftover as stale. While it exists
+// it is listed in the live-temporary registry (platform/TempRegistry.h), so a terminating
+// signal removes it too. Destroying a TempFile that was not committed removes the file.
+class TempFile {
+public:
+    // Makes the file in `folder`. Before the first file a run makes in a folder, the stale
+    // temporaries of ours there are cleared (RemoveStaleTemporaries). nullopt when it cannot
+    // be made; `error` receives the errno (ENOENT for a missing folder, EACCES, ...).
+    static std::optional<TempFile> Create(const std::string& folder, const std::string& stem,
+                                          int* error = nullptr);
+    // A temporary beside `target`, to replace it with CommitAs.
+    static std::optional<TempFile> Beside(const std::string& target, int* error = nullptr);
+
+    TempFile(TempFile&& other) noexcept;
+    TempFile& operator=(TempFile&&) = delete;
+    TempFile(const TempFile&) = delete;
+    ~TempFile();
+
+    std::FILE* stream() const { return stream_; }
+    const std::string& path() const { return path_; }
+
+    // Takes the name off the disk at once: the file lives on through stream() until this
+    // object goes, and nothing is ever left behind, whatever ends the process.
+    void Unlink();
+    // Flushes the file, syncs it (with durable writes on), gives it the permissions and,
+    // where the system allows, the owner of the file it replaces (the new-file mode when
+    // there is none), closes it, renames it over `target` and syncs the folder. On failure
+    // the temporary is removed, `target` is untouched and `error` receives the errno.
+    bool CommitAs(const std::string& target, int* error = nullptr);
+    // Closes and removes the file now.
+    void Discard();
+
+private:
+    TempFile(std::FILE* stream, std::string path, int slot)
+        : stream_(stream), path_(std::move(path)), slot_(slot) {}
+    std::FILE* stream_ = nullptr;
+    std::string path_;
+    int slot_ = -1;
+    bool named_ = true;  // the path still names the file
+};
+
+// The name TempFile gives a temporary for `stem` in a folder whose names may be at most
+// `nameMax` bytes long.
+std::string TemporaryName(const std::string& stem, long pid, std::size_t nameMax);
+
+// Removes temporaries that earlier runs left in `folder`: files of ours by name (the TempFile
+// form, and the older "quiplark-data-XXXXXX", ".quiplark-move-XXXXXX" and, when
+// `legacyTarget` names a file, ".NAME.XXXXXX" beside it), owned by this user, whose creating
+// process is gone or that have not changed for kStaleAfterSeconds. Returns how many it removed.
+inline constexpr std::time_t kStaleAfterSeconds = 3600;
+int RemoveStaleTemporaries(const std::string& folder, const std::string& legacyTarget = "");
 
 // The folder part of a path ("." for a bare name) and the last component.
 std::string DirName(const std::string& path);
@@ -51,14 +127,18 @@ std::string BaseName(const std::string& path);
 std::string ShortPath(const std::string& path);
 std::string LongPath(const std::string& path);
 
-// Replaces the last four characters of `path` (normally ".dat") with `ext` (".idx", ".chk").
+// The companion file of a cookie file: `ext` (".idx", ".chk") in place of the four-character
+// extension of its last path component (a dot and three characters, as in ".dat"), or
+// appended when the name has no such extension or already ends in `ext` (so that a companion
+// is never the file itself).
 std::string CompanionPath(const std::string& path, std::string_view ext);
 
-// Reads a whole file; nullopt when it cannot be opened.
+// Reads a whole regular file (see OpenRegularFile); nullopt when it cannot be opened or read.
 std::optional<std::string> ReadFile(const std::string& path);
 
-// Writes `data` to `path` safely: a unique temporary file in the same folder, flushed and
-// renamed over `path` only when complete. True on success; on failure `path` is untouched.
+// Writes `data` to `path` safely through a TempFile beside it, committed only when complete:
+// the file keeps the mode and owner of the one it replaces. True on success; on failure
+// `path` is untouched.
 bool WriteFileAtomic(const std::string& path, std::string_view data);
 
 // Gives a file made by MakeUniqueFile (mode 0600) the mode a newly created file gets under
@@ -69,6 +149,10 @@ void ApplyNewFileMode(const std::string& path);
 // default; the fuzz targets switch it off, since they write thousands of throwaway files.
 void SetDurableWrites(bool on);
 bool DurableWrites();
+
+// Syncs the folder that holds `path`, so that a rename into it survives a power cut. Does
+// nothing while durable writes are off.
+void SyncFolderOf(const std::string& path);
 
 // Joins a folder and a name with the native separator.
 std::string Join(const std::string& folder, const std::string& name);

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shell/ClipboardText.h"
+#include "platform/QtSeam.h"
 #include "shell/ControlFont.h"
 
 namespace qp {
@@ -77,6 +77,21 @@ CClipboardMultiDlg::CClipboardMultiDlg(QWidget* parent) : QDialog(parent) {
 void CClipboardMultiDlg::reject() {
     choice_ = kClipCancel;
     QDialog::reject();
+}
+
+QString ComposeClipboardUnicode(CopyCaller caller, std::uint8_t method,
+                                const std::vector<std::string>& cookies, const QString& existing,
+                                bool withoutDelimiter) {
+    QString text;
+    if (KeepsExistingText(method)) {
+        auto keep = static_cast<qsizetype>(kMaxExistingClipboardText);
+        if (existing.size() > keep && existing.at(keep - 1).isHighSurrogate()) --keep;
+        text = existing.left(keep);
+    }
+    const QString delimiter =
+        QString::fromLatin1(ClipboardDelimiter(caller, method, withoutDelimiter));
+    for (const std::string& cookie : cookies) text += FromCookieBytes(cookie) + delimiter;
+    return text;
 }
 
 bool PutTextOnClipboard(const QString& text) {

@@ -2,8 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include <QDialog>
+#include <QString>
+
+#include "shell/ClipboardText.h"
 
 class QPushButton;
 
@@ -39,6 +44,15 @@ protected:
 private:
     std::uint8_t choice_ = 255;
 };
+
+// The text a copy puts on the clipboard, in Unicode from end to end: for the append methods
+// the clipboard's text `existing` (its first kMaxExistingClipboardText characters, a
+// character outside the Basic Multilingual Plane never cut in half), then each cookie
+// (display bytes, decoded one by one as the window shows them: Windows-1252, or UTF-8 when
+// they are valid UTF-8 with a multi-byte sequence) followed by its delimiter.
+QString ComposeClipboardUnicode(CopyCaller caller, std::uint8_t method,
+                                const std::vector<std::string>& cookies, const QString& existing,
+                                bool withoutDelimiter);
 
 // Puts `text` on the clipboard; false when there is no clipboard to put it on.
 bool PutTextOnClipboard(const QString& text);

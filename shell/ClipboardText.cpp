@@ -8,6 +8,10 @@ bool ShouldAskClipboardMethod(CopyCaller caller, bool overwriteClipboard, bool c
     return caller == CopyCaller::SearchResults || copiedThisRun;
 }
 
+bool KeepsExistingText(std::uint8_t method) {
+    return method == kClipAppend || method == kClipAppendAll;
+}
+
 std::string ClipboardDelimiter(CopyCaller caller, std::uint8_t method, bool withoutDelimiter) {
     if (!withoutDelimiter) return "\r\n%%\r\n";
     switch (caller) {
@@ -22,8 +26,7 @@ std::string ClipboardDelimiter(CopyCaller caller, std::uint8_t method, bool with
 std::string ComposeClipboardText(CopyCaller caller, std::uint8_t method, const std::vector<std::string>& cookies,
                                  const std::string& existing, bool withoutDelimiter) {
     std::string text;
-    if (method == kClipAppend || method == kClipAppendAll)
-        text = existing.substr(0, kMaxExistingClipboardText);
+    if (KeepsExistingText(method)) text = existing.substr(0, kMaxExistingClipboardText);
     const std::string delimiter = ClipboardDelimiter(caller, method, withoutDelimiter);
     for (const auto& c : cookies) text += c + delimiter;
     return text;

@@ -26,12 +26,17 @@ inline constexpr std::size_t kMaxExistingClipboardText = 64000;
 // window or the search dialog replaces the clipboard without asking.
 bool ShouldAskClipboardMethod(CopyCaller caller, bool overwriteClipboard, bool copiedThisRun);
 
+// Whether `method` keeps the clipboard's text in front of the copied cookies (the append
+// methods).
+bool KeepsExistingText(std::uint8_t method);
+
 // The delimiter that follows each cookie.
 std::string ClipboardDelimiter(CopyCaller caller, std::uint8_t method, bool withoutDelimiter);
 
-// The text for `method`: the existing text (cut to its first 64,000 bytes) for the append
-// methods, then each cookie followed by its delimiter. `cookies` holds the one cookie, or
-// every hit for the *all* methods.
+// The text for `method` as bytes: the existing text (cut to its first 64,000 bytes) for the
+// append methods, then each cookie followed by its delimiter. `cookies` holds the one cookie,
+// or every hit for the *all* methods. The clipboard itself holds Unicode text, which
+// ComposeClipboardUnicode (shell/ClipboardDlg.h) composes by the same rules.
 std::string ComposeClipboardText(CopyCaller caller, std::uint8_t method, const std::vector<std::string>& cookies,
                                  const std::string& existing, bool withoutDelimiter);
 

@@ -1,9 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "shell/ControlFont.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QTextBlock>
 
 namespace qp {
 
@@ -12,6 +21,18 @@ namespace {
 std::optional<QFont>& Font() {
     static std::optional<QFont> font;
     return font;
+}
+
+// The pixel size of `font` whose ascent + descent is `cell`, from the font's own
+// proportions measured at a large size.
+int PixelSizeForCell(QFont font, std::int64_t cell) {
+    constexpr int kReference = 256;
+    font.setPixelSize(kReference);
+    const QFontMetricsF m(font);
+    const qreal reference = m.ascent() + m.descent();
+    const qreal pixels = reference > 0 ? static_cast<qreal>(cell) * kReference / reference
+                                       : static_cast<qreal>(cell);
+    return static_cast<int>(std::clamp<qreal>(std::round(pixels), 1, kMaxFontPixels));
 }
 
 }  // namespace
@@ -29,7 +50,9 @@ void MakeControlFont() {
     Font() = f;
 }
 
-const std::optional<QFont>& ControlFont() { return Font(); }
+const std::optional<QFont>& ControlFont() {
+    return Font();
+}
 
 void ApplyControlFont(QWidget* window) {
     if (!Font() || !window) return;
@@ -39,30 +62,79 @@ void ApplyControlFont(QWidget* window) {
 
 QFont FontFromStructure(const FontStructure& s) {
     QFont f(QString::fromLatin1(s.Face().c_str()));
-    if (s.height < 0) {
-        f.setPixelSize(-s.height);
-    } else if (s.height > 0) {
-        // A cell height includes the internal leading; the characters take about 80 % of it.
-        f.setPixelSize(qMax(1, s.height * 4 / 5));
-    }
-    if (s.weight > 0) f.setWeight(static_cast<QFont::Weight>(qBound(100, static_cast<int>(s.weight), 900)));
+    f.setStyleHint(QFont::TypeWriter, QFont::PreferDefault);
+    if (s.weight > 0)
+        f.setWeight(static_cast<QFont::Weight>(std::clamp(static_cast<int>(s.weight), 100, 900)));
     f.setItalic(s.italic != 0);
     f.setUnderline(s.underline != 0);
     f.setStrikeOut(s.strikeOut != 0);
-    f.setStyleHint(QFont::TypeWriter, QFont::PreferDefault);
+    // 64 bits: the height of a hand-edited store may be INT32_MIN.
+    const std::int64_t height = s.height;
+    if (height < 0) {
+        f.setPixelSize(static_cast<int>(std::min<std::int64_t>(-height, kMaxFontPixels)));
+    } else if (height > 0) {
+        f.setPixelSize(PixelSizeForCell(f, height));
+    }
     return f;
 }
 
 FontStructure StructureFromFont(const QFont& font) {
     FontStructure s;
-    const int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontMetrics(font).ascent() + QFontMetrics(font).descent();
-    s.height = -pixels;
+    // The pixel size the font resolves to is its character height; a font given in points
+    // (as the font chooser gives it) resolves at the screen's resolution.
+    s.height = -std::max(1, QFontInfo(font).pixelSize());
     s.weight = font.weight();
     s.italic = font.italic() ? 1 : 0;
     s.underline = font.underline() ? 1 : 0;
     s.strikeOut = font.strikeOut() ? 1 : 0;
     s.SetFace(font.family().toLatin1().toStdString());
     return s;
+}
+
+bool ChooseCookieFont(FontStructure& font, QWidget* parent) {
+    bool ok = false;
+    // Start from the family the font really resolves to ("Courier New" is usually a metric
+    // twin such as Liberation Mono here), so the chooser shows it selected; the chooser
+    // shows the pixel size in points at the screen's resolution.
+    QFont initial = FontFromStructure(font);
+    initial.setFamily(QFontInfo(initial).family());
+    const QFont chosen = QFontDialog::getFont(&ok, initial, parent, "Font - Quiplark");
+    if (ok) font = StructureFromFont(chosen);
+    return ok;
+}
+
+void SetUpCookieText(QPlainTextEdit* text) {
+    text->setReadOnly(true);
+    text->setFrameStyle(QFrame::NoFrame);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->document()->setDocumentMargin(0);
+}
+
+int TextLinePitch(const QPlainTextEdit& text) {
+    // The control stacks its blocks (one per line, as it does not wrap) by the height of each
+    // block's bounding rectangle; that, not the font's rounded line spacing, is the pitch.
+    const auto* layout =
+        qobject_cast<const QPlainTextDocumentLayout*>(text.document()->documentLayout());
+    const QTextBlock block = text.document()->firstBlock();
+    qreal height = layout && block.isValid() ? layout->blockBoundingRect(block).height() : 0;
+    if (height <= 0) height = QFontMetricsF(text.font()).lineSpacing();
+    return std::max(1, static_cast<int>(std::ceil(height)));
+}
+
+int CookieLinePitch(const QFont& font) {
+    QPlainTextEdit text;
+    SetUpCookieText(&text);
+    text.setFont(font);
+    text.setPlainText(QString::fromLatin1(kHeightSample));
+    return TextLinePitch(text);
+}
+
+FontFit MeasureCookieFont(const QFont& font, const Rect& workArea) {
+    const QFontMetrics m(font);
+    return MeasureFontFit(m.horizontalAdvance(QString::fromLatin1(kSampleSentence, kSampleLength)),
+                          CookieLinePitch(font), workArea);
 }
 
 }  // namespace qp

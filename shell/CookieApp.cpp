@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "shell/CookieApp.h"
 
-#include <QFontDialog>
-#include <QFontInfo>
-
 #include "engine/CookieEngine.h"
 #include "engine/ProgressDlg.h"
 #include "files/MyFileDialog.h"
@@ -47,16 +44,7 @@ int CCookieApp::InitInstance() {
     CMainDlg* main = nullptr;
     services.runComposer = [&engine, &main](bool firstStart) { return RunComposer(engine, main, firstStart); };
     services.runInfo = [&engine, &main] { RunCookieInfo(engine, main); };
-    services.chooseFont = [&main](FontStructure& font) {
-        bool ok = false;
-        // Start from the family the font really resolves to ("Courier New" is usually a
-        // metric twin such as Liberation Mono here), so the chooser shows it selected.
-        QFont initial = FontFromStructure(font);
-        initial.setFamily(QFontInfo(initial).family());
-        const QFont chosen = QFontDialog::getFont(&ok, initial, main, "Font - Quiplark");
-        if (ok) font = StructureFromFont(chosen);
-        return ok;
-    };
+    services.chooseFont = [&main](FontStructure& font) { return ChooseCookieFont(font, main); };
     CMainDlg window(engine, services);
     main = &window;
     CProgressDlg::SetMainWindow(&window);
@@ -70,7 +58,7 @@ int CCookieApp::InitInstance() {
     if (!window.Initialise()) return 0;
     // Not QDialog::exec(): hiding the window into the tray would end that loop.
     connect(&window, &QDialog::finished, this, &QCoreApplication::quit);
-    window.show();
+    // Initialise has shown the window, or left it minimized or in the tray as the settings say.
     exec();
     return 0;
 }

@@ -28,6 +28,7 @@
 #include "platform/FileSystem.h"
 #include "platform/QtSeam.h"
 #include "res/resource.h"
+#include "search/SearchDlg.h"
 #include "shell/ClipboardDlg.h"
 #include "shell/ClipboardText.h"
 #include "shell/ControlFont.h"
@@ -41,6 +42,9 @@ namespace {
 
 constexpr char kProductVersion[] = "Quiplark v2.60";
 constexpr int kDeselectMs = 5;
+constexpr char kNoTrayText[] =
+    "There is no notification area (system tray) on this desktop.\r\n"
+    "Quiplark is minimized to the task bar instead,\r\nso that you can bring it back from there.";
 
 struct ButtonSlot {
     int id;
@@ -70,7 +74,10 @@ enum ButtonIndex { kInfo, kMinimize, kExit, kNew, kPrev, kNext, kCopy, kFind, kC
 }  // namespace
 
 CMainDlg::CMainDlg(CCookieEngine& engine, MainDlgServices services, QWidget* parent)
-    : QDialog(parent), engine_(engine), services_(std::move(services)) {
+    : QDialog(parent),
+      engine_(engine),
+      services_(std::move(services)),
+      search_(std::make_unique<SearchSession>(engine)) {
     setObjectName("IDD_MAIN");
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     programIcon_ = ProgramIcon(res::IDI_PROGRAM);
@@ -84,7 +91,12 @@ CMainDlg::~CMainDlg() {
 }
 
 Rect CMainDlg::WorkArea() const {
-    const QScreen* screen = QGuiApplication::primaryScreen();
+    // The last position belongs to the screen it lies on (a monitor beside the main one);
+    // every other placement is on the primary screen.
+    const QScreen* screen = nullptr;
+    if (engine_.settings.WinPosition == 8)
+        screen = QGuiApplication::screenAt(QPoint(coordX_, coordY_));
+    if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect r = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     return Rect{r.left(), r.top(), r.width(), r.height()};
 }
@@ -94,15 +106,11 @@ bool CMainDlg::Initialise() {
 
     text_ = new QPlainTextEdit(this);
     text_->setObjectName("IDC_COOKIE_TEXT");
-    text_->setReadOnly(true);
-    text_->setFrameStyle(QFrame::NoFrame);
-    text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    SetUpCookieText(text_);
     text_->setFocusPolicy(Qt::NoFocus);
     text_->setContextMenuPolicy(Qt::NoContextMenu);
     text_->viewport()->setCursor(Qt::ArrowCursor);
-    text_->document()->setDocumentMargin(0);
+    text_->setAccessibleName("Cookie");
 
     MakeControlFont();
     ApplyControlFont(this);
@@ -151,9 +159,7 @@ bool CMainDlg::FirstRun() {
         }
         engine_.settings.FontStructure = chosen;
         cookieFont_ = FontFromStructure(chosen);
-        const QFontMetrics m(cookieFont_);
-        const FontFit fit = MeasureFontFit(m.horizontalAdvance(QString::fromLatin1(kSampleSentence, kSampleLength)),
-                                           m.lineSpacing(), WorkArea());
+        const FontFit fit = MeasureCookieFont(cookieFont_, WorkArea());
         engine_.settings.WinSizeX = fit.winSizeX;
         engine_.settings.WinSizeY = fit.winSizeY;
         if (fit.fits) break;
@@ -199,9 +205,9 @@ void CMainDlg::CreateButtons() {
     connect(buttons_[kMinimize], &QAbstractButton::clicked, this, &CMainDlg::OnMinimize);
     connect(buttons_[kExit], &QAbstractButton::clicked, this, &CMainDlg::close);
     connect(buttons_[kOk], &QAbstractButton::clicked, this, &QDialog::accept);
-    // The search and configuration windows come later; their buttons are guarded like the
-    // rest and do nothing meanwhile.
-    connect(buttons_[kFind], &QAbstractButton::clicked, this, [this] { Guarded([] {}); });
+    connect(buttons_[kFind], &QAbstractButton::clicked, this, &CMainDlg::OnFind);
+    // The configuration window comes later; its button is guarded like the rest and does
+    // nothing meanwhile.
     connect(buttons_[kConfig], &QAbstractButton::clicked, this, [this] { Guarded([] {}); });
 
     // Single keys as the shortcuts list gives them; Alt+I and Alt+O are the captions'
@@ -222,8 +228,9 @@ void CMainDlg::CreateButtons() {
 }
 
 void CMainDlg::PlaceSmallButtons() {
+    // From the window's laid-out width, which a WinSizeX wider than the screen does not reach.
     for (int i = kInfo; i <= kExit; ++i)
-        buttons_[static_cast<std::size_t>(i)]->move(engine_.settings.WinSizeX - kButtons[i].x, 5);
+        buttons_[static_cast<std::size_t>(i)]->move(width() - kButtons[i].x, 5);
 }
 
 void CMainDlg::UpdateHistoryButtons() {
@@ -252,22 +259,40 @@ void CMainDlg::RunFirstStartComposer() {
 
 void CMainDlg::ShowNewCookie() {
     while (engine_.FileTable().empty()) RunFirstStartComposer();
-    const std::string ini = CookieListPath(engine_.installFolder);
-    // A list that cannot be read now keeps the one already loaded.
-    if (fs::Exists(ini)) {
-        auto files = ReadCookieList(ini);
-        if (!files.empty()) engine_.SetFileTable(std::move(files));
-    }
-    if (!engine_.FetchCookie()) {
-        do {
-            RunFirstStartComposer();
-        } while (engine_.FileTable().empty());
-        if (!engine_.FetchCookie()) {
-            ShowCookieText("");
+    // A list that cannot be read now keeps the one already loaded. One that can be read
+    // counts even when it names no file: the fetch then finds none and the Composer comes.
+    if (auto bytes = fs::ReadFile(CookieListPath(engine_.installFolder)))
+        engine_.SetFileTable(ParseCookieList(*bytes, kMaxCookieFiles));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::uint32_t position = engine_.historyPosition;
+        if (engine_.FetchCookie()) {
+            ShowCookieText(engine_.DisplayText());
             return;
         }
+        // The cookie was chosen (the history moved) but its block could not be read; the
+        // engine has told the user which file is damaged. The Composer would not help.
+        if (engine_.historyPosition != position && engine_.BlockDamaged()) {
+            ShowNoCookie(QString("Cookie #%1 could not be read: its cookie file is damaged.")
+                             .arg(engine_.cookieNumber + 1),
+                         true);
+            return;
+        }
+        if (attempt == 0) {
+            do {
+                RunFirstStartComposer();
+            } while (engine_.FileTable().empty());
+        }
     }
-    ShowCookieText(engine_.DisplayText());
+    ShowNoCookie("No cookie could be read from the listed cookie files.", false);
+}
+
+void CMainDlg::ShowNoCookie(const QString& notice, bool numbered) {
+    // The text says what happened instead of showing another cookie, so that the window,
+    // its title and the information window speak of the same one. Nothing can be copied.
+    cookieShown_ = false;
+    ShowText(notice, numbered
+                         ? QString("%1 (#%2)").arg(kProductVersion).arg(engine_.cookieNumber + 1)
+                         : QString(kProductVersion));
 }
 
 void CMainDlg::MeasureWithoutFont() {
@@ -279,8 +304,19 @@ void CMainDlg::MeasureWithoutFont() {
 void CMainDlg::ShowCookieText(const std::string& text) {
     QString shown = FromCookieBytes(text);
     shown.replace("\r\n", "\n");
+    cookieShown_ = true;
+    ShowText(shown, QString("%1 (#%2)").arg(kProductVersion).arg(engine_.cookieNumber + 1));
+}
+
+int CMainDlg::ShownLineCount() const {
+    // A notice is one line, counted as a cookie stored with its line feed is.
+    return cookieShown_ ? engine_.LineCount() : 2;
+}
+
+void CMainDlg::ShowText(const QString& shown, const QString& title) {
     text_->setPlainText(shown);
-    setWindowTitle(QString("%1 (#%2)").arg(kProductVersion).arg(engine_.cookieNumber + 1));
+    setWindowTitle(title);
+    if (buttons_[kCopy]) buttons_[kCopy]->setEnabled(cookieShown_);
     if (engine_.settings.WinSizeX < kMinWindowWidth) MeasureWithoutFont();
     Layout();
     UpdateHistoryButtons();
@@ -295,12 +331,19 @@ void CMainDlg::TraceState() {
     if (path.isEmpty()) return;
     if (FILE* f = std::fopen(path.constData(), "a")) {
         std::string first = engine_.DisplayText().substr(0, engine_.DisplayText().find('\r'));
-        std::fprintf(f, "title=%s next=%d prev=%d lines=%d back=%u first=%s\n", windowTitle().toUtf8().constData(),
+        if (!cookieShown_) first = text_->toPlainText().toStdString();
+        std::fprintf(f, "title=%s next=%d prev=%d lines=%d back=%u copy=%d first=%s\n",
+                     windowTitle().toUtf8().constData(),
                      buttons_[kNext] && buttons_[kNext]->isEnabled() ? 1 : 0,
-                     buttons_[kPrev] && buttons_[kPrev]->isEnabled() ? 1 : 0, engine_.LineCount(),
-                     engine_.backCount, first.c_str());
+                     buttons_[kPrev] && buttons_[kPrev]->isEnabled() ? 1 : 0, ShownLineCount(),
+                     engine_.backCount, cookieShown_ ? 1 : 0, first.c_str());
         std::fclose(f);
     }
+}
+
+void CMainDlg::RecordPosition() {
+    // Hidden or minimized, the window is not where the user last saw it.
+    RecordWindowPosition(parked_ || !isVisible() || isMinimized(), x(), y(), coordX_, coordY_);
 }
 
 void CMainDlg::Layout() {
@@ -308,15 +351,17 @@ void CMainDlg::Layout() {
     if (s.WinPosition == 8) {
         if (firstPlacement_) {
             firstPlacement_ = false;
-        } else if (isVisible()) {
-            RecordWindowPosition(x(), y(), coordX_, coordY_);
+        } else {
+            RecordPosition();
         }
     }
-    // A stored line height below what the text control really needs would cut the last
-    // line off; the control's own line spacing is the floor.
-    const int lineHeight = std::max<int>(s.WinSizeY, QFontMetrics(text_->font()).lineSpacing());
-    const MainLayout m = ComputeMainLayout(s.WinSizeX, lineHeight, engine_.LineCount(), WorkArea(), s.WinPosition,
-                                           coordX_, coordY_);
+    // A stored line height below the pitch at which the text control really stacks its
+    // lines (a store from another font set, or measured otherwise) would cut the last line
+    // off; the control's own pitch is the floor.
+    const Rect area = WorkArea();
+    const int lineHeight = EffectiveLineHeight(s.WinSizeY, TextLinePitch(*text_), area);
+    const MainLayout m = ComputeMainLayout(s.WinSizeX, lineHeight, ShownLineCount(), area,
+                                           s.WinPosition, coordX_, coordY_);
     text_->setGeometry(m.text.left, m.text.top, m.text.width, m.text.height);
     setFixedSize(m.window.width, m.window.height);
     move(m.window.left, m.window.top);
@@ -371,6 +416,7 @@ void CMainDlg::OnPrev() {
 }
 
 void CMainDlg::OnCopy() {
+    if (!cookieShown_) return;  // the window says why there is no cookie
     Guarded([this] {
         auto& s = engine_.settings;
         std::uint8_t method = kClipOverwrite;
@@ -381,10 +427,12 @@ void CMainDlg::OnCopy() {
         }
         engine_.clipboardMethod = method;
         if (method == kClipCancel) return;
-        const std::string existing = method == kClipAppend ? ToCookieBytes(ClipboardText()) : std::string();
-        const std::string text = ComposeClipboardText(CopyCaller::MainWindow, method, {engine_.DisplayText()},
-                                                      existing, s.CopyWithoutDelimiter != 0);
-        if (PutTextOnClipboard(FromCookieBytes(text))) engine_.copiedThisRun = true;
+        // The clipboard's text stays Unicode; only the cookie's bytes are decoded.
+        const QString existing = method == kClipAppend ? ClipboardText() : QString();
+        const QString text =
+            ComposeClipboardUnicode(CopyCaller::MainWindow, method, {engine_.DisplayText()},
+                                    existing, s.CopyWithoutDelimiter != 0);
+        if (PutTextOnClipboard(text)) engine_.copiedThisRun = true;
         ArmDeselect();
     });
 }
@@ -396,33 +444,101 @@ void CMainDlg::OnComposer() {
     });
 }
 
+void CMainDlg::OnFind() {
+    Guarded([this] {
+        SearchServices search;
+        search.showCookie = [this] { OnNew(); };
+        search.showHit = [this] { OnShowSearchHit(); };
+        search.runComposer = [this](bool firstStart) {
+            if (services_.runComposer) services_.runComposer(firstStart);
+        };
+        search.setOnTop = [this](bool restore) { SetOnTop(restore); };
+        search.owner = this;
+        RunSearchCycle(engine_, *search_, search, this);
+        ArmDeselect();
+    });
+}
+
+void CMainDlg::OnShowSearchHit() {
+    OnNew();  // keeps the show-search-hit request
+    engine_.searchCookie = 0;
+    engine_.fetchRequest = kFetchRandom;
+}
+
+void CMainDlg::SetOnTop(bool restore) {
+    const bool top = restore && engine_.settings.WindowsOnTop == 1;
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == top) return;
+    // Changing the flag hides the window; it is shown again as it was.
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, top);
+    if (visible) show();
+}
+
 void CMainDlg::OnInfo() {
     if (services_.runInfo) services_.runInfo();
     ArmDeselect();
 }
 
+bool CMainDlg::TrayCanRestore() const {
+    return engine_.settings.TrayPosition == 2 && tray_ && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void CMainDlg::TellNoTray() {
+    if (noTrayTold_) return;
+    noTrayTold_ = true;
+    engine_.seam().messages->Show(kNoTrayText, kProductCaption, MsgButtons::Ok,
+                                  MsgIcon::Information, true);
+}
+
 void CMainDlg::OnMinimize() {
-    showMinimized();
-    if (engine_.settings.TrayPosition == 2) hide();
-    move(kParkedLeftEdge, kParkedLeftEdge);
+    // The place the user sees now is what Exit stores while the window is away.
+    RecordPosition();
+    // A notification area that appeared after start-up takes the icon now.
+    if (engine_.settings.TrayPosition != 1) AddTrayIcon();
+    const bool toTray = TrayCanRestore();
+    if (engine_.settings.TrayPosition == 2 && !toTray) {
+        // Tray only, but nothing to bring the window back from: it goes to the task bar.
+        TellNoTray();
+        SetToolWindow(false);
+    }
+    // Not moved off the screen: a window manager pulls such a window back into a corner.
+    parked_ = true;
+    if (toTray) {
+        hide();
+    } else {
+        showMinimized();
+    }
 }
 
 void CMainDlg::OnRestore() {
     ArmDeselect();
     show();
     setWindowState(windowState() & ~Qt::WindowMinimized);
-    Layout();
+    parked_ = false;
     raise();
     activateWindow();
 }
 
 void CMainDlg::OnHelp() { OpenHelp(engine_.installFolder, *engine_.seam().messages); }
 
+void CMainDlg::SetToolWindow(bool tool) {
+    const Qt::WindowType type = tool ? Qt::Tool : Qt::Window;
+    if (windowType() == type) return;
+    // The window type is several bits of the flags: replaced whole, the other flags kept.
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | type);
+}
+
 void CMainDlg::ApplyTaskBarMode(int mode) {
     hide();
-    // A tool window has no task bar button; the tray icon is then the way back.
-    setWindowFlag(Qt::Tool, mode == 2);
-    show();
+    // A tool window has no task bar button; the tray icon is then the way back. Without a
+    // notification area, tray only behaves as task bar and tray, so the window stays
+    // reachable.
+    SetToolWindow(mode == 2 && tray_ && QSystemTrayIcon::isSystemTrayAvailable());
+    if (!parked_) {
+        show();
+    } else if (!TrayCanRestore()) {
+        showMinimized();  // a window that Minimize put away stays away
+    }
 }
 
 void CMainDlg::AddTrayIcon() {
@@ -491,7 +607,7 @@ void CMainDlg::ShowTrayMenu(const QPoint& at) {
 void CMainDlg::SaveState() {
     if (saved_ || !services_.store) return;
     saved_ = true;
-    if (isVisible()) RecordWindowPosition(x(), y(), coordX_, coordY_);
+    RecordPosition();
     SaveWindowCoordinates(coordX_, coordY_, engine_.settings, *services_.store);
 }
 
@@ -517,6 +633,18 @@ void CMainDlg::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);  // Escape ends the window
+}
+
+void CMainDlg::showEvent(QShowEvent* event) {
+    if (!isMinimized()) parked_ = false;
+    QDialog::showEvent(event);
+}
+
+void CMainDlg::changeEvent(QEvent* event) {
+    // Brought back from the task bar by the desktop.
+    if (event->type() == QEvent::WindowStateChange && isVisible() && !isMinimized())
+        parked_ = false;
+    QDialog::changeEvent(event);
 }
 
 void CMainDlg::closeEvent(QCloseEvent* event) {

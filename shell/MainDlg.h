@@ -22,6 +22,7 @@ namespace qp {
 
 class CHoverButton;
 struct LoadedSkin;
+struct SearchSession;
 
 // What the main window needs from the rest of the program, so tests can replace any part.
 struct MainDlgServices {
@@ -60,6 +61,12 @@ public:
     void OnCopy();
     void OnComposer();
     void OnInfo();
+    // The find command: the search cycle of the search dialog.
+    void OnFind();
+    // The show-search-hit request of the search results dialog: shows the cookie at the
+    // search position, then sets the position's cookie number to 0 and the fetch request
+    // to random.
+    void OnShowSearchHit();
     void OnMinimize();
     void OnRestore();
     void OnHelp();
@@ -75,14 +82,22 @@ public:
     // Saves the window's position and every setting; also run when the session ends.
     void SaveState();
 
+    // What the search keeps between its dialogs: the query, the mode, the dialog's place.
+    SearchSession& Search() { return *search_; }
+
     int CoordX() const { return coordX_; }
     int CoordY() const { return coordY_; }
+    // True while Minimize has the window put away (minimized, or hidden behind the tray
+    // icon) and it has not been shown again.
+    bool Parked() const { return parked_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
 
@@ -94,7 +109,20 @@ private:
     void PlaceSmallButtons();
     void UpdateHistoryButtons();
     void Layout();
+    void RecordPosition();
+    bool TrayCanRestore() const;
+    void TellNoTray();
+    void SetToolWindow(bool tool);
+    // Always-on-top as WindowsOnTop says (`restore`), or dropped for a modal dialog.
+    void SetOnTop(bool restore);
     void RunFirstStartComposer();
+    // Shows `shown` with `title`, lays the window out and sets the buttons.
+    void ShowText(const QString& shown, const QString& title);
+    // Says in the text area why no cookie is shown; `numbered` puts the chosen cookie's
+    // number into the title.
+    void ShowNoCookie(const QString& notice, bool numbered);
+    // The line count the layout uses: the cookie's, or that of a one-line notice.
+    int ShownLineCount() const;
     void MeasureWithoutFont();
     void ArmDeselect();
     void TraceState();
@@ -107,13 +135,19 @@ private:
     QPlainTextEdit* text_ = nullptr;
     std::array<CHoverButton*, 11> buttons_{};
     std::unique_ptr<LoadedSkin> skin_;
+    std::unique_ptr<SearchSession> search_;
     QFont cookieFont_;
     QIcon programIcon_, trayIconImage_;
     QSystemTrayIcon* tray_ = nullptr;
     std::unique_ptr<QMenu> trayMenu_;
     int coordX_ = 15, coordY_ = 15;
     bool firstPlacement_ = true;
+    // Put away by Minimize (minimized, or hidden behind the tray icon) and not shown since;
+    // its position is then not recorded.
+    bool parked_ = false;
+    bool noTrayTold_ = false;  // the missing notification area is told once per run
     bool saved_ = false;
+    bool cookieShown_ = true;  // the text area shows a cookie, not a notice
 };
 
 }  // namespace qp

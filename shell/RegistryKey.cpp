@@ -8,7 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,10 @@ namespace {
 constexpr char kRootName[] = "HKEY_CURRENT_USER";
 constexpr char kStoreFolder[] = "Nookware";
 constexpr char kStoreFile[] = "Quiplark.reg";
+// Beside the store; locked while a Close reads, merges and replaces the store. The store
+// itself cannot carry the lock: it is replaced by a rename, and a lock held on the old file
+// would not stop a process that opens the new one.
+constexpr char kLockSuffix[] = ".lock";
 constexpr char kFileHeader[] = "REGEDIT4";
 // Binary lines are wrapped near this column, as regedit does, so that a 1024-byte text
 // setting does not become one line of 3000 characters.
@@ -286,6 +292,35 @@ std::string HomeFolder() {
     return std::string();
 }
 
+// An exclusive lock on the store's lock file, held for the life of the object. Every process
+// that rewrites the store takes it first, so no two read-merge-rename passes overlap and none
+// renames a file over values another has just written.
+class StoreLock {
+public:
+    explicit StoreLock(const std::string& storeFile) {
+        const std::string path = storeFile + kLockSuffix;
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);  // flock needs no write
+        if (fd_ < 0) return;
+        int r;
+        while ((r = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (r != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~StoreLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
 }  // namespace
 
 const RegistryValue* RegistrySection::Find(std::string_view name) const {
@@ -453,8 +488,12 @@ int CRegistryKey::Close() {
     if (!dirty_) return kStoreOk;
     dirty_ = false;
 
-    // Start again from the file as it is now, so that changes made through another key since
-    // our Open are kept.
+    // Merge: start again from the file as it is now, under the lock, and put into it only the
+    // values written through this key since Open. Every other value, of this key or another,
+    // stays as the file holds it, so what another key or another process wrote meanwhile and
+    // this one did not touch survives; a value written by both ends as the later Close left it.
+    StoreLock lock(file_);
+    if (!lock.Held()) return kStoreWriteFault;
     RegistryDocument doc;
     if (auto text = fs::ReadFile(file_)) {
         doc = ParseRegistryFile(*text);

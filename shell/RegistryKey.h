@@ -72,7 +72,9 @@ std::string FormatRegistryFile(const RegistryDocument& doc);
 // file is rewritten once, atomically, at Close: a SaveSettings of thirty values then costs
 // one rewrite instead of thirty, and a crash in the middle of it leaves the old settings
 // whole rather than a mix of old and new. Close reads the file again and applies only this
-// key's changes, so two keys open at the same time do not undo each other's writes.
+// key's changes, so two keys open at the same time do not undo each other's writes; it does
+// so holding an exclusive lock (flock) on "Quiplark.reg.lock" beside the store from the
+// re-read to the rename, so this holds between processes too.
 class CRegistryKey final : public ISettingsStore {
 public:
     CRegistryKey() = default;
@@ -85,8 +87,10 @@ public:
     // open-only) its folder cannot be created or written, kStoreInvalidParameter for a
     // subkey holding CR or LF. The folder is created (mode 0700) when missing.
     int Open(RegistryRoot root, const std::string& subkey, bool openOnly) override;
-    // Rewrites the store file when values were written or the key was created; returns
-    // kStoreWriteFault (the file unchanged) when that fails.
+    // Rewrites the store file when values were written or the key was created: under the
+    // store lock, the file as it is now with this key's written values put into it (values
+    // this key did not write keep what the file holds). Returns kStoreWriteFault (the file
+    // unchanged) when the lock cannot be taken or the file cannot be read or replaced.
     int Close() override;
     int ReadValue(const std::string& name, void* dest, std::size_t size) override;
     int ReadDword(const std::string& name, std::uint32_t& dest) override;

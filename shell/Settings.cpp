@@ -229,8 +229,8 @@ bool SaveWindowCoordinates(int x, int y, const Settings& s, ISettingsStore& stor
     return SaveSettings(s, store);
 }
 
-void RecordWindowPosition(int left, int top, int& coordX, int& coordY) {
-    if (left == kParkedLeftEdge) return;
+void RecordWindowPosition(bool parked, int left, int top, int& coordX, int& coordY) {
+    if (parked) return;
     coordX = left;
     coordY = top;
 }

@@ -169,8 +169,6 @@ inline constexpr char kTimestampUpdatesCheckValue[] = "TimestampUpdatesCheck";
 inline constexpr char kCoordMainXValue[] = "CoordMainX";
 inline constexpr char kCoordMainYValue[] = "CoordMainY";
 inline constexpr int kDefaultCoordinate = 15;
-// A minimized main window is parked at this left edge; its position is then not recorded.
-inline constexpr int kParkedLeftEdge = 6000;
 
 // Loads the record from the settings key, creating the key when missing. Returns false, with
 // nothing read, when the key cannot be opened or holds no FontStructure (a first run).
@@ -194,7 +192,8 @@ bool LoadWindowCoordinates(int& x, int& y, ISettingsStore& store);
 bool SaveWindowCoordinates(int x, int y, const Settings& s, ISettingsStore& store);
 
 // Records the main window's position from its screen rectangle's left and top edges into
-// the coordinates, unless the window is parked (left edge exactly kParkedLeftEdge).
-void RecordWindowPosition(int left, int top, int& coordX, int& coordY);
+// the coordinates, unless the window is `parked` (put away by Minimize or hidden), whose
+// coordinates then keep the last real position.
+void RecordWindowPosition(bool parked, int left, int top, int& coordX, int& coordY);
 
 }  // namespace qp

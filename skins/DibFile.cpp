@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <sys/stat.h>
 
 #include "engine/CookieEngine.h"
+#include "platform/FileSystem.h"
 #include "skins/SkinIds.h"
 
 namespace qp {
@@ -35,9 +35,8 @@ constexpr std::uint32_t kCompressionRle4 = 2;  // BI_RLE4
 
 CDibFile::CDibFile(const std::string& path, IMessageBox* messages) {
     // Step 1: a folder or a device of that name cannot be read as a picture either.
-    struct stat st {};
-    std::FILE* f = nullptr;
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) f = std::fopen(path.c_str(), "rb");
+    fs::FileStatus st;
+    std::FILE* f = fs::OpenRegularFile(path, nullptr, &st);
     if (!f) {
         if (messages) {
             const std::string_view format = skin::kCannotOpenMessage;
@@ -59,14 +58,14 @@ CDibFile::CDibFile(const std::string& path, IMessageBox* messages) {
         return;
     }
     loaded_ = true;
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxFileSize) {
+    if (st.size > kMaxFileSize) {
         std::fclose(f);
         defect_ = Defect::TooLarge;
         return;
     }
     // Step 3: the rest of the file; a file that shrank meanwhile keeps what could be read.
-    if (got == kFileHeaderSize && static_cast<std::uint64_t>(st.st_size) > kFileHeaderSize) {
-        block_.resize(static_cast<std::size_t>(st.st_size) - kFileHeaderSize);
+    if (got == kFileHeaderSize && st.size > kFileHeaderSize) {
+        block_.resize(static_cast<std::size_t>(st.size) - kFileHeaderSize);
         block_.resize(std::fread(block_.data(), 1, block_.size(), f));
     }
     std::fclose(f);

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include <sys/stat.h>
+#include "platform/FileSystem.h"
 
 namespace qp {
 namespace {
@@ -96,13 +96,12 @@ SkinColors ParseSkinColors(std::string_view bytes) {
 }
 
 std::optional<SkinColors> ReadSkinColorFile(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    fs::FileStatus st;
+    std::FILE* f = fs::OpenRegularFile(path, nullptr, &st);
     if (!f) return std::nullopt;
     // A file that grows while it is read is cut at the size it had, or at the limit.
     std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(
-                          static_cast<std::uint64_t>(st.st_size), kMaxColorFileBytes)),
+                          st.size, kMaxColorFileBytes)),
                       '\0');
     std::size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
     bool failed = std::ferror(f) != 0;

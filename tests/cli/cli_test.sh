@@ -83,6 +83,166 @@ check "help" 0 "$cli" --help
 check "command help" 0 "$cli" show --help
 expect "command help text" "$work/out" "exclude-file"
 
+# Only regular files are read: a FIFO anywhere must be refused at once, never waited on.
+mkfifo "$work/pipe.dat" "$work/pipe.dev" "$work/pipe.ini"
+check "show FIFO" 1 timeout 10 "$cli" show "$work/pipe.dat"
+expect "show FIFO message" "$work/err" "pipe.dat: not a regular file"
+mkdir -p "$work/fifo-install"
+printf '%s =1\r\n' "$work/pipe.dat" >"$work/fifo-install/Cookies.ini"
+check "show FIFO from Cookies.ini" 1 timeout 10 "$cli" show --install-folder "$work/fifo-install"
+expect "Cookies.ini FIFO message" "$work/err" "not a regular file"
+for cmd in info verify convert speedup; do
+  check "$cmd FIFO" 1 timeout 10 "$cli" --yes $cmd "$work/pipe.dat"
+  expect "$cmd FIFO message" "$work/err" "not a regular file"
+done
+check "compile FIFO" 1 timeout 10 "$cli" compile "$work/pipe.dev" "$work/p.dat"
+check "exclude FIFO" 1 timeout 10 "$cli" show --exclude-file "$work/pipe.ini" "$work/d.dat"
+expect "exclude FIFO message" "$work/err" "not a regular file"
+rm -f "$work/pipe.dat" "$work/pipe.dev" "$work/pipe.ini"
+
+# A cookie file whose block 0 is damaged: the later blocks are kept, the loss is named.
+python3 - "$work/d.dat" "$work/dmg.dat" <<'PY'
+import struct, sys
+b = bytearray(open(sys.argv[1], 'rb').read())
+size = struct.unpack('>I', b[300:304])[0]
+start, end = struct.unpack('>II', b[304:312])
+at = 304 + size + start
+for i in range(end - start):
+    b[at + i] ^= (i * 167 + 13) & 0xff
+b[-4:] = struct.pack('>I', sum(b[:-4]) & 0xffffffff)  # so that only the blocks tell
+open(sys.argv[2], 'wb').write(b)
+PY
+check "decompress damaged" 1 "$cli" decompress "$work/dmg.dat" "$work/dmg.dev"
+expect "damaged names cookies" "$work/err" "is damaged: cookies 1 to 100 could not be read."
+expect "damaged saved the rest" "$work/err" "cookies that could be read were saved in"
+[[ $(grep -c $'^%%\r$' "$work/dmg.dev") -eq $(($(grep -c $'^%%\r$' "$work/back.dev") - 100)) ]] &&
+  passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: damaged copy does not hold the later blocks"; }
+cp "$work/back.dev" "$work/good.dev"
+check "decompress damaged over a good file, no" 1 "$cli" --no decompress "$work/dmg.dat" "$work/good.dev"
+expect "asks before replacing" "$work/err" "Replace"
+cmp -s "$work/back.dev" "$work/good.dev" && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: good Dev file replaced"; }
+check "speedup damaged" 1 "$cli" --yes speedup "$work/dmg.dat"
+expect "speedup damaged message" "$work/err" "cookies 1 to 100 could not be read"
+damaged_seen=0
+for seed in $(seq 1 12); do
+  "$cli" show --seed $seed "$work/dmg.dat" >"$work/out" 2>"$work/err" </dev/null
+  case $? in
+    0) grep -q '[A-Za-z]' "$work/out" || { failed=$((failed + 1)); echo "FAIL: show $seed printed an empty cookie"; } ;;
+    1) grep -q "is damaged" "$work/err" && damaged_seen=1 ;;
+    *) failed=$((failed + 1)); echo "FAIL: show $seed: unexpected status" ;;
+  esac
+done
+[[ $damaged_seen -eq 1 ]] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: show never refused the damaged block"; }
+
+# A damaged format 5 file is not converted into a sound-looking format 6 one.
+python3 - "$work/old.dat" "$work/old5bad.dat" "$work/old5cut.dat" <<'PY'
+import struct, sys
+v6 = open(sys.argv[1], 'rb').read()
+v5 = v6[:22] + struct.pack('>II', 5, 2001) + v6[30:34] + v6[300:-4]
+bad = bytearray(v5 + struct.pack('>I', sum(v5) & 0xffffffff)); bad[100] ^= 0x20
+open(sys.argv[2], 'wb').write(bad)
+cut = v5[:len(v5) // 2]
+open(sys.argv[3], 'wb').write(cut + struct.pack('>I', sum(cut) & 0xffffffff))
+PY
+for f in old5bad old5cut; do
+  cp "$work/$f.dat" "$work/$f.orig"
+  check "convert $f" 1 "$cli" --yes convert "$work/$f.dat"
+  expect "convert $f message" "$work/err" "It was not converted."
+  cmp -s "$work/$f.dat" "$work/$f.orig" && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: $f changed"; }
+done
+
+# Input and output the same file, by name, symbolic link or second hard link.
+cp "$work/d.dat" "$work/same.dat"; cp "$work/two.dev" "$work/same.dev"
+ln -s same.dat "$work/same-sym.dat"; ln "$work/same.dat" "$work/same-hard.dat"
+ln -s same.dev "$work/same-sym.dev"; ln "$work/same.dev" "$work/same-hard.dev"
+for other in same same-sym same-hard; do
+  check "decompress onto $other" 1 "$cli" decompress "$work/same.dat" "$work/$other.dat"
+  expect "decompress $other message" "$work/err" "are the same file"
+  check "compile onto $other" 1 "$cli" compile "$work/same.dev" "$work/$other.dev"
+  expect "compile $other message" "$work/err" "are the same file"
+done
+cmp -s "$work/same.dat" "$work/d.dat" && cmp -s "$work/same.dev" "$work/two.dev" && passed=$((passed + 1)) ||
+  { failed=$((failed + 1)); echo "FAIL: a file was written over itself"; }
+
+# Companion files of a name without extension are appended, and nobody's coo.idx is touched.
+cp "$work/d.dat" "$work/cookies"
+printf 'not ours' >"$work/coo.idx"
+check "show cookies" 0 "$cli" show "$work/cookies"
+[[ $(cat "$work/coo.idx") == "not ours" && ! -e "$work/coo.chk" && -f "$work/cookies.chk" ]] &&
+  passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: companion files of 'cookies'"; ls "$work"; }
+
+# A replaced file keeps its mode.
+for step in "compile $dev $work/m.dat" "decompress $work/d.dat $work/m.dev" "--yes speedup $work/d.dat"; do
+  target=${step##* }; [[ $step == *speedup* ]] && target=$work/d.idx
+  echo "old" >"$target"; chmod 600 "$target"
+  check "mode: $step" 0 "$cli" $step
+  [[ $(stat -c %a "$target") == 600 ]] && passed=$((passed + 1)) ||
+    { failed=$((failed + 1)); echo "FAIL: $step left mode $(stat -c %a "$target")"; }
+done
+
+# Messages that say what happened.
+check "missing temporary folder" 1 env TMPDIR="$work/no-such-folder" "$cli" compile "$dev" "$work/t.dat"
+expect "temporary folder message" "$work/err" "Couldn't write to the temporary folder"
+expect "temporary folder reason" "$work/err" "no-such-folder (the folder is missing)"
+long=$(printf 'n%.0s' $(seq 246))
+check "longest name" 0 "$cli" compile "$work/two.dev" "$work/$long.dat"
+python3 - "$work/d.dat" "$work/esc.dat" <<'PY'
+import struct, sys
+b = bytearray(open(sys.argv[1], 'rb').read())
+title = b'\x1b[31mRED\x1b]0;owned\x07\xc2\x9b' + b'\x00'
+b[34:34 + len(title)] = title
+b[-4:] = struct.pack('>I', sum(b[:-4]) & 0xffffffff)
+open(sys.argv[2], 'wb').write(b)
+PY
+check "info escapes" 0 "$cli" info "$work/esc.dat"
+expect "escaped title" "$work/out" 'Title:        \\x1b\[31mRED\\x1b\]0;owned\\x07\\u009b$'
+grep -q $'\x1b' "$work/out" && { failed=$((failed + 1)); echo "FAIL: raw escape printed"; } || passed=$((passed + 1))
+head -c 22 "$work/d.dat" >"$work/short.dat"
+for cmd in info verify decompress; do
+  [[ $cmd == decompress ]] && extra=$work/short.dev || extra=
+  check "$cmd short" 1 "$cli" $cmd "$work/short.dat" $extra
+  expect "$cmd short message" "$work/err" "too short to be a cookie file"
+done
+python3 - "$work/d.dat" "$work/v7.dat" <<'PY'
+import struct, sys
+b = bytearray(open(sys.argv[1], 'rb').read())
+b[22:26] = struct.pack('>I', 7)
+b[-4:] = struct.pack('>I', sum(b[:-4]) & 0xffffffff)
+open(sys.argv[2], 'wb').write(b)
+PY
+check "verify format 7" 1 "$cli" verify "$work/v7.dat"
+expect "format 7 message" "$work/err" "format 7 revision 2500: Incompatibility problem."
+cp "$work/old5bad.orig" "$work/v5.dat"
+check "verify format 5" 1 "$cli" verify "$work/v5.dat"
+expect "format 5 message" "$work/err" "run 'quiplark-cli convert' first"
+check "speedup on a full disk" 1 bash -c "trap '' XFSZ; ulimit -f 4; exec \"\$0\" --yes speedup \"\$1\"" "$cli" "$work/d.dat"
+expect "speedup full message" "$work/err" "Couldn't write the speedup file"
+printf 'ExcludeWord-a\r\nExcludeWord-e\r\nExcludeWord-i\r\nExcludeWord-o\r\nExcludeWord-u\r\n' >"$work/all.ini"
+check "show all excluded" 1 "$cli" show --exclude-file "$work/all.ini" "$work/install/two.dat"
+expect "all excluded message" "$work/err" "holds an excluded word"
+[[ ! -s "$work/out" ]] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: excluded cookie printed"; }
+
+# SIGTERM in the middle of a run leaves no temporary files.
+big=$work/big.dev
+if [[ -d /usr/share/games/fortunes ]]; then
+  for f in /usr/share/games/fortunes/*; do [[ $f == *.dat || $f == *.u8 || ! -f $f ]] || sed 's/^%$/%%/' "$f"; done >"$big"
+fi
+while [[ $(stat -c %s "$big" 2>/dev/null || echo 0) -lt 2000000 ]]; do cat "$dev" >>"$big" || break; done
+"$cli" --quiet compile "$big" "$work/big.dat" 2>/dev/null
+"$cli" decompress "$work/big.dat" "$work/big-out.dev" </dev/null >/dev/null 2>&1 &
+pid=$!
+for _ in $(seq 500); do compgen -G "$work/.big-out.dev.*" >/dev/null && break; sleep 0.01; done
+seen=$(compgen -G "$work/.big-out.dev.*" | wc -l)
+kill -TERM $pid; wait $pid; status=$?
+if [[ $seen -eq 1 ]]; then
+  [[ $status -eq 143 ]] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: SIGTERM gave status $status"; }
+  left=$(compgen -G "$work/.big-out.dev.*" | wc -l)
+  [[ $left -eq 0 ]] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: SIGTERM left its temporary file"; }
+else
+  echo "note: decompress ended before SIGTERM; the signal check did not run"
+fi
+rm -f "$work/big.dev" "$work/big.dat" "$work/big-out.dev"
+
 # No temporary files are left behind.
 left=$(find "$work" -maxdepth 1 -name '.*' ! -name . -o -maxdepth 1 -name 'quiplark-*' | wc -l)
 [[ $left -eq 0 ]] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: temporary files left:"; ls -a "$work"; }

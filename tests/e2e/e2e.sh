@@ -73,7 +73,9 @@ trace_field() { last_trace | sed -n "s/.*\b$1=\([^ ]*\).*/\1/p"; }
 reg_value() { grep "^\"$1\"=" "$work/cfg/Nookware/Quiplark.reg" | head -1 | tr -d '\r' | sed 's/^[^=]*=//'; }
 
 # A display of our own and a notification area on it.
-for n in $(seq 91 120); do [[ -e /tmp/.X$n-lock ]] || { display=$n; break; }; done
+# QUIPLARK_E2E_DISPLAY picks the display number; otherwise the first free one from 91.
+display=${QUIPLARK_E2E_DISPLAY:-}
+[[ -n "$display" ]] || for n in $(seq 91 120); do [[ -e /tmp/.X$n-lock ]] || { display=$n; break; }; done
 Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 export DISPLAY=":$display"
@@ -122,7 +124,7 @@ cookie_key "$main" p || fail "p showed no cookie"
 check "p goes back, Next enabled" "[[ \$(trace_field next) == 1 && \$(trace_field back) == 2 ]]"
 shot 06-previous
 cookie_key "$main" x || fail "x showed no cookie"
-check "x comes forward again" "[[ \$(trace_field next) == 0 && \$(trace_field first) == \"$third\" ]]"
+check "x comes forward again" "[[ \$(trace_field next) == 0 && \$(trace_field first) == \"\$third\" ]]"
 check "title follows" "xdotool getwindowname $main | grep -qE '^Quiplark v2.60 \(#[0-9]+\)$'"
 
 echo "== copy with Alt+O"
@@ -133,7 +135,7 @@ for _ in $(seq 1 50); do
 done
 check "clipboard ends with a %% line" "[[ \$(tail -c 6 '$work/clip.txt' | od -An -c | tr -d ' \n') == '\r\n%%\r\n' ]]"
 first_line=$(head -1 "$work/clip.txt" | tr -d '\r')
-check "clipboard holds the cookie" "[[ -n \"$first_line\" && \"$first_line\" == \"$third\"* ]]"
+check "clipboard holds the cookie" "[[ -n \"\$first_line\" && \"\$first_line\" == \"\$third\"* ]]"
 
 echo "== end with Escape"
 keys "$main" Escape
@@ -205,6 +207,359 @@ main=$(wait_window "^Quiplark v2\.60") && ok || fail "the program did not start 
 shot 12-damaged-settings
 keys "$main" Escape
 wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end after the damaged settings run"
+
+echo "== a path Cookies.ini cannot hold"
+printf 'The equals cookie.\n%%%%\n' >"$HOME/eq.dev"
+"$cli" --quiet compile "$HOME/eq.dev" "$HOME/a=b.dat"
+start
+main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window for the refused path"
+keys "$main" m
+composer=$(wait_window "Composer - Quiplark") && ok || fail "m did not open the Composer"
+keys "$composer" alt+a
+open=$(wait_window "Open|open") && ok || fail "Add showed no open dialog"
+sleep 0.3
+xdotool type --delay 20 "$HOME/a=b.dat"; keys "$open" Return
+refused=$(wait_window "^Quiplark$") && ok || fail "a path with '=' was taken without a word"
+shot 13-path-refused
+keys "$refused" Return
+keys "$composer" Escape
+wait_gone "Composer - Quiplark" || fail "Composer did not close"
+check "the refused path is not listed" "! grep -q 'a=b.dat' '$work/install/Cookies.ini'"
+check "the list is kept" "grep -q 'DedUzed.dat =1' '$work/install/Cookies.ini'"
+
+echo "== appending to text in other scripts"
+main=$(wait_window "^Quiplark v2\.60")
+keys "$main" alt+o  # the first copy of a run replaces without asking
+theirs='Καλημέρα · Привет · 你好'
+printf '%s\r\n' "$theirs" | xclip -selection clipboard -i
+sleep 0.3
+keys "$main" alt+o
+method=$(wait_window "Clipboard Copy Method") && ok || fail "the second copy did not ask"
+shot 14-append-question
+keys "$method" Return
+sleep 0.5
+xclip -o -selection clipboard >"$work/clip2.txt" 2>/dev/null
+cookie_first=$(last_trace | sed -n 's/.* first=//p')
+check "the clipboard's own text is kept" "[[ \"\$(head -1 '$work/clip2.txt' | tr -d '\r')\" == \"\$theirs\" ]]"
+check "the cookie follows it" "[[ -n \"\$cookie_first\" && \"\$(sed -n 2p '$work/clip2.txt' | tr -d '\r')\" == \"\$cookie_first\" ]]"
+check "and ends with a %% line" "[[ \$(tail -c 6 '$work/clip2.txt' | od -An -c | tr -d ' \n') == '\r\n%%\r\n' ]]"
+keys "$main" Escape
+wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end after the clipboard run"
+
+echo "== help where no web browser takes the pages"
+# A desktop that names no program for HTML pages.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\nexit 0\n' >"$work/bin/xdg-mime"
+chmod +x "$work/bin/xdg-mime"
+(export PATH="$work/bin:$PATH"; start)
+main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window for help"
+keys "$main" F1
+help=$(wait_window "^Quiplark Help") && ok || fail "F1 showed no help window"
+sleep 0.5
+shot 15-help-window
+check "help opens at its first page" "xdotool getwindowname $help | grep -q 'Getting started'"
+check "no message about the help file" "! xdotool search --onlyvisible --name '^Quiplark$' >/dev/null 2>&1"
+keys "$help" Tab Tab Tab Return  # the third link of the page: the Composer page
+check "a link leads to the next page" "xdotool getwindowname $help | grep -q 'Composer'"
+shot 16-help-link-followed
+keys "$help" alt+Left
+check "Back returns to the first page" "xdotool getwindowname $help | grep -q 'Getting started'"
+keys "$help" Escape
+wait_gone "^Quiplark Help" && ok || fail "Escape did not close the help window"
+main=$(wait_window "^Quiplark v2\.60")
+keys "$main" Escape
+wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end after the help run"
+
+echo "== a cookie that cannot be read"
+for i in $(seq 0 149); do printf 'Damaged cookie number %d.\n%%%%\n' "$i"; done >"$HOME/cut.dev"
+"$cli" --quiet compile "$HOME/cut.dev" "$HOME/cut.dat"
+be32() { od -An -tu1 -j"$2" -N4 "$1" | awk '{print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4}'; }
+# Cut in the middle of the first block: no cookie of the file can be read. A fresh checksum
+# marker lets the file past the checksum test, to the reader.
+truncate -s $((304 + $(be32 "$HOME/cut.dat" 300) + $(be32 "$HOME/cut.dat" 308) / 2)) "$HOME/cut.dat"
+printf '[6,2500]\r\n' >"$HOME/cut.chk"
+cp "$work/install/Cookies.ini" "$work/cookies.keep"
+printf '%s =1\r\n' "$HOME/cut.dat" >"$work/install/Cookies.ini"
+start
+damaged=$(wait_window "^Quiplark$") && ok || fail "no message about the damaged cookie file"
+shot 17-damaged-message
+keys "$damaged" Return
+main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window after the damaged cookie"
+sleep 0.5
+shot 18-cookie-not-read
+number=$(last_trace | sed -n 's/.* first=Cookie #\([0-9]*\) could not be read: its cookie file is damaged\.$/\1/p')
+check "the window says which cookie could not be read" "[[ -n '$number' ]]"
+check "the title names that cookie" "xdotool getwindowname $main | grep -qF '(#$number)'"
+check "there is nothing to copy" "[[ \$(trace_field copy) == 0 ]]"
+keys "$main" alt+i
+info=$(wait_window "Information about current cookie") && ok || fail "no information window"
+shot 19-info-on-the-unreadable-cookie
+keys "$info" Return
+keys "$main" Escape
+wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end after the damaged cookie"
+cp "$work/cookies.keep" "$work/install/Cookies.ini"
+# Stored values set by hand: a 4-byte binary value, a double word.
+set_bin() { sed -i "s/^\"$1\"=hex:.*/\"$1\"=hex:$2/" "$reg"; }
+set_dword() { sed -i "s/^\"$1\"=dword:.*/\"$1\"=dword:$(printf %08x "$2")/" "$reg"; }
+le32() { printf '%08x' "$1" | sed 's/\(..\)\(..\)\(..\)\(..\)/\4,\3,\2,\1/'; }
+bin32() {  # a stored 4-byte value as a number
+  local a b c d
+  IFS=, read -r a b c d <<<"$(reg_value "$1" | sed 's/^hex://')"
+  echo $((16#$d$c$b$a))
+}
+# "x y w h" of a window.
+geometry() {
+  xdotool getwindowgeometry "$1" 2>/dev/null |
+    sed -n 's/.*Position: \([-0-9]*\),\([-0-9]*\).*/\1 \2/p; s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' | tr '\n' ' '
+}
+# The whole window lies on the 1280 by 800 screen.
+on_screen() {
+  local x y w h
+  read -r x y w h <<<"$(geometry "${1:-}")"
+  [[ -n "$h" && $x -ge 0 && $y -ge 0 && $((x + w)) -le 1280 && $((y + h)) -le 800 && $w -gt 0 && $h -ge 74 ]]
+}
+iconic() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'; }
+cookies_only() {  # a cookie file of one cookie of $1 lines, the only one listed
+  local n=$1
+  for i in $(seq 1 "$n"); do echo "Line $i of $n: jumpy quips, gypsy (bdfghk)"; done >"$HOME/lines$n.dev"
+  echo '%%' >>"$HOME/lines$n.dev"
+  "$cli" compile "$HOME/lines$n.dev" "$HOME/lines$n.dat" >/dev/null 2>&1
+  cp "$work/install/Cookies.ini" "$work/Cookies.ini.saved"
+  printf '%s =1\r\n' "$HOME/lines$n.dat" >"$work/install/Cookies.ini"
+}
+
+echo "== a 30-line cookie shows whole"
+cookies_only 30
+start
+main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window for the 30-line cookie"
+sleep 0.5
+shot 13-thirty-lines
+winx=$(bin32 WinSizeX) winy=$(bin32 WinSizeY)
+read -r x y w h <<<"$(geometry "$main")"
+# The first run's font (Courier New, cell height 12: Liberation Mono at 11 pixels) puts its
+# lines 13 pixels apart in the text control; that is the line height stored and laid out.
+check "WinSizeY is the text control's line pitch ($winy)" "[[ $winy == 13 ]]"
+check "window height 30 lines + 74 ($h)" "[[ '$h' == $((30 * winy + 74)) ]]"
+# The text area's bottom row is clear: no descender of the last line is cut there.
+colours=$(convert "$shots/13-thirty-lines.png" -crop "$((w - 26))x1+$((x + 12))+$((y + 63 + 30 * winy - 1))" +repage \
+  -format %k info: 2>/dev/null)
+check "last line whole ($colours colours in the text area's bottom row)" "[[ '$colours' == 1 ]]"
+keys "$main" Escape
+wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end after the 30-line cookie"
+cp "$work/Cookies.ini.saved" "$work/install/Cookies.ini"
+
+echo "== sizes no screen can show"
+set_bin WinSizeX "$(le32 100000)"
+set_bin WinSizeY "$(le32 0x7fffffff)"
+set_bin TrayPosition 01
+set_dword CoordMainX 100000
+set_dword CoordMainY 100000
+start
+main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window with huge stored sizes"
+sleep 0.5
+shot 14-huge-sizes
+check "window whole on the screen ($(geometry "$main"))" "on_screen $main"
+keys "$main" Escape
+wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end after the huge sizes"
+
+echo "== first run: 18 points on a 1280 by 800 screen"
+cfg18=$work/cfg18
+mkdir -p "$cfg18"
+XDG_CONFIG_HOME=$cfg18 start
+font=$(wait_window "Font - Quiplark") && ok || fail "no font chooser"
+xdotool windowfocus --sync "$font"
+xdotool key alt+s ctrl+a
+xdotool type 18
+sleep 0.3
+shot 15-font-18-points
+keys "$font" Return
+question=$(wait_window "^Quiplark$") && ok || fail "no question after the font"
+check "18 points fit: no second font chooser" "! xdotool search --onlyvisible --name 'Font - Quiplark' >/dev/null 2>&1"
+keys "$question" n
+question=$(wait_window "^Quiplark$") && keys "$question" n
+main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window after 18 points"
+sleep 0.5
+shot 16-first-cookie-18-points
+keys "$main" Escape
+wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end after 18 points"
+# 18 points at 96 dpi are 24 pixels of character height.
+check "18 points stored as height -24" "grep -q '^\"FontStructure\"=hex:e8,ff,ff,ff,' '$cfg18/Nookware/Quiplark.reg'"
+
+echo "== a window manager: Minimize keeps the real place"
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+set_bin TrayPosition 04
+set_bin WinSizeX "$(le32 "$winx")"
+set_bin WinSizeY "$(le32 "$winy")"
+set_bin WinPosition 08
+set_dword CoordMainX 300
+set_dword CoordMainY 200
+start
+main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window under the window manager"
+sleep 0.5
+read -r x0 y0 w0 h0 <<<"$(geometry "$main")"
+check "placed at the stored place ($x0 $y0)" "[[ '$x0 $y0' == '300 200' ]]"
+keys "$main" z
+sleep 0.5
+shot 17-minimized-under-wm
+check "Minimize minimizes" "iconic $main"
+check "Minimize moves nothing ($(geometry "$main"))" "[[ '$(geometry "$main")' == '$x0 $y0 $w0 $h0 ' ]]"
+icon=$(tray_icon)
+if [[ -n "$icon" ]]; then
+  read -r ix iy <<<"$icon"
+  xdotool mousemove $((ix + 11)) $((iy + 11)) click 3
+  sleep 0.8
+  xdotool key x  # E&xit
+fi
+wait_ended && ok || fail "tray Exit did not end the minimized program"
+check "the real place stored" "[[ \$(reg_value CoordMainX) == dword:0000012c && \$(reg_value CoordMainY) == dword:000000c8 ]]"
+start
+main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window after a minimized Exit"
+sleep 0.5
+shot 18-back-at-its-place
+check "back whole at its place ($(geometry "$main"))" "[[ '$(geometry "$main")' == '300 200 $w0 '* ]]"
+keys "$main" Escape
+wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end under the window manager"
+
+echo "== tray only without a notification area"
+kill "${pids[1]}"  # trayer
+sleep 0.5
+set_bin TrayPosition 02
+start
+main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window without a notification area"
+sleep 0.5
+keys "$main" z
+told=$(wait_window "^Quiplark$") && ok || fail "no word about the missing notification area"
+shot 19-no-notification-area
+keys "$told" Return
+sleep 0.5
+check "minimized to the task bar, not hidden" "iconic $main"
+xdotool windowactivate --sync "$main" 2>/dev/null
+sleep 0.5
+check "brought back from the task bar" "! iconic $main && xdotool search --onlyvisible --name '^Quiplark v2\.60' >/dev/null"
+shot 20-back-from-the-task-bar
+keys "$main" z
+sleep 1
+check "told only once" "! xdotool search --onlyvisible --name '^Quiplark$' >/dev/null 2>&1"
+xdotool windowactivate --sync "$main" 2>/dev/null
+keys "$main" Escape
+wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end without a notification area"
+
+echo "== search: Find Next twice, Find All, stepping through the hits, copying them all"
+set_bin TrayPosition 01
+set_bin WinPosition 08
+set_dword CoordMainX 300
+set_dword CoordMainY 40
+# Cookies 3, 7 and 9 of a file of our own hold the word; the default file does not.
+cat >"$HOME/search.dev" <<'EOF'
+Cookie one of the search run.
+%%
+Cookie two: bread.
+%%
+Cookie three: toast and marmalade.
+%%
+Cookie four: butter.
+%%
+Cookie five: cheese.
+%%
+Cookie six: honey.
+%%
+Cookie seven, on two lines:
+marmalade at midnight.
+%%
+Cookie eight: jam.
+%%
+Cookie nine. Marmalade!
+%%
+Cookie ten: tea.
+%%
+EOF
+"$cli" --quiet compile "$HOME/search.dev" "$HOME/search.dat"
+printf '%s =1\r\n%s =1\r\n' "$work/install/DedUzed.dat" "$HOME/search.dat" >"$work/install/Cookies.ini"
+title_of() { xdotool getwindowname "$1" 2>/dev/null; }
+# Presses a key in a dialog whose answer is a new cookie, and waits for it.
+hit_key() {
+  local id=$1 key=$2 before
+  before=$(wc -l <"$work/trace.txt" 2>/dev/null || echo 0)
+  xdotool windowfocus --sync "$id" 2>/dev/null
+  xdotool key "$key"
+  for _ in $(seq 1 100); do
+    [[ $(wc -l <"$work/trace.txt" 2>/dev/null || echo 0) -gt $before ]] && { sleep 0.4; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+# Clicks at (x, y) of a window, counted from its left and its bottom edge, and waits for a
+# new cookie.
+hit_click() {
+  local id=$1 x=$2 up=$3 before h
+  before=$(wc -l <"$work/trace.txt" 2>/dev/null || echo 0)
+  read -r _ _ _ h <<<"$(geometry "$id")"
+  xdotool mousemove --window "$id" "$x" $((h - up)) click 1
+  for _ in $(seq 1 100); do
+    [[ $(wc -l <"$work/trace.txt" 2>/dev/null || echo 0) -gt $before ]] && { sleep 0.4; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+start
+main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window for the search"
+keys "$main" f
+search=$(wait_window "^Search for cookies - Quiplark$") && ok || fail "f did not open the search"
+sleep 0.3
+shot 21-search-dialog
+xdotool type --delay 40 marmalade
+sleep 0.3
+shot 22-query-typed
+place=$(geometry "$search")
+hit_key "$search" Return || fail "Find Next showed no cookie"
+search=$(wait_window "^Search for cookies - Quiplark$") && ok || fail "the search did not come back after a hit"
+sleep 0.3
+shot 23-first-hit
+check "the main window shows cookie 3 ($(title_of "$main"))" "[[ '$(title_of "$main")' == 'Quiplark v2.60 (#3)' ]]"
+check "first hit shown" "[[ \$(trace_field first) == 'Cookie' && \"\$(last_trace)\" == *'first=Cookie three: toast and marmalade.' ]]"
+check "the dialog came back where it was ($(geometry "$search"))" "[[ '$(geometry "$search")' == '$place' ]]"
+hit_key "$search" Return || fail "the second Find Next showed no cookie"
+search=$(wait_window "^Search for cookies - Quiplark$")
+sleep 0.3
+shot 24-second-hit
+check "Find Next again: cookie 7 ($(title_of "$main"))" "[[ '$(title_of "$main")' == 'Quiplark v2.60 (#7)' ]]"
+hit_key "$search" alt+a || fail "Find All showed no hit"
+results=$(wait_window "^Search Results - ") && ok || fail "no search results"
+sleep 0.5
+shot 25-search-results
+check "results name the first hit ($(title_of "$results"))" "[[ '$(title_of "$results")' == 'Search Results - File #2, Cookie #3 - Quiplark' ]]"
+check "the main window shows it" "[[ '$(title_of "$main")' == 'Quiplark v2.60 (#3)' ]]"
+# The previous and next buttons stand at the dialog's lower left.
+hit_click "$results" 70 23 || fail "next showed no cookie"
+check "next: cookie 7 in both titles" "[[ '$(title_of "$results")' == *'File #2, Cookie #7'* && '$(title_of "$main")' == 'Quiplark v2.60 (#7)' ]]"
+shot 26-next-hit
+hit_click "$results" 70 23 || fail "next showed no cookie"
+check "next: cookie 9" "[[ '$(title_of "$main")' == 'Quiplark v2.60 (#9)' ]]"
+hit_click "$results" 29 23 || fail "previous showed no cookie"
+check "previous: cookie 7 again" "[[ '$(title_of "$results")' == *'File #2, Cookie #7'* && '$(title_of "$main")' == 'Quiplark v2.60 (#7)' ]]"
+shot 27-previous-hit
+printf 'Before the search.\r\n' | xclip -selection clipboard -i
+sleep 0.3
+keys "$results" alt+o
+method=$(wait_window "^Clipboard Copy Method - Quiplark$") && ok || fail "Copy did not ask how"
+shot 28-copy-method
+keys "$method" alt+p  # A&ppend all
+sleep 1
+xclip -o -selection clipboard >"$work/clip-search.txt" 2>/dev/null
+printf 'Before the search.\r\nCookie three: toast and marmalade.\r\n%%%%\r\nCookie seven, on two lines:\r\nmarmalade at midnight.\r\n%%%%\r\nCookie nine. Marmalade!\r\n%%%%\r\n' >"$work/clip-expected.txt"
+check "Append all: the clipboard's text, then every hit with its delimiter" "cmp -s '$work/clip-search.txt' '$work/clip-expected.txt'"
+check "the main window still shows the selected hit" "[[ '$(title_of "$main")' == 'Quiplark v2.60 (#7)' ]]"
+shot 29-appended-all
+keys "$results" Escape
+wait_gone "^Search Results - " && ok || fail "the results did not close"
+sleep 0.8
+check "after the results the search does not come back" "! xdotool search --onlyvisible --name '^Search for cookies' >/dev/null 2>&1"
+shot 30-search-ended
+keys "$main" Escape
+wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end after the search"
+cp "$work/cookies.keep" "$work/install/Cookies.ini"
 
 echo "e2e: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -6,6 +6,11 @@
 #include "engine/CookieEngine.h"
 #include "tests/fuzz/FuzzSeam.h"
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qp::fuzz::InitTarget();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qp;
     const std::string& folder = fuzz::WorkFolder();
@@ -18,10 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine.random.Seed(static_cast<std::uint32_t>(size));
     engine.SetFileTable({path});
     try {
-        for (std::int32_t request : {kFetchRandom, kFetchRandom, kFetchPrevious, kFetchNext, kFetchSearchHit}) {
+        for (std::int32_t request :
+             {kFetchRandom, kFetchRandom, kFetchPrevious, kFetchNext, kFetchSearchHit}) {
             engine.fetchRequest = request;
             engine.searchCookie = size > 40 ? data[40] * 1000u : 0;
-            if (engine.FetchCookie() && engine.DisplayText().size() > format::kMaxDisplayText) __builtin_trap();
+            // A refused fetch ends the requests: the ones after it would mostly meet the same
+            // damaged block again, and a junk block decodes to the full 65,533 bytes before
+            // the decoder gives up on it.
+            if (!engine.FetchCookie()) break;
+            if (engine.DisplayText().size() > format::kMaxDisplayText) __builtin_trap();
         }
         engine.currentPath = path;
         engine.WritePlainTextCopy(folder + "/fuzz.dev");

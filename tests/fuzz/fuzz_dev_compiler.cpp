@@ -5,6 +5,11 @@
 #include "engine/CookieEngine.h"
 #include "tests/fuzz/FuzzSeam.h"
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qp::fuzz::InitTarget();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qp;
     const std::string& folder = fuzz::WorkFolder();

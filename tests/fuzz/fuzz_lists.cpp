@@ -13,6 +13,11 @@
 #include "files/CookieFileList.h"
 #include "tests/fuzz/FuzzSeam.h"
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qp::fuzz::InitTarget();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qp;
     static const std::string folder = [] {

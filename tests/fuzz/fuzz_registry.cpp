@@ -3,9 +3,9 @@
 // what it loaded must survive a save and a second load unchanged, and the file form must be
 // stable (reading what we write gives what we wrote).
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include "shell/RegistryKey.h"
@@ -35,13 +35,15 @@ bool Terminated(const qp::FixedText<N>& t) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qp::fuzz::InitTarget();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qp;
     static const std::string store = [] {
-        // Every run rewrites the store (with fsync); in memory that costs nothing.
-        char shm[] = "/dev/shm/quiplark-fuzz-XXXXXX";
-        const char* made = ::mkdtemp(shm);
-        const std::string config = (made ? std::string(made) : fuzz::WorkFolder()) + "/config";
+        const std::string config = fuzz::WorkFolder() + "/config";
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         ::mkdir(config.c_str(), 0700);
         ::mkdir((config + "/Nookware").c_str(), 0700);
@@ -56,13 +58,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CRegistryKey key;
     Settings loaded;
     SetInitialValues(loaded, "/fuzz");
-    LoadSettings(loaded, key);
+    const bool hadSettings = LoadSettings(loaded, key);
     int x = kDefaultCoordinate, y = kDefaultCoordinate;
     LoadWindowCoordinates(x, y, key);
     if (!Terminated(loaded.CurrentSkinName) || !Terminated(loaded.SignaturePersonal1) ||
         !Terminated(loaded.SignatureDumpFilename) || !Terminated(loaded.SignaturePersonal2))
         __builtin_trap();
 
+    // A write through the key merges into the file as it is: the document read from the
+    // input, with just that value put into the settings key.
+    if (key.Open(RegistryRoot::CurrentUser, kSettingsSubkey, false) != kStoreOk) __builtin_trap();
+    const std::uint32_t marker = static_cast<std::uint32_t>(size) * 2654435761u;
+    key.WriteDword("CoordMainX", marker);
+    if (key.Close() != kStoreOk) __builtin_trap();
+    RegistryDocument merged = doc;
+    merged.Get("HKEY_CURRENT_USER\\" + std::string(kSettingsSubkey))
+        .Set(RegistryValue{"CoordMainX",
+                           kRegDword,
+                           {static_cast<char>(marker), static_cast<char>(marker >> 8),
+                            static_cast<char>(marker >> 16), static_cast<char>(marker >> 24)}});
+    const auto rewritten = fs::ReadFile(store);
+    if (!rewritten || !SameDocument(merged, ParseRegistryFile(*rewritten))) __builtin_trap();
+
+    // What was loaded survives a save and a second load. When the input held no settings
+    // (no FontStructure: a first run) the record is the initial one, and saving it would
+    // only repeat the same work for every such input.
+    if (!hadSettings) return 0;
     if (!SaveWindowCoordinates(x, y, loaded, key)) __builtin_trap();
     Settings again;
     SetInitialValues(again, "/elsewhere");

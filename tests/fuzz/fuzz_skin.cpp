@@ -14,6 +14,11 @@
 #include "skins/SkinLoader.h"
 #include "tests/fuzz/FuzzSeam.h"
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qp::fuzz::InitTarget();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qp;
     const std::string_view all(reinterpret_cast<const char*>(data), size);
@@ -24,11 +29,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CDibFile dib = CDibFile::FromBytes(picture);
     long sum = 0;
     if (dib.Usable()) {
-        // Every pixel of a small picture, the corners and outside of a large one.
+        // Every pixel of a small picture and the ring just outside it; of a large one (a real
+        // skin has 60,416 pixels, too many to read for every input) the edges, the rows and
+        // columns just outside them, and a diagonal.
         const int w = dib.Width(), h = dib.Rows();
-        for (int y = -1; y <= h && y < 70; ++y)
-            for (int x = -1; x <= w && x < 1000; ++x) sum += dib.PixelIndex(x, y);
-        sum += dib.PixelIndex(w - 1, h - 1);
+        if (static_cast<long>(w) * h <= 4096) {
+            for (int y = -1; y <= h; ++y)
+                for (int x = -1; x <= w; ++x) sum += dib.PixelIndex(x, y);
+        } else {
+            for (int y : {-1, 0, h / 2, h - 1, h})
+                for (int x = -1; x <= w && x < 1000; ++x) sum += dib.PixelIndex(x, y);
+            for (int x : {-1, 0, w / 2, w - 1, w})
+                for (int y = -1; y <= h && y < 1000; ++y) sum += dib.PixelIndex(x, y);
+            for (int i = 0; i < 1000 && i < w && i < h; ++i) sum += dib.PixelIndex(i, i);
+            sum += dib.PixelIndex(w - 1, h - 1);
+        }
         for (const Rgb& c : dib.Palette()) sum += c.r;
         const std::uint8_t* px = dib.Pixels();
         if (dib.PixelBytes() > 0) sum += px[0] + px[dib.PixelBytes() - 1];

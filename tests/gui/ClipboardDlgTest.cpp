@@ -142,6 +142,73 @@ private slots:
         QCOMPARE(Choice(dlg.get()), result);
     }
 
+    // The clipboard's own text stays as it is, whatever its script, and each cookie is
+    // decoded by itself, as the window shows it.
+    void appendKeepsTheClipboardsTextAsUnicode_data() {
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<QByteArray>("cookie");  // display bytes
+        QTest::addColumn<QString>("shown");      // the cookie as the window shows it
+        const QByteArray latin1("Caf\xe9 \x80 \x93quoted\x94");  // Windows-1252
+        const QString latin1Shown = QString::fromUtf8("Café € “quoted”");
+        const QByteArray utf8(
+            "Gr\xc3\xbc\xc3\x9f"
+            "e \xe2\x98\x95");  // "Grüße ☕"
+        const QString utf8Shown = QString::fromUtf8("Grüße ☕");
+        const struct {
+            const char* name;
+            const char* text;
+        } clipboards[] = {
+            {"Greek", "Καλημέρα κόσμε\r\n"},    {"Cyrillic", "Съешь же ещё этих мягких булок\r\n"},
+            {"CJK", "吾輩は猫である。\r\n"},    {"Latin", "Déjà vu\r\n"},
+            {"beyond the BMP", "Cookie 🍪\r\n"},
+        };
+        for (const auto& c : clipboards) {
+            QTest::newRow(qPrintable(QString(c.name) + " + Windows-1252 cookie"))
+                << QString::fromUtf8(c.text) << latin1 << latin1Shown;
+            QTest::newRow(qPrintable(QString(c.name) + " + UTF-8 cookie"))
+                << QString::fromUtf8(c.text) << utf8 << utf8Shown;
+        }
+    }
+    void appendKeepsTheClipboardsTextAsUnicode() {
+        QFETCH(QString, existing);
+        QFETCH(QByteArray, cookie);
+        QFETCH(QString, shown);
+        const std::string bytes = cookie.toStdString();
+        const QString delimiter = "\r\n%%\r\n";
+        QCOMPARE(
+            ComposeClipboardUnicode(CopyCaller::MainWindow, kClipAppend, {bytes}, existing, false),
+            existing + shown + delimiter);
+        QCOMPARE(ComposeClipboardUnicode(CopyCaller::MainWindow, kClipOverwrite, {bytes}, existing,
+                                         false),
+                 shown + delimiter);
+        // The search results' "append all": each hit is decoded on its own.
+        const std::string other = "Caf\xe9";
+        QCOMPARE(ComposeClipboardUnicode(CopyCaller::SearchResults, kClipAppendAll, {bytes, other},
+                                         existing, false),
+                 existing + shown + delimiter + QString::fromUtf8("Café") + delimiter);
+        // What actually goes through the clipboard comes back the same.
+        const QString text =
+            ComposeClipboardUnicode(CopyCaller::MainWindow, kClipAppend, {bytes}, existing, false);
+        QVERIFY(PutTextOnClipboard(text));
+        QCOMPARE(ClipboardText(), text);
+    }
+
+    // Only the first 64,000 characters of the clipboard's text are kept, and a character
+    // made of two UTF-16 units is not cut in half.
+    void appendKeepsTheFirst64000Characters() {
+        const QString cookie = "C\r\n%%\r\n";
+        const QString greek = QString(70000, QChar(0x03A9));
+        QCOMPARE(ComposeClipboardUnicode(CopyCaller::MainWindow, kClipAppend, {"C"}, greek, false),
+                 greek.left(64000) + cookie);
+        const QString straddling = QString(63999, 'a') + QString::fromUtf8("🍪") + "b";
+        QCOMPARE(
+            ComposeClipboardUnicode(CopyCaller::MainWindow, kClipAppend, {"C"}, straddling, false),
+            QString(63999, 'a') + cookie);
+        const QString whole = QString(63998, 'a') + QString::fromUtf8("🍪") + "b";
+        QCOMPARE(ComposeClipboardUnicode(CopyCaller::MainWindow, kClipAppend, {"C"}, whole, false),
+                 QString(63998, 'a') + QString::fromUtf8("🍪") + cookie);
+    }
+
     // Escape and the close box cancel, also after an earlier answer of the same dialog.
     void escapeAndCloseBoxCancel_data() {
         QTest::addColumn<QString>("kind");

@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -312,6 +313,83 @@ private slots:
         Click(dlg.get(), "IDC_CONTINUE");
         QCOMPARE(env.dir.read("Cookies.ini"), a + " =1\r\n" + b + " =1\r\n");
         QCOMPARE(env.engine.FileTable(), (Paths{a, b}));
+    }
+
+    // A path whose Cookies.ini line would not read back is refused when it is added, with the
+    // reason; a path of the longest length that reads back is taken.
+    void pathsTheListCannotHoldAreRefused_data() {
+        QTest::addColumn<bool>("byNew");      // compiled with New, else chosen with Add
+        QTest::addColumn<QString>("kind");    // "=", "LF", "CR", "long", "longest"
+        QTest::addColumn<QString>("reason");  // "" for a path that is taken
+        for (const bool byNew : {false, true}) {
+            const char* how = byNew ? "New: " : "Add: ";
+            QTest::newRow(qPrintable(QString(how) + "equals sign"))
+                << byNew << "="
+                << "The cookie file's path holds a \"=\" character, which the cookie file list "
+                   "cannot store. Please rename the file or its folder.";
+            QTest::newRow(qPrintable(QString(how) + "LF"))
+                << byNew << "LF"
+                << "The cookie file's path holds a line break, which the cookie file list "
+                   "cannot store. Please rename the file or its folder.";
+            // A CR on its own reads back unchanged, so it is taken.
+            QTest::newRow(qPrintable(QString(how) + "CR")) << byNew << "CR" << "";
+            QTest::newRow(qPrintable(QString(how) + "510 bytes"))
+                << byNew << "long"
+                << "The cookie file's path is 510 bytes long, but the cookie file list can store "
+                   "paths of at most 509 bytes. Please move the file to a folder with a shorter "
+                   "path, or give it a shorter name.";
+            QTest::newRow(qPrintable(QString(how) + "509 bytes")) << byNew << "longest"
+                                                                  << "";
+        }
+    }
+    void pathsTheListCannotHoldAreRefused() {
+        QFETCH(bool, byNew);
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        Env env;
+        const std::string a = env.Cookies("a.dat", 2);
+        env.List({a});
+        std::string path;
+        if (kind == "=") path = env.dir.file("a=b.dat");
+        if (kind == "LF") path = env.dir.file("two\nlines.dat");
+        if (kind == "CR") path = env.dir.file("two\rlines.dat");
+        if (kind == "long" || kind == "longest") {
+            // Folders of up to 100 bytes, then a file name that makes up the length.
+            const std::size_t want = kMaxListedPathLength + (kind == "long" ? 1 : 0);
+            std::string folder = env.dir.path();
+            while (want - folder.size() > 120) {
+                folder += "/" + std::string(99, 'f');
+                QVERIFY(std::filesystem::create_directory(folder) || fs::Exists(folder));
+            }
+            path = folder + "/" + std::string(want - folder.size() - 5, 'c') + ".dat";
+            QCOMPARE(path.size(), want);
+        }
+        env.dir.write("made.dev", test::DevText({"One\n", "Two\n"}));
+        if (byNew) {
+            env.scripted.files.opens = {env.dir.file("made.dev")};
+            env.scripted.files.saves = {path};
+        } else {
+            QCOMPARE(env.engine.CompileDevFile(env.dir.file("made.dev"), path).status,
+                     CCookieEngine::CompileStatus::Ok);
+            env.scripted.files.opens = {path};
+        }
+        auto dlg = Open(env);
+        Click(dlg.get(), byNew ? "IDC_NEW" : "IDC_ADD");
+        QVERIFY(fs::Exists(path));  // New has compiled the file all the same
+        if (reason.isEmpty()) {
+            QVERIFY(!env.Saw("cookie file list can"));
+            QCOMPARE(dlg->Rows(), (Paths{a, path}));
+            Click(dlg.get(), "IDC_CONTINUE");
+            QCOMPARE(ReadCookieList(env.dir.file("Cookies.ini")), (Paths{a, path}));
+            return;
+        }
+        const auto& shown = env.scripted.messages.shown;
+        QVERIFY(!shown.empty());
+        QCOMPARE(shown.back().text, reason.toStdString() + "\r\n\r\n" + path);
+        QCOMPARE(shown.back().icon, MsgIcon::Exclamation);
+        QCOMPARE(dlg->Rows(), Paths{a});
+        Click(dlg.get(), "IDC_CONTINUE");
+        QCOMPARE(env.dir.read("Cookies.ini"), a + " =1\r\n");
     }
 
     void removeTakesTheRowAndLeavesTheFile() {

@@ -14,11 +14,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QImage>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTextBlock>
 #include <QTimer>
 #include <QtTest>
 
@@ -60,13 +64,14 @@ FontStructure CookieFont(int height) {
     return f;
 }
 
+Rect WorkArea() {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    return Rect{area.left(), area.top(), area.width(), area.height()};
+}
+
 // WinSizeX and WinSizeY as the font fit test gives them for `font`.
 FontFit FitOf(const FontStructure& font) {
-    const QFontMetrics m(FontFromStructure(font));
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    return MeasureFontFit(m.horizontalAdvance(QString::fromLatin1(kSampleSentence, kSampleLength)),
-                          m.lineSpacing(),
-                          Rect{area.left(), area.top(), area.width(), area.height()});
+    return MeasureCookieFont(FontFromStructure(font), WorkArea());
 }
 
 // What the clipboard holds after copying `cookie` (display bytes) with `delimiter`.
@@ -135,6 +140,21 @@ struct Env {
     }
 
     std::string DefaultFile() const { return install.file(kDefaultCookieFileName); }
+    // Every skin the program ships, beside -Default-.
+    void AllSkins() const {
+        for (const auto& skin : stdfs::directory_iterator(fs::Join(Stage(), "Skins"))) {
+            const stdfs::path to = install.file("Skins/" + skin.path().filename().string());
+            if (!stdfs::exists(to)) stdfs::copy(skin.path(), to, stdfs::copy_options::recursive);
+        }
+    }
+    // A cookie file of `cookies`, the only one listed.
+    void OnlyCookies(const std::vector<std::string>& cookies) {
+        install.write("only.dev", test::DevText(cookies));
+        if (engine.CompileDevFile(install.file("only.dev"), install.file("only.dat")).status !=
+            CCookieEngine::CompileStatus::Ok)
+            qWarning("only.dev does not compile");
+        List({install.file("only.dat")});
+    }
     void List(const std::vector<std::string>& paths) const {
         std::string ini;
         for (const auto& p : paths) ini += p + " =1\r\n";
@@ -218,6 +238,52 @@ QString Expected(const CCookieEngine& engine) {
 QString Title(const CCookieEngine& engine) {
     return QString("Quiplark v2.60 (#%1)").arg(engine.cookieNumber + 1);
 }
+
+// A cookie of `lines` lines, with ascenders and descenders in every line, stored with its
+// final line feed.
+std::string LinesCookie(int lines) {
+    std::string cookie;
+    for (int i = 1; i <= lines; ++i)
+        cookie += "Line " + std::to_string(i) + " of " + std::to_string(lines) +
+                  ": jumpy quips, (bdfghk)\n";
+    return cookie;
+}
+
+// For each row of `image`: does it hold anything but the background (the colour at the
+// row's right end, which no cookie line reaches)?
+std::vector<bool> InkRows(const QImage& image) {
+    std::vector<bool> ink(static_cast<std::size_t>(image.height()), false);
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb background = image.pixel(image.width() - 1, y);
+        for (int x = 0; x < image.width() && !ink[static_cast<std::size_t>(y)]; ++x)
+            ink[static_cast<std::size_t>(y)] = image.pixel(x, y) != background;
+    }
+    return ink;
+}
+
+// Answers the font chooser that comes up while it lives: notes the size it shows, chooses
+// `points` when that is not 0, and confirms.
+class FontChooserAnswer {
+public:
+    explicit FontChooserAnswer(int points = 0) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, points] {
+            auto* chooser = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            if (!chooser) return;
+            shownPoints.push_back(chooser->currentFont().pointSize());
+            if (points > 0) {
+                QFont f = chooser->currentFont();
+                f.setPointSize(points);
+                chooser->setCurrentFont(f);
+            }
+            chooser->accept();
+        });
+        timer_.start(10);
+    }
+    std::vector<int> shownPoints;  // the size the chooser showed, each time it came up
+
+private:
+    QTimer timer_;
+};
 
 struct Seen {
     QString title, text;
@@ -536,34 +602,54 @@ private slots:
                  Copied(env.engine.DisplayText(), delimiter.toStdString()).repeated(copies));
     }
 
-    // Minimize parks the window at (6000, 6000); closing it then keeps the last real place.
+    // Minimize puts the window away without moving it; closing it then keeps the last real
+    // place, wherever a window manager has pulled the minimized window meanwhile.
     void minimizedWindowKeepsItsPlace_data() {
         QTest::addColumn<int>("tray");  // TrayPosition
         QTest::newRow("task bar") << 1;
-        QTest::newRow("tray only") << 2;
+        QTest::newRow("task bar and tray") << 4;
+        QTest::newRow("tray only, no notification area") << 2;
     }
     void minimizedWindowKeepsItsPlace() {
         QFETCH(int, tray);
+        if (QSystemTrayIcon::isSystemTrayAvailable()) QSKIP("a notification area exists here");
         Env env;
         env.StoreSettings(
             [tray](Settings& s) { s.TrayPosition = static_cast<std::uint8_t>(tray); });
         auto dlg = env.Start();
         QVERIFY(dlg);
         QCOMPARE(dlg->pos(), QPoint(kStoredX, kStoredY));
+        // Without a notification area nothing could bring back a window that has no task
+        // bar button.
+        QVERIFY(dlg->windowType() != Qt::Tool);
         dlg->move(100, 120);  // the user drags it
         QTest::keyClick(dlg.get(), Qt::Key_N);
         QCOMPARE(dlg->pos(), QPoint(100, 120));  // later layouts keep the dragged place
         QTest::keyClick(dlg.get(), Qt::Key_Z);
-        QCOMPARE(dlg->pos(), QPoint(kParkedLeftEdge, kParkedLeftEdge));
+        QVERIFY(dlg->Parked());
         QVERIFY(dlg->isMinimized());
-        QCOMPARE(dlg->isVisible(), tray != 2);  // tray only: hidden, the tray icon remains
+        QVERIFY(dlg->isVisible());  // in the task bar, whatever TrayPosition says
+        QCOMPARE(dlg->pos(), QPoint(100, 120));
+        const auto& shown = env.scripted.messages.shown;
+        QCOMPARE(shown.size(), std::size_t(tray == 2 ? 1 : 0));
+        if (tray == 2) {
+            QVERIFY(shown[0].text.find("no notification area") != std::string::npos);
+            QCOMPARE(shown[0].icon, MsgIcon::Information);
+        }
+
+        // Restored and minimized again: the user has been told already.
+        dlg->OnRestore();
+        QVERIFY(!dlg->Parked());
+        QVERIFY(!dlg->isMinimized());
+        QCOMPARE(dlg->pos(), QPoint(100, 120));
+        QTest::keyClick(dlg.get(), Qt::Key_Z);
+        QVERIFY(dlg->Parked());
+        QCOMPARE(shown.size(), std::size_t(tray == 2 ? 1 : 0));
+        dlg->move(700, 580);  // what a window manager does with a window it minimizes
 
         env.engine.settings.AutoCloseSeconds = 77;  // changed meanwhile, saved at the end
         QSignalSpy finished(dlg.get(), &QDialog::finished);
-        if (dlg->isVisible())
-            QTest::mouseClick(Child<QAbstractButton>(dlg.get(), "IDC_EXIT"), Qt::LeftButton);
-        else
-            dlg->accept();  // what the tray menu's Exit does
+        dlg->accept();  // what the tray menu's Exit does
         QCOMPARE(finished.count(), 1);
         std::uint32_t x = 0, y = 0;
         QCOMPARE(env.store.Open(RegistryRoot::CurrentUser, kSettingsSubkey, true), kStoreOk);
@@ -572,6 +658,257 @@ private slots:
         env.store.Close();
         QCOMPARE(QPoint(int(x), int(y)), QPoint(100, 120));
         QCOMPARE(env.Stored().AutoCloseSeconds, 77);
+    }
+
+    // Started minimized: it stays minimized through the start-up, and its stored place is
+    // kept until the user has seen it.
+    void startMinimizedStaysAway() {
+        Env env;
+        env.StoreSettings([](Settings& s) { s.MinimizeStartup = 1; });
+        if (!InitStartupData(env.engine, env.store, std::string(), FolderBrowser()))
+            QFAIL("no start-up");
+        CMainDlg dlg(env.engine, env.services);
+        QVERIFY(dlg.Initialise());
+        QVERIFY(dlg.Parked());
+        QVERIFY(dlg.isMinimized());
+        QVERIFY(dlg.isVisible());
+        dlg.accept();
+        QCOMPARE(env.Stored().MinimizeStartup, std::uint8_t(1));
+        std::uint32_t x = 0;
+        env.store.Open(RegistryRoot::CurrentUser, kSettingsSubkey, true);
+        env.store.ReadDword(kCoordMainXValue, x);
+        env.store.Close();
+        QCOMPARE(int(x), kStoredX);
+    }
+
+    // Every line of a cookie shows whole, the last one with its descenders, in every skin and
+    // font size: the window's picture of the text area holds exactly what the text control
+    // draws when it has all the room it wants, and that drawing has nothing below the area.
+    // Only a cookie taller than the screen is cut, and then between two lines.
+    void cookieLinesShowWhole_data() {
+        QTest::addColumn<QString>("skin");
+        QTest::addColumn<int>("height");   // FontStructure height
+        QTest::addColumn<int>("storedY");  // WinSizeY in the store; 0: as the fit test measures
+        for (const char* skin : {"-Default-", "Midnight", "Walnut"})
+            for (int height : {-9, -10, -11, -13, -16, -24})
+                QTest::addRow("%s %d", skin, height) << skin << height << 0;
+        // A store written when the line height was the font's rounded line spacing.
+        QTest::newRow("-Default- -11, older store") << "-Default-" << -11 << 12;
+        QTest::newRow("-Default- cell 12") << "-Default-" << 12 << 0;
+    }
+    void cookieLinesShowWhole() {
+        QFETCH(QString, skin);
+        QFETCH(int, height);
+        QFETCH(int, storedY);
+        Env env;
+        env.AllSkins();
+        const std::vector<int> counts = {1, 3, 4, 6, 30};
+        std::vector<std::string> cookies;
+        for (int n : counts) cookies.push_back(LinesCookie(n));
+        env.OnlyCookies(cookies);
+        env.StoreSettings([&](Settings& s) {
+            s.FontStructure = CookieFont(height);
+            const FontFit fit = FitOf(s.FontStructure);
+            s.WinSizeX = fit.winSizeX;
+            s.WinSizeY = storedY ? storedY : fit.winSizeY;
+            s.CurrentSkinName.set(skin.toStdString());
+        });
+        auto dlg = env.Start();
+        QVERIFY(dlg);
+        QCOMPARE(QString::fromStdString(env.engine.settings.CurrentSkinName.str()), skin);
+        auto* text = Child<QPlainTextEdit>(dlg.get(), "IDC_COOKIE_TEXT");
+
+        std::vector<int> checked;
+        for (int press = 0; press < 200 && checked.size() < counts.size(); ++press) {
+            if (press > 0) QTest::keyClick(dlg.get(), Qt::Key_N);
+            const int lines = env.engine.LineCount() - 1;
+            if (std::find(checked.begin(), checked.end(), lines) != checked.end()) continue;
+            checked.push_back(lines);
+
+            const QRect area = text->geometry();
+            QVERIFY(dlg->rect().contains(area));
+            const QImage shot =
+                dlg->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(area);
+            // The same control with room to spare.
+            QPlainTextEdit roomy;
+            SetUpCookieText(&roomy);
+            roomy.setFont(text->font());
+            roomy.setPalette(text->palette());
+            roomy.viewport()->setPalette(text->viewport()->palette());
+            roomy.setPlainText(text->toPlainText());
+            const int pitch = TextLinePitch(roomy);
+            roomy.resize(area.width(), std::max(area.height(), lines * pitch) + 200);
+            const QImage full = roomy.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+            // The lines as the roomy control draws them: each has ink in its own band.
+            QCOMPARE(roomy.document()->blockCount(), lines);
+            const std::vector<bool> ink = InkRows(full);
+            const int room =
+                (QGuiApplication::primaryScreen()->availableGeometry().height() - 74) / pitch;
+            const int expected = std::min(lines, room);
+            int shownLines = 0;
+            for (int i = 0; i < lines; ++i) {
+                const int top =
+                    roomy.cursorRect(QTextCursor(roomy.document()->findBlockByNumber(i))).top();
+                const int bottom =
+                    i + 1 < lines
+                        ? roomy.cursorRect(QTextCursor(roomy.document()->findBlockByNumber(i + 1)))
+                              .top()
+                        : full.height();
+                // Shown whole: it has ink, and all of it lies inside the text area.
+                int first = -1, lastRow = -1;
+                for (int y = std::max(top, 0); y < std::min(bottom, full.height()); ++y) {
+                    if (!ink[std::size_t(y)]) continue;
+                    if (first < 0) first = y;
+                    lastRow = y;
+                }
+                QVERIFY2(first >= 0,
+                         qPrintable(QString("%1 lines: line %2 has no ink").arg(lines).arg(i + 1)));
+                QVERIFY2(
+                    lastRow < area.height() || first >= area.height(),
+                    qPrintable(
+                        QString(
+                            "%1 lines: line %2 has ink in rows %3 to %4, the text area is %5 high")
+                            .arg(lines)
+                            .arg(i + 1)
+                            .arg(first)
+                            .arg(lastRow)
+                            .arg(area.height())));
+                if (lastRow < area.height()) ++shownLines;
+            }
+            QCOMPARE(shownLines, expected);
+            for (int y = 0; y < area.height(); ++y)
+                QVERIFY2(std::equal(shot.constScanLine(y), shot.constScanLine(y) + area.width() * 4,
+                                    full.constScanLine(y)),
+                         qPrintable(QString("%1 lines: row %2 differs").arg(lines).arg(y)));
+        }
+        QCOMPARE(checked.size(), counts.size());
+    }
+
+    // Sizes and places in the store that no screen can show: the window still shows, whole,
+    // on the work area, with its buttons inside it.
+    void storedSizesStayOnTheScreen_data() {
+        QTest::addColumn<int>("winSizeX");
+        QTest::addColumn<int>("winSizeY");
+        QTest::addColumn<int>("coordX");
+        QTest::addColumn<int>("coordY");
+        QTest::addColumn<int>("fontHeight");
+        QTest::addColumn<int>("position");
+        QTest::newRow("tallest line height")
+            << 600 << INT32_MAX << kStoredX << kStoredY << -13 << 8;
+        QTest::newRow("wider than any screen") << 100000 << 15 << kStoredX << kStoredY << -13 << 8;
+        QTest::newRow("both, centred") << 100000 << INT32_MAX << kStoredX << kStoredY << -13 << 1;
+        QTest::newRow("both, lower left")
+            << 100000 << INT32_MAX << kStoredX << kStoredY << -13 << 2;
+        QTest::newRow("negative sizes") << -100000 << INT32_MIN << kStoredX << kStoredY << -13 << 8;
+        QTest::newRow("far away") << 600 << 15 << 100000 << -100000 << -13 << 8;
+        QTest::newRow("the corner a window manager left") << 600 << 15 << 795 << 595 << -13 << 8;
+        QTest::newRow("absurd font height") << 600 << 15 << kStoredX << kStoredY << INT32_MIN << 8;
+    }
+    void storedSizesStayOnTheScreen() {
+        QFETCH(int, winSizeX);
+        QFETCH(int, winSizeY);
+        QFETCH(int, coordX);
+        QFETCH(int, coordY);
+        QFETCH(int, fontHeight);
+        QFETCH(int, position);
+        Env env;
+        env.OnlyCookies({LinesCookie(3), LinesCookie(30)});
+        env.StoreSettings([&](Settings& s) {
+            s.WinSizeX = winSizeX;
+            s.WinSizeY = winSizeY;
+            s.FontStructure.height = fontHeight;
+            s.WinPosition = static_cast<std::uint8_t>(position);
+            s.TrayPosition = 1;  // nothing but the window itself to reach the program by
+        });
+        env.store.Open(RegistryRoot::CurrentUser, kSettingsSubkey, false);
+        env.store.WriteDword(kCoordMainXValue, static_cast<std::uint32_t>(coordX));
+        env.store.WriteDword(kCoordMainYValue, static_cast<std::uint32_t>(coordY));
+        env.store.Close();
+        auto dlg = env.Start();
+        QVERIFY(dlg);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        auto* text = Child<QPlainTextEdit>(dlg.get(), "IDC_COOKIE_TEXT");
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(dlg->isVisible());
+            QVERIFY(dlg->width() > 0 && dlg->height() >= 74);
+            QVERIFY2(screen.contains(dlg->geometry()), qPrintable(QString("window at %1,%2 %3x%4")
+                                                                      .arg(dlg->x())
+                                                                      .arg(dlg->y())
+                                                                      .arg(dlg->width())
+                                                                      .arg(dlg->height())));
+            QVERIFY(dlg->rect().contains(text->geometry()) || text->geometry().isEmpty());
+            for (const char* small : {"IDC_INFO", "IDC_MINIMIZE", "IDC_EXIT"})
+                QVERIFY(dlg->rect().contains(Child(dlg.get(), small)->geometry()));
+            // At least one whole line, unless the font itself is taller than the screen.
+            if (fontHeight > INT32_MIN) QVERIFY(text->height() >= TextLinePitch(*text));
+            QTest::keyClick(dlg.get(), Qt::Key_N);
+        }
+        QSignalSpy finished(dlg.get(), &QDialog::finished);
+        QTest::mouseClick(Child<QAbstractButton>(dlg.get(), "IDC_EXIT"), Qt::LeftButton);
+        QCOMPARE(finished.count(), 1);
+    }
+
+    // A font chosen in points is stored as its character height in pixels and comes back at
+    // the same points, in the chooser too.
+    void chosenFontComesBackTheSame_data() {
+        QTest::addColumn<int>("points");
+        for (int points : {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 36, 72})
+            QTest::addRow("%d pt", points) << points;
+    }
+    void chosenFontComesBackTheSame() {
+        QFETCH(int, points);
+        const qreal dpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
+        QFont chosen("Courier New");
+        chosen.setPointSize(points);
+        const FontStructure stored = StructureFromFont(chosen);
+        QCOMPARE(stored.height, -qRound(points * dpi / 72));
+        const QFont loaded = FontFromStructure(stored);
+        QCOMPARE(QFontInfo(loaded).pointSize(), points);
+        QCOMPARE(loaded.pixelSize(), -stored.height);
+
+        FontStructure again = stored;
+        FontChooserAnswer answer;  // the user confirms what the chooser shows
+        QVERIFY(ChooseCookieFont(again, nullptr));
+        QCOMPARE(answer.shownPoints, std::vector<int>{points});
+        QCOMPARE(again.height, stored.height);
+        QCOMPARE(StructureFromFont(FontFromStructure(again)), again);
+    }
+
+    // A positive height is the cell height: ascent and descent together.
+    void cellHeightGivesThatCell() {
+        for (int cell : {10, 12, 16, 24, 40}) {
+            FontStructure f = CookieFont(cell);
+            const QFontMetricsF m(FontFromStructure(f));
+            QVERIFY2(std::abs(m.ascent() + m.descent() - cell) <= 0.6,
+                     qPrintable(QString("cell %1: %2").arg(cell).arg(m.ascent() + m.descent())));
+        }
+        QCOMPARE(FontFromStructure(CookieFont(INT32_MIN)).pixelSize(), kMaxFontPixels);
+        QCOMPARE(FontFromStructure(CookieFont(INT32_MAX)).pixelSize(), kMaxFontPixels);
+    }
+
+    // The first run's chooser starts at "Courier New" with cell height 12; confirming it
+    // stores what it showed, measured as that font.
+    void firstRunStoresTheFontTheChooserShowed() {
+        Env env;
+        env.services.chooseFont = [](FontStructure& font) {
+            return ChooseCookieFont(font, nullptr);
+        };
+        env.scripted.messages.answers = {MsgResult::No, MsgResult::No};
+        FontChooserAnswer answer;
+        auto dlg = env.Start();
+        QVERIFY(dlg);
+        const QFont first = FontFromStructure(CookieFont(12));
+        const int pixels = QFontInfo(first).pixelSize();
+        const qreal dpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
+        QCOMPARE(answer.shownPoints, std::vector<int>{qRound(pixels * 72 / dpi)});
+        const Settings stored = env.Stored();
+        QCOMPARE(stored.FontStructure.height, -pixels);
+        const FontFit fit = MeasureCookieFont(FontFromStructure(stored.FontStructure), WorkArea());
+        QCOMPARE(stored.WinSizeX, fit.winSizeX);
+        QCOMPARE(stored.WinSizeY, fit.winSizeY);
+        QCOMPARE(stored.WinSizeY, CookieLinePitch(FontFromStructure(stored.FontStructure)));
+        QVERIFY(env.scripted.messages.shown.size() == 2);  // no fit message
     }
 
     // Without a notification area (as offscreen) the right mouse button still opens the menu.

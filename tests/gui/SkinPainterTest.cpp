@@ -118,7 +118,7 @@ class SkinPainterTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void piecesLandWherePart72PutsThem_data() {
+    void piecesLandWhereTheLayoutPutsThem_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QRect>("client");
         QTest::addColumn<int>("lines");
@@ -131,7 +131,7 @@ private slots:
         QTest::newRow("client inside a one-pixel border")
             << QSize(510, 100) << QRect(1, 1, 508, 98) << 3 << 13;
     }
-    void piecesLandWherePart72PutsThem() {
+    void piecesLandWhereTheLayoutPutsThem() {
         QFETCH(QSize, size);
         QFETCH(QRect, client);
         QFETCH(int, lines);

@@ -71,6 +71,7 @@ void ScriptedProgress::Open(const std::string& title) {
 }
 
 void ScriptedProgress::SetPos(int pos) {
+    if (onSetPos) onSetPos(calls);
     positions.push_back(pos);
     if (calls++ == stopAtCall) stopped = true;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,7 @@ public:
     void Close() override { ++closes; }
 
     int stopAtCall = -1;  // press Stop on the n-th SetPos call (0-based); -1 never
+    std::function<void(int call)> onSetPos;  // runs at every SetPos call, before it is recorded
     std::vector<std::string> titles;
     std::vector<int> positions;
     int lo = 0, hi = 0, opens = 0, closes = 0, calls = 0;

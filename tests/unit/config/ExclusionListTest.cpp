@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "config/ExclusionList.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,39 @@ TEST(ExclusionReadTest, MissingFileIsAnEmptyList) {
     EXPECT_TRUE(ReadExclusionWords(dir.path()).empty());
     dir.write("Exclude.ini", "ExcludeWord-cat\r\n");
     EXPECT_EQ(ReadExclusionWords(dir.path()), Words{"cat"});
+}
+
+TEST(ExclusionReadTest, HugeFileAndHugeLineAreReadPieceByPiece) {
+    test::TempDir dir;
+    // A 50 MB line that starts like an entry, between two real entries: its first piece
+    // gives the cut word, the rest is foreign text, and the entry after it still counts.
+    std::FILE* f = std::fopen(dir.file("Exclude.ini").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("# Quiplark Word Exclusion List\r\n\r\nExcludeWord-cat\r\nExcludeWord-", f);
+    const std::string chunk(1 << 20, 'w');
+    for (int i = 0; i < 50; ++i) std::fwrite(chunk.data(), 1, chunk.size(), f);
+    std::fputs("\r\nExcludeWord-dog\r\n", f);
+    ASSERT_EQ(std::fclose(f), 0);
+    EXPECT_EQ(ReadExclusionWords(dir.path()), (Words{"cat", std::string(1011, 'w'), "dog"}));
+}
+
+TEST(ExclusionReadTest, FileReaderGivesWhatTheByteReaderGives) {
+    // Pieces that straddle the file reader's buffers must be cut exactly as in memory.
+    const std::string prefix = "ExcludeWord-";
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i) {
+        bytes += prefix + std::string(static_cast<std::size_t>(i * 7 % 1500), 'a' + i % 26);
+        bytes += i % 3 ? "\r\n" : "\n";
+        if (i % 11 == 0) bytes += "# comment\r\n\r\n";
+    }
+    test::TempDir dir;
+    dir.write("list.ini", bytes);
+    const Words words = ReadExclusionWordsFile(dir.file("list.ini"));
+    EXPECT_GT(words.size(), 2900u);
+    EXPECT_EQ(words, ParseExclusionWords(bytes));
+    EXPECT_TRUE(ReadExclusionWordsFile(dir.file("missing.ini")).empty());
+    ASSERT_EQ(::mkdir(dir.file("folder.ini").c_str(), 0700), 0);
+    EXPECT_TRUE(ReadExclusionWordsFile(dir.file("folder.ini")).empty());
 }
 
 TEST(ExclusionWriteTest, WritesHeaderAndEntriesAndReadsBack) {

@@ -141,11 +141,21 @@ TEST_F(Reader, ExcludedWordsAreSkippedAsSubstrings) {
     EXPECT_EQ(all.size(), 2u);
 }
 
-TEST_F(Reader, AFileWhoseEveryCookieIsExcludedStillGivesACookie) {
+TEST_F(Reader, AFileWhoseEveryCookieIsExcludedStillGivesACookieAndSaysSo) {
     engine.SetFileTable({MakeCookieFile("cats.dat", {"cat\n", "CATALOGUE\n"})});
     engine.SetExclusionWords({"cat"});
     engine.settings.WordExclusions = 1;
+    for (std::int32_t request : {kFetchRandom, kFetchSignature, kFetchSearchHit}) {
+        SCOPED_TRACE(request);
+        engine.fetchRequest = request;
+        EXPECT_TRUE(engine.FetchCookie());
+        EXPECT_TRUE(engine.LastFetchRanOutOfDraws());
+    }
+    engine.SetFileTable({MakeCookieFile("mixed.dat", {"cat\n", "dog\n"})});
+    engine.fetchRequest = kFetchRandom;
     EXPECT_TRUE(engine.FetchCookie());
+    EXPECT_EQ(engine.DisplayText(), "dog");
+    EXPECT_FALSE(engine.LastFetchRanOutOfDraws());
 }
 
 TEST_F(Reader, NothingToServeIsARefusalNotACrash) {
@@ -172,13 +182,27 @@ TEST_F(Reader, ACookieNumberPastTheEndShowsTheLastCookie) {
     EXPECT_TRUE(scripted.messages.Saw("Requested non-existing cookie 7 of 5 files in archive."));
 }
 
-TEST_F(Reader, SmallSpeedupFilesAreDeletedAtOpening) {
+TEST_F(Reader, SmallSpeedupFilesAreDeletedAtOpeningOnlyWhenTheyAreOurs) {
     const std::string dat = MakeCookieFile("s.dat", Numbered(3));
     engine.SetFileTable({dat});
-    dir.write("s.idx", std::string(999, 'x'));
-    Fetch(kFetchRandom);
-    EXPECT_FALSE(fs::Exists(dir.file("s.idx")));
-    EXPECT_FALSE(engine.speedupExists);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool deleted;
+    } cases[] = {
+        {"plain-text copy", "Cookie number 0\r\n%%\r\nCookie number 1\r\n%%\r\n", true},
+        {"empty", "", true},
+        {"someone's notes", std::string(999, 'x'), false},
+        {"LF-only Dev text", "a\n%%\nb\n%%\n", false},
+        {"binary", std::string("%%\r\n\0\x01\x02", 7), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("s.idx", c.bytes);
+        Fetch(kFetchRandom);
+        EXPECT_EQ(fs::Exists(dir.file("s.idx")), !c.deleted);
+        EXPECT_FALSE(engine.speedupExists);  // under 1,000 bytes it counts as missing either way
+    }
 
     dir.write("s.idx", std::string(1000, 'x'));
     test::SetFileTimes(dir.file("s.idx"), scripted.clock.now - 3 * 86400 - 5, scripted.clock.now);
@@ -211,9 +235,14 @@ TEST_F(ReaderDeath, UnknownFormatIsFatal) {
     dir.write("v7.dat", bytes);
     engine.SetFileTable({dir.file("v7.dat")});
     EXPECT_EXIT(engine.FetchCookie(), ::testing::ExitedWithCode(0), "Incompatibility problem.");
-    dir.write("short.dat", "Quiplark");
-    engine.SetFileTable({dir.file("short.dat")});
-    EXPECT_EXIT(engine.FetchCookie(), ::testing::ExitedWithCode(0), "Couldn't identify data file.");
+    // Too short for an identification, or for the format number after it: not a cookie file.
+    for (std::size_t length : {std::size_t{8}, std::size_t{22}, std::size_t{29}}) {
+        SCOPED_TRACE(length);
+        dir.write("short.dat", bytes.substr(0, length));
+        engine.SetFileTable({dir.file("short.dat")});
+        EXPECT_EXIT(engine.FetchCookie(), ::testing::ExitedWithCode(0),
+                    "Couldn't identify data file.");
+    }
 }
 
 // Damaged files: every one must give a cookie or a refusal, never a crash or a hang.

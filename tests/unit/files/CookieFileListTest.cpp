@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "files/CookieFileList.h"
 
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,22 @@ template <std::size_t N>
 std::string B(const char (&s)[N]) {
     return std::string(s, N - 1);
 }
+
+// Writes `head`, then `fill` repeated to `fillBytes` bytes, then `tail`, without holding the
+// whole file in memory.
+void WriteLargeFile(const std::string& path, const std::string& head, char fill,
+                    std::size_t fillBytes, const std::string& tail) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(head.data(), 1, head.size(), f);
+    const std::string chunk(1 << 20, fill);
+    for (std::size_t done = 0; done < fillBytes; done += chunk.size())
+        std::fwrite(chunk.data(), 1, std::min(chunk.size(), fillBytes - done), f);
+    std::fwrite(tail.data(), 1, tail.size(), f);
+    ASSERT_EQ(std::fclose(f), 0);
+}
+
+constexpr std::size_t kHugeLine = 50u << 20;  // one line of 50 MB
 
 TEST(CookieListLinesTest, EachLineGivesItsPathByTheLineRule) {
     const std::string longPath = "/" + std::string(519, 'x');  // longer than one line read
@@ -61,6 +79,62 @@ TEST(CookieListLinesTest, EngineTableTakesTheFirst200Of250) {
     EXPECT_EQ(ReadCookieList(dir.file("Cookies.ini"), 3),
               Paths(first200.begin(), first200.begin() + 3));
     EXPECT_EQ(ReadCookieList(dir.file("missing.ini")), Paths{});
+}
+
+TEST(CookieListLinesTest, LargeFilesAreReadLineByLineUpToTheLimit) {
+    test::TempDir dir;
+    const std::string ini = dir.file("Cookies.ini");
+    std::string entries;
+    Paths listed;
+    for (int i = 0; i < 200; ++i) {
+        listed.push_back(dir.path() + "/c" + std::to_string(i) + ".dat");
+        entries += listed.back() + " =1\r\n";
+    }
+    // 200 entries, then a 50 MB line and more entries: the table is the first 200, whatever
+    // follows them.
+    WriteLargeFile(ini, entries, 'x', kHugeLine, "\n/late.dat =1\r\n");
+    EXPECT_EQ(ReadCookieList(ini), listed);
+
+    // The 50 MB line first: it is read as 512-character lines like any long line, and only
+    // as many of them as the table takes.
+    WriteLargeFile(ini, "", 'x', kHugeLine, "\n" + entries);
+    const Paths table = ReadCookieList(ini);
+    ASSERT_EQ(table.size(), kMaxCookieFiles);
+    for (const std::string& path : table) EXPECT_EQ(path, std::string(511, 'x'));
+    EXPECT_EQ(ReadCookieList(ini, 3), Paths(3, std::string(511, 'x')));
+
+    // Lines of every length, across the reader's buffers, read as they do from memory.
+    std::string varied;
+    for (int i = 0; i < 400; ++i)
+        varied += "/" + std::string(static_cast<std::size_t>(i * 37 % 700), 'a' + i % 26) +
+                  (i % 5 ? " =1\r\n" : "\r\n\r\n");
+    dir.write("Cookies.ini", varied);
+    const std::size_t unlimited = std::numeric_limits<std::size_t>::max();
+    EXPECT_GT(ParseCookieList(varied).size(), kMaxCookieFiles);
+    EXPECT_EQ(ReadCookieList(ini, unlimited), ParseCookieList(varied));
+    EXPECT_EQ(ReadCookieList(ini), ParseCookieList(varied, kMaxCookieFiles));
+}
+
+TEST(ComposerCookieListTest, AHugeLineDoesNotHideTheEntriesAfterIt) {
+    test::TempDir dir;
+    dir.write("a.dat", "");
+    dir.write("b.dat", "");
+    const std::string d = dir.path();
+    // The pieces of the long line name no file on disk, so the Composer drops them.
+    WriteLargeFile(dir.file("Cookies.ini"), d + "/a.dat =1\r\n", 'x', kHugeLine,
+                   "\r\n" + d + "/b.dat =1\r\n");
+    const ComposerCookieList list = ReadCookieListForComposer(d);
+    EXPECT_FALSE(list.createdDefault);
+    EXPECT_EQ(list.rows, (Paths{d + "/a.dat", d + "/b.dat"}));
+}
+
+TEST(ComposerCookieListTest, AFolderInPlaceOfTheListCountsAsUnreadable) {
+    test::TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("Cookies.ini").c_str(), 0700), 0);
+    EXPECT_EQ(ReadCookieList(dir.file("Cookies.ini")), Paths{});
+    const ComposerCookieList list = ReadCookieListForComposer(dir.path());
+    EXPECT_FALSE(list.createdDefault);  // the default list cannot replace a folder
+    EXPECT_TRUE(list.rows.empty());
 }
 
 TEST(ComposerCookieListTest, MissingFileGetsTheDefaultList) {
@@ -124,6 +198,40 @@ TEST(WriteCookieListTest, EveryWrittenRowReadsBackUnchanged) {
     ASSERT_TRUE(table.has_value());
     EXPECT_EQ(*table, Paths(rows.begin(), rows.begin() + 5));
     EXPECT_EQ(ReadCookieList(dir.file("Cookies.ini")), *table);
+}
+
+TEST(WriteCookieListTest, WhyNotListableNamesWhatTheListCannotStore) {
+    const std::string rename =
+        ", which the cookie file list cannot store. Please rename the file "
+        "or its folder.";
+    const std::string longest = "/" + std::string(508, 'a');
+    struct Case {
+        std::string path;
+        std::optional<std::string> why;
+    } cases[] = {
+        {"/home/ann/cookies/Laws.dat", std::nullopt},
+        {"/home/ann/my cookies/Laws (old).dat", std::nullopt},
+        {"/with\rcr.dat", std::nullopt},  // a CR reads back: only a LF ends the line
+        {"/caf\xC3\xA9/Laws.dat", std::nullopt},
+        {longest, std::nullopt},
+        {"/home/ann/a=b/Laws.dat", "The cookie file's path holds a \"=\" character" + rename},
+        {"/home/ann/Laws=1.dat", "The cookie file's path holds a \"=\" character" + rename},
+        {"/home/ann/two\nlines.dat", "The cookie file's path holds a line break" + rename},
+        {B("/with\0nul.dat"), "The cookie file's path holds a NUL character" + rename},
+        {longest + "b",
+         "The cookie file's path is 510 bytes long, but the cookie file list can store paths of "
+         "at most 509 bytes. Please move the file to a folder with a shorter path, or give it a "
+         "shorter name."},
+        {"", "The cookie file has no path."},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        EXPECT_EQ(WhyNotListable(c.path), c.why) << c.path;
+        // The writer keeps exactly the rows that have no reason against them.
+        auto table = WriteCookieList(dir.path(), {c.path});
+        ASSERT_TRUE(table.has_value());
+        EXPECT_EQ(*table, c.why ? Paths{} : Paths{c.path}) << c.path;
+    }
 }
 
 TEST(WriteCookieListTest, NoRowsDeletesTheFile) {

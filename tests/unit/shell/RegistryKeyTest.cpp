@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -191,6 +192,54 @@ TEST_F(RegistryKeyTest, KeysShareTheFileAndTwoOpenKeysKeepEachOthersWrites) {
     std::uint32_t v = 0;
     EXPECT_EQ(other.ReadDword("Keep", v), kStoreOk);
     EXPECT_EQ(v, 1u);
+}
+
+// Two programs saving at once, as two running copies of Quiplark or the program and the
+// command-line companion do: each process writes its own values, one key session per value,
+// and neither may lose the other's.
+TEST_F(RegistryKeyTest, TwoProcessesWritingAtOnceKeepEveryValue) {
+    constexpr int kWriters = 2;
+    constexpr int kValuesEach = 300;
+    auto name = [](int writer, int i) {
+        return "Writer" + std::to_string(writer) + "-" + std::to_string(i);
+    };
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(gate[1]);
+            char go;
+            if (::read(gate[0], &go, 1) != 0) ::_exit(3);  // wait until both are ready
+            fs::SetDurableWrites(false);  // the race is the same, the test much quicker
+            int failures = 0;
+            for (int i = 0; i < kValuesEach; ++i) {
+                CRegistryKey key;
+                if (key.Open(RegistryRoot::CurrentUser, kSettingsSubkey, false) != kStoreOk ||
+                    key.WriteDword(name(w, i), static_cast<std::uint32_t>(w * 1000 + i)) !=
+                        kStoreOk ||
+                    key.Close() != kStoreOk)
+                    ++failures;
+            }
+            ::_exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);  // both children start now
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+
+    int survived = 0;
+    for (int w = 0; w < kWriters; ++w)
+        for (int i = 0; i < kValuesEach; ++i)
+            if (Stored(name(w, i)) == Dword(static_cast<std::uint32_t>(w * 1000 + i))) ++survived;
+    EXPECT_EQ(survived, kWriters * kValuesEach);
 }
 
 TEST(RegistryFileTest, ReadsTheFormsPeopleWrite) {

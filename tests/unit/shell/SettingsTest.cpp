@@ -366,16 +366,18 @@ TEST(WindowCoordinatesTest, SaveWritesDoubleWordsThenAllSettingsEvenWhenTheFirst
 
 TEST(WindowCoordinatesTest, ParkedWindowKeepsItsCoordinates) {
     struct Case {
+        bool parked;
         int left, top, wantX, wantY;
     } cases[] = {
-        {6000, 6000, 40, 50},  // minimized: parked
-        {6000, 10, 40, 50},   {5999, 10, 5999, 10},
-        {6001, 10, 6001, 10}, {-1200, -5, -1200, -5},  // a monitor left of the main one
-        {0, 0, 0, 0},
+        {true, 6000, 6000, 40, 50},   // minimized or hidden: the last real place stays
+        {true, 1270, 790, 40, 50},    // where a window manager pulls a window moved off the screen
+        {false, 6000, 10, 6000, 10},  // a real place far right, on a third monitor
+        {false, -1200, -5, -1200, -5},  // a monitor left of the main one
+        {false, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
         int x = 40, y = 50;
-        RecordWindowPosition(c.left, c.top, x, y);
+        RecordWindowPosition(c.parked, c.left, c.top, x, y);
         EXPECT_EQ(x, c.wantX) << c.left;
         EXPECT_EQ(y, c.wantY) << c.left;
     }

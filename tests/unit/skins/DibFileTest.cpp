@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/FileSystem.h"
@@ -36,7 +38,7 @@ void ExpectFixturePixels(const CDibFile& dib, const BmpShape& shape, const char*
     EXPECT_EQ(wrong, 0) << what;
 }
 
-TEST(DibFileTest, ReadsTheFormsOfPart71) {
+TEST(DibFileTest, ReadsEveryPictureFormASkinMayUse) {
     struct Case {
         const char* what;
         BmpShape shape;
@@ -97,7 +99,7 @@ TEST(DibFileTest, HeaderIsCompletedAsStep4Says) {
     EXPECT_EQ(dib.PixelBytes(), 472u * 64);
 }
 
-TEST(DibFileTest, PaletteOfPart72HasBlackPastTheColourCount) {
+TEST(DibFileTest, PaletteHasBlackPastTheColourCount) {
     CDibFile dib =
         CDibFile::FromBytes(MakeBmp({.bitCount = 4, .paletteEntries = 16, .colors = 16}));
     auto palette = dib.Palette();
@@ -313,6 +315,12 @@ TEST(DibFileTest, FileThatCannotBeOpenedShowsItsPath) {
     CDibFile folder(dir.file("Folder.bmp"), &messages);
     EXPECT_FALSE(folder.Loaded());
     EXPECT_EQ(messages.shown.size(), 2u);
+
+    // Nor a FIFO, which must not stall the start-up.
+    ASSERT_EQ(::mkfifo(dir.file("Fifo.bmp").c_str(), 0600), 0);
+    CDibFile fifo(dir.file("Fifo.bmp"), &messages);
+    EXPECT_FALSE(fifo.Loaded());
+    EXPECT_EQ(messages.shown.size(), 3u);
 }
 
 TEST(DibFileTest, FileWithoutSignatureIsNotABitmap) {

@@ -4,6 +4,8 @@
 #include <random>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/TestSupport.h"
@@ -16,7 +18,7 @@ std::string B(const char (&s)[N]) {
     return std::string(s, N - 1);
 }
 
-TEST(SkinColorsTest, DefaultsOfPart71) {
+TEST(SkinColorsTest, DefaultsOfASkinWithoutColours) {
     SkinColors c = ParseSkinColors("");
     EXPECT_EQ(c.mainBackground, (Rgb{128, 128, 128}));
     EXPECT_EQ(c.textBackground, (Rgb{128, 128, 128}));
@@ -25,7 +27,7 @@ TEST(SkinColorsTest, DefaultsOfPart71) {
     EXPECT_EQ(c.lo3d, (Rgb{128, 128, 128}));
 }
 
-TEST(SkinColorsTest, EachLineByTheRulesOfPart71) {
+TEST(SkinColorsTest, EachLineByTheColourFileRules) {
     const SkinColors d;
     auto with = [&](Rgb SkinColors::*field, Rgb v) {
         SkinColors c = d;
@@ -138,6 +140,9 @@ TEST(SkinColorsTest, ReadsTheFile) {
     EXPECT_EQ(c->mainBackground, (Rgb{10, 20, 30}));
     EXPECT_FALSE(ReadSkinColorFile(dir.file("missing.txt")));
     EXPECT_FALSE(ReadSkinColorFile(dir.path()));  // a folder
+    // A FIFO would block a plain open for ever; it is refused at once.
+    ASSERT_EQ(::mkfifo(dir.file("fifo.txt").c_str(), 0600), 0);
+    EXPECT_FALSE(ReadSkinColorFile(dir.file("fifo.txt")));
     dir.write("empty.txt", "");
     EXPECT_EQ(ReadSkinColorFile(dir.file("empty.txt")), SkinColors{});
 }

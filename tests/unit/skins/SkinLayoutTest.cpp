@@ -12,7 +12,7 @@ bool Overlap(const Rect& a, const Rect& b) {
     return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
 }
 
-TEST(SkinLayoutTest, ButtonImagesOfPart71) {
+TEST(SkinLayoutTest, ButtonImagesOfThePicture) {
     struct Case {
         Button button;
         ButtonState state;
@@ -75,7 +75,7 @@ TEST(SkinLayoutTest, ImagesAndPiecesLieInsideThePictureWithoutOverlapping) {
     EXPECT_EQ(FramePieceRect(FramePiece::TopBarRightEnd), (Rect{9, 42, 9, 22}));
 }
 
-TEST(SkinLayoutTest, FrameCopiesOfPart72) {
+TEST(SkinLayoutTest, FrameCopies) {
     // WinSizeX 510 and a one-line text area: the client area is 508 by 72.
     auto copies = FrameCopies(508, 72);
     const FrameCopy want[] = {

@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: MIT
+#include "cli/SearchCommand.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/ExclusionList.h"
+#include "engine/CookieEngine.h"
+#include "files/CookieFileList.h"
+#include "platform/FileSystem.h"
+#include "search/SearchEngine.h"
+
+namespace qp::cli {
+
+namespace {
+
+constexpr int kFound = 0;
+constexpr int kNothingFound = 1;
+constexpr int kTrouble = 2;  // a usage error, or a file that could not be searched
+constexpr int kInterrupted = 130;
+
+volatile std::sig_atomic_t g_interrupted = 0;
+extern "C" void OnSearchInterrupt(int) {
+    g_interrupted = 1;
+}
+
+// Progress that shows nothing (the hits go to the terminal) but turns Ctrl-C into Stop.
+class InterruptProgress : public IProgress {
+public:
+    void Open(const std::string&) override {
+        g_interrupted = 0;
+        std::signal(SIGINT, OnSearchInterrupt);
+    }
+    void SetTitle(const std::string&) override {}
+    void SetRange(int, int) override {}
+    void SetStep(int) override {}
+    void StepIt() override {}
+    void SetPos(int) override {}
+    bool Stopped() const override { return g_interrupted != 0; }
+    void Close() override { std::signal(SIGINT, SIG_DFL); }
+};
+
+// The console's messages, noting whether any of them reported trouble.
+class NotingMessages : public IMessageBox {
+public:
+    NotingMessages(AnswerPolicy policy, bool quiet) : console_(policy) { console_.quiet = quiet; }
+    MsgResult Show(const std::string& text, const std::string& caption, MsgButtons buttons,
+                   MsgIcon icon, bool systemModal) override {
+        if (icon == MsgIcon::Exclamation || icon == MsgIcon::Stop) trouble = true;
+        return console_.Show(text, caption, buttons, icon, systemModal);
+    }
+    bool trouble = false;
+
+private:
+    ConsoleMessages console_;
+};
+
+class TroubleExit : public IProcess {
+public:
+    [[noreturn]] void Exit(int) override {
+        std::fflush(nullptr);
+        std::exit(kTrouble);
+    }
+};
+
+int Usage(const char* problem) {
+    std::fprintf(stderr, "quiplark-cli: %s\nusage: quiplark-cli %s\n", problem, kSearchUsage);
+    return kTrouble;
+}
+
+// The cookie's text with LF line ends, as a Dev file holds it.
+std::string DevText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
+}
+
+// Whether `path` can be searched; says why not on standard error.
+bool Searchable(const std::string& path) {
+    format::Header h;
+    switch (format::ReadHeader(path, h)) {
+        case format::HeaderStatus::CannotOpen:
+            std::fprintf(stderr, "quiplark-cli: %s: cannot open\n", path.c_str());
+            return false;
+        case format::HeaderStatus::NotCookieFile:
+            std::fprintf(stderr, "quiplark-cli: %s: %s\n", path.c_str(),
+                         FatalErrorMessage(kFatalIdentify).c_str());
+            return false;
+        case format::HeaderStatus::Ok:
+            break;
+    }
+    if (h.format != format::kFormat || h.revision != format::kRevision) {
+        std::fprintf(
+            stderr, "quiplark-cli: %s is format %u revision %u; run 'quiplark-cli convert' first\n",
+            path.c_str(), h.format, h.revision);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunSearchCommand(const std::vector<std::string>& args, AnswerPolicy policy, bool quiet) {
+    bool any = false, full = false;
+    std::string folder = ".", excludeFile;
+    std::vector<std::string> words, dats;
+    bool datsFollow = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (datsFollow) {
+            dats.push_back(a);
+        } else if (a == "--") {
+            datsFollow = true;
+        } else if (a == "--any") {
+            any = true;
+        } else if (a == "--full") {
+            full = true;
+        } else if (a == "--install-folder" || a == "--exclude-file") {
+            if (i + 1 >= args.size()) return Usage((a + " needs a value").c_str());
+            (a == "--install-folder" ? folder : excludeFile) = args[++i];
+        } else if (a.size() > 1 && a[0] == '-') {
+            return Usage(("unknown option " + a).c_str());
+        } else {
+            words.push_back(a);
+        }
+    }
+    if (words.empty()) return Usage("no words given");
+    std::string query;
+    for (const auto& w : words) query += (query.empty() ? "" : " ") + w;
+
+    bool trouble = false;
+    if (dats.empty()) {
+        const std::string ini = CookieListPath(folder);
+        if (!fs::Exists(ini)) {
+            std::fprintf(stderr,
+                         "quiplark-cli: %s: no such file (name cookie files after --, or an "
+                         "install folder)\n",
+                         ini.c_str());
+            return kTrouble;
+        }
+        dats = ReadCookieList(ini);
+    }
+    std::vector<std::string> files;
+    for (const auto& d : dats) {
+        if (Searchable(d))
+            files.push_back(d);
+        else
+            trouble = true;
+    }
+    std::vector<std::string> exclusions;
+    if (!excludeFile.empty()) {
+        auto bytes = fs::ReadFile(excludeFile);
+        if (!bytes) {
+            std::fprintf(stderr, "quiplark-cli: %s: no such file\n", excludeFile.c_str());
+            return kTrouble;
+        }
+        exclusions = ParseExclusionWords(*bytes);
+    }
+
+    NotingMessages messages(policy, quiet);
+    InterruptProgress progress;
+    PresetFileDialogs dialogs;
+    TroubleExit process;
+    SystemClock clock;
+    CCookieEngine engine(Seam{&messages, &progress, &dialogs, &process, &clock});
+    engine.installFolder = folder;
+    CSearchEngine search(engine);
+    search.SetMode(any ? SearchMode::MatchAny : SearchMode::MatchAll);
+    search.SetQueryText(query);
+
+    std::size_t found = 0;
+    std::vector<std::string> table;
+    CSearchEngine::FindAllOptions options;
+    options.hitLimit = 0;
+    options.keepHits = false;
+    options.onHit = [&](const SearchHit& hit, std::string_view text) {
+        const std::string cookie = DevText(text);
+        if (!exclusions.empty() && IsExcluded(cookie, exclusions)) return;
+        ++found;
+        if (full) {
+            std::fwrite(cookie.data(), 1, cookie.size(), stdout);
+            if (!cookie.empty() && cookie.back() != '\n') std::fputc('\n', stdout);
+            std::fputs("%%\n", stdout);
+        } else {
+            std::printf("%s\t%d\t%s\n", table[static_cast<std::size_t>(hit.file)].c_str(),
+                        hit.cookie + 1, hit.preview.c_str());
+        }
+    };
+    // The engine's file table holds at most kMaxFiles files; more are searched in turns.
+    for (std::size_t first = 0; first < files.size(); first += CCookieEngine::kMaxFiles) {
+        const std::size_t n = std::min(CCookieEngine::kMaxFiles, files.size() - first);
+        table.assign(files.begin() + static_cast<long>(first),
+                     files.begin() + static_cast<long>(first + n));
+        engine.SetFileTable(table);
+        search.FindAll(options);
+        if (search.Stopped()) {
+            std::fflush(stdout);
+            return kInterrupted;
+        }
+    }
+    std::fflush(stdout);
+    if (trouble || messages.trouble) return kTrouble;
+    return found ? kFound : kNothingFound;
+}
+
+}  // namespace qp::cli

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# quiplark-cli search as a user runs it: its output, its exit codes, and the same hits with
+# and without speedup files.
+set -u
+cli=$1
+dev=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export TMPDIR=$work
+passed=0 failed=0
+tab=$'\t'
+
+check() {  # check NAME EXPECTED-STATUS COMMAND...  (output in $work/out, $work/err)
+  local name=$1 want=$2; shift 2
+  "$@" >"$work/out" 2>"$work/err" </dev/null
+  local got=$?
+  if [[ $got -eq $want ]]; then passed=$((passed + 1)); else
+    failed=$((failed + 1)); echo "FAIL: $name: exit $got, wanted $want"; sed 's/^/  | /' "$work/err"; fi
+}
+same() {  # same NAME FILE EXPECTED-TEXT
+  if [[ "$(cat "$2")" == "$3" ]]; then passed=$((passed + 1)); else
+    failed=$((failed + 1)); echo "FAIL: $1: got"; sed 's/^/  | /' "$2"; echo "  wanted"; echo "$3" | sed 's/^/  | /'; fi
+}
+expect() {  # expect NAME FILE PATTERN
+  if grep -q -- "$3" "$2"; then passed=$((passed + 1)); else
+    failed=$((failed + 1)); echo "FAIL: $1: '$3' not in $2:"; sed 's/^/  | /' "$2"; fi
+}
+
+mkdir -p "$work/install"
+printf 'The cat sat.\n%%%%\nA dog barked\nat the cat!\n%%%%\nNothing here.\n%%%%\n' >"$work/three.dev"
+"$cli" --quiet compile "$work/three.dev" "$work/install/three.dat" || { echo "FAIL: compile"; exit 1; }
+three=$work/install/three.dat
+
+check "one word" 0 "$cli" search cat -- "$three"
+same "one word lines" "$work/out" "$three${tab}1${tab}The cat sat. ...
+$three${tab}2${tab}A dog barked at the cat! ..."
+check "all words" 0 "$cli" search DOG cat -- "$three"
+same "all words line" "$work/out" "$three${tab}2${tab}A dog barked at the cat! ..."
+check "nothing found" 1 "$cli" search dog sat -- "$three"
+[[ ! -s "$work/out" ]] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: printed for no hit"; }
+check "any word" 0 "$cli" search --any dog sat -- "$three"
+[[ $(wc -l <"$work/out") -eq 2 ]] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: --any lines"; }
+check "digits never match" 1 "$cli" search 2001 -- "$three"
+check "no words: every cookie" 0 "$cli" search "" -- "$three"
+[[ $(wc -l <"$work/out") -eq 3 ]] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: empty query lines"; }
+
+# --full prints a Dev file of the hits, which compiles again.
+check "full" 0 "$cli" search --full cat -- "$three"
+same "full text" "$work/out" "The cat sat.
+%%
+A dog barked
+at the cat!
+%%"
+cp "$work/out" "$work/hits.dev"
+check "full output compiles" 0 "$cli" compile "$work/hits.dev" "$work/hits.dat"
+expect "two cookies" "$work/err" "2 cookies"
+
+# Without DAT, the files of Cookies.ini in the install folder; an exclusion list leaves some out.
+printf '%s =1\r\n' "$three" >"$work/install/Cookies.ini"
+check "install folder" 0 "$cli" search --install-folder "$work/install" cat
+same "install folder lines" "$work/out" "$three${tab}1${tab}The cat sat. ...
+$three${tab}2${tab}A dog barked at the cat! ..."
+printf 'ExcludeWord-sat\r\n' >"$work/ex.ini"
+check "excluded" 0 "$cli" search --exclude-file "$work/ex.ini" cat -- "$three"
+same "excluded lines" "$work/out" "$three${tab}2${tab}A dog barked at the cat! ..."
+check "all excluded" 1 "$cli" search --exclude-file "$work/ex.ini" sat -- "$three"
+check "no Cookies.ini" 2 "$cli" search --install-folder "$work" cat
+check "missing exclusion list" 2 "$cli" search --exclude-file "$work/none.ini" cat -- "$three"
+
+# The same hits through a speedup file, also one cut short.
+"$cli" --quiet compile "$dev" "$work/d.dat" 2>/dev/null || { echo "FAIL: compile $dev"; exit 1; }
+queries=("the" "law" "a a" "--any time money" "--full the world")
+for i in "${!queries[@]}"; do
+  # shellcheck disable=SC2086
+  "$cli" search ${queries[$i]} -- "$work/d.dat" "$three" >"$work/plain.$i" 2>&1
+done
+check "speedup" 0 "$cli" --yes --quiet speedup "$work/d.dat"
+cp "$work/d.idx" "$work/whole.idx"
+for variant in whole cut; do
+  [[ $variant == cut ]] && head -c $(($(stat -c %s "$work/whole.idx") / 3)) "$work/whole.idx" >"$work/d.idx"
+  for i in "${!queries[@]}"; do
+    q=${queries[$i]}
+    # shellcheck disable=SC2086
+    "$cli" search $q -- "$work/d.dat" "$three" >"$work/fast" 2>&1
+    if [[ -s "$work/plain.$i" ]] && cmp -s "$work/plain.$i" "$work/fast"; then passed=$((passed + 1)); else
+      failed=$((failed + 1)); echo "FAIL: [$q] empty or differs with a $variant speedup file"; diff "$work/plain.$i" "$work/fast" | head -5; fi
+  done
+done
+
+# Files that cannot be searched are named, the others searched, and the status says so.
+printf 'not a cookie file at all' >"$work/junk.dat"
+check "junk file" 2 "$cli" search cat -- "$work/junk.dat" "$three"
+expect "junk message" "$work/err" "Couldn't identify data file."
+expect "others searched" "$work/out" "The cat sat."
+check "missing file" 2 "$cli" search cat -- "$work/missing.dat"
+expect "missing message" "$work/err" "missing.dat: cannot open"
+
+# Usage.
+check "no words" 2 "$cli" search -- "$three"
+check "unknown option" 2 "$cli" search --frob cat -- "$three"
+check "option value" 2 "$cli" search cat --install-folder
+check "help" 0 "$cli" search --help
+expect "help usage" "$work/out" "search \[--any\] \[--full\]"
+expect "help status" "$work/out" "0 when a cookie was found, 1 when none was, 2 for a usage error"
+check "listed" 0 "$cli" --help
+expect "listed search" "$work/out" "  search "
+
+echo "search cli: $passed passed, $failed failed"
+[[ $failed -eq 0 ]]
