@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // The binary arithmetic coder with 16-bit registers behind every cookie block. Every register
 // width, shift and padding rule is part of the file format: existing cookie files must decode
@@ -218,7 +219,21 @@ private:
     // The next n (at most 31) input bits, the first in the highest place.
     QP_CODER_INLINE std::uint32_t Take(unsigned n) {
         if (avail_ < 32) {
-            for (; avail_ <= 56; avail_ += 8) bits_ |= std::uint64_t{NextByte()} << (56 - avail_);
+            if (pos_ + 8 <= length_) [[likely]] {
+                // Eight bytes at once; the part of the last one that does not fit yet is put
+                // in again, the same bits in the same places, by the next refill.
+                std::uint64_t word;
+                std::memcpy(&word, in_ + pos_, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+                word = __builtin_bswap64(word);  // the first byte in the top place
+#endif
+                bits_ |= word >> avail_;
+                const unsigned bytes = (64 - avail_) >> 3;
+                pos_ += bytes;
+                avail_ += bytes * 8;
+            } else {
+                for (; avail_ <= 56; avail_ += 8) bits_ |= std::uint64_t{NextByte()} << (56 - avail_);
+            }
         }
         const std::uint32_t bits = static_cast<std::uint32_t>((bits_ >> 1) >> (63 - n));
         bits_ <<= n;

@@ -363,7 +363,7 @@ struct CContextModel::Block {
         // The counts of the symbols that take part, 0 for the excluded ones: the context's
         // first symbol at 0, its extras from 1 on. Counts are never 0, so a count of 1 or 2
         // in this list is a symbol that takes part with a low count.
-        std::uint16_t part[1 + 255 + 16];
+        std::uint16_t part[1 + 256 + 16];
         part[0] = static_cast<std::uint16_t>(slot.count0 & (excluded.Has(slot.symbol0) ? 0u : 0xFFFFu));
         unsigned tot = part[0], low = static_cast<std::uint16_t>(part[0] - 1) < 2, taking = part[0] != 0;
         // The encoder knows its symbol's place first: 0 the first symbol, i the i-th extra,
@@ -436,10 +436,37 @@ struct CContextModel::Block {
             coder.Encode(cnt ? cum : tot, cnt ? cum + cnt : tot + esc, tot + esc);
         } else {
             const unsigned scale = tot + esc;
-            const std::uint32_t unit = coder.Range(), value = coder.Value(scale);
-            if (tot * unit > value) {
+            const unsigned target = coder.GetCount(scale);
+            if (tot > target) {
+                // The first symbol whose count and the counts before it exceed the target.
+                // An excluded symbol (count 0) never is the first, so neither are the places
+                // past the last symbol, whatever they hold.
+#if defined(__SSE2__)
+                const __m128i want = _mm_set1_epi16(static_cast<short>(target));
+                __m128i before = _mm_setzero_si128();  // the counts of the earlier groups, in every lane
+                for (unsigned i = 0;; i += 8) {
+                    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(part + i));
+                    v = _mm_add_epi16(v, _mm_slli_si128(v, 2));
+                    v = _mm_add_epi16(v, _mm_slli_si128(v, 4));
+                    v = _mm_add_epi16(v, _mm_slli_si128(v, 8));
+                    v = _mm_add_epi16(v, before);
+                    const unsigned over = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(v, want)));
+                    if (over) {
+                        const unsigned lane = static_cast<unsigned>(__builtin_ctz(over)) / 2;
+                        alignas(16) std::uint16_t upTo[8];
+                        _mm_store_si128(reinterpret_cast<__m128i*>(upTo), v);
+                        index = i + lane;
+                        cnt = part[index];
+                        cum = upTo[lane] - cnt;
+                        symbol = index ? syms[index - 1] : slot.symbol0;
+                        break;
+                    }
+                    before = _mm_shufflehi_epi16(_mm_unpackhi_epi64(v, v), 0xFF);
+                    before = _mm_unpackhi_epi64(before, before);
+                }
+#else
                 for (unsigned i = 0;; ++i) {
-                    if ((cum + part[i]) * unit > value) {
+                    if (cum + part[i] > target) {
                         cnt = part[i];
                         index = i;
                         symbol = i ? syms[i - 1] : slot.symbol0;
@@ -447,6 +474,7 @@ struct CContextModel::Block {
                     }
                     cum += part[i];
                 }
+#endif
             }
             coder.Remove(cnt ? cum : tot, cnt ? cum + cnt : scale, scale);
         }
