@@ -175,20 +175,28 @@ void BM_ModelsSideBySide(benchmark::State& state, std::size_t which) {
         work();
         seconds[slot] += std::chrono::duration<double>(Clock::now() - start).count();
     };
-    auto compress = [&](auto& model) {
-        for (auto& b : corpus.blocks)
-            benchmark::DoNotOptimize(
-                model.CompressBlock(reinterpret_cast<const std::uint8_t*>(b.data()), b.size(), out.data(), out.size()));
-    };
-    auto decompress = [&](auto& model) {
-        for (auto& p : packed)
-            benchmark::DoNotOptimize(model.DecompressBlock(p.data(), p.size(), out.data(), format::kMaxPlainBlock));
-    };
+    // Block by block, the four in turn, so that both models meet the same neighbours on a
+    // shared machine; the order alternates between iterations.
     for (auto _ : state) {
-        timed(0, [&] { compress(reference); });
-        timed(1, [&] { compress(fast); });
-        timed(2, [&] { decompress(reference); });
-        timed(3, [&] { decompress(fast); });
+        const bool referenceFirst = state.iterations() % 2 == 0;
+        for (std::size_t b = 0; b < corpus.blocks.size(); ++b) {
+            const auto& text = corpus.blocks[b];
+            const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
+            auto one = [&](auto& model, int slot) {
+                timed(slot, [&] { benchmark::DoNotOptimize(model.CompressBlock(in, text.size(), out.data(), out.size())); });
+                timed(slot + 2, [&] {
+                    benchmark::DoNotOptimize(
+                        model.DecompressBlock(packed[b].data(), packed[b].size(), out.data(), format::kMaxPlainBlock));
+                });
+            };
+            if (referenceFirst) {
+                one(reference, 0);
+                one(fast, 1);
+            } else {
+                one(fast, 1);
+                one(reference, 0);
+            }
+        }
     }
     const double mb = static_cast<double>(corpus.bytes) * static_cast<double>(state.iterations()) / 1e6;
     state.counters["ref_compress_MBps"] = mb / seconds[0];
@@ -258,7 +266,7 @@ void Register() {
         benchmark::RegisterBenchmark(("Decompress/" + n).c_str(), BM_Decompress, i)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("ModelsSideBySide/" + n).c_str(), BM_ModelsSideBySide, i)
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(3.0);
+            ->Iterations(4);
     }
     benchmark::RegisterBenchmark("FetchRandomCookie", BM_FetchRandomCookie)
         ->Unit(benchmark::kMicrosecond)
