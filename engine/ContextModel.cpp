@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #if defined(__SSE2__)
+#include <cpuid.h>
 #include <emmintrin.h>
 #endif
 
@@ -145,9 +146,26 @@ struct SymbolSet {
 // (Detection must be started by hand before constructors have run.)
 const bool kHasShuffle = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
 
-template <bool HasShuffle>
+// The newer set (AVX2, BMI1 and 2, LZCNT, POPCNT, FMA: x86-64-v3) lets the compiler use
+// shifts by a register without the count register, leading-zero counts without a correction,
+// and three-operand vector instructions; the model's steps are the same.
+bool HasNewerSet() {
+    __builtin_cpu_init();
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    const bool lzcnt = __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & bit_LZCNT);
+    return lzcnt && __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("avx2") &&
+           __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("fma");
+}
+const bool kHasNewerSet = HasNewerSet();
+
+template <int Isa>
 QP_INLINE __m128i Shuffle(__m128i table, __m128i index) {
-    if constexpr (HasShuffle) {
+    if constexpr (Isa == CContextModel::kIsaNewer) {
+        // The VEX form, as the code around it: no switch between the two encodings.
+        asm("vpshufb %1, %0, %0" : "+x"(table) : "x"(index));
+        return table;
+    } else if constexpr (Isa == CContextModel::kIsaShuffle) {
         asm("pshufb %1, %0" : "+x"(table) : "x"(index));
         return table;
     }
@@ -159,17 +177,17 @@ QP_INLINE __m128i Shuffle(__m128i table, __m128i index) {
 }
 
 // 0xFF in each lane whose byte value is in the set.
-template <bool HasShuffle>
+template <int Isa>
 QP_INLINE __m128i Members(const SymbolSet& set, __m128i v) {
     const __m128i nibble = _mm_set1_epi8(0x0F);
     const __m128i lowHalf = _mm_load_si128(reinterpret_cast<const __m128i*>(set.bits));
     const __m128i highHalf = _mm_load_si128(reinterpret_cast<const __m128i*>(set.bits + 16));
     const __m128i lo = _mm_and_si128(v, nibble);
     const __m128i high = _mm_cmpgt_epi8(_mm_setzero_si128(), v);  // byte values 128 and up
-    const __m128i row = _mm_or_si128(_mm_and_si128(high, Shuffle<HasShuffle>(highHalf, lo)),
-                                     _mm_andnot_si128(high, Shuffle<HasShuffle>(lowHalf, lo)));
+    const __m128i row = _mm_or_si128(_mm_and_si128(high, Shuffle<Isa>(highHalf, lo)),
+                                     _mm_andnot_si128(high, Shuffle<Isa>(lowHalf, lo)));
     const __m128i bitOf = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-    const __m128i bit = Shuffle<HasShuffle>(bitOf, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+    const __m128i bit = Shuffle<Isa>(bitOf, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
     return _mm_cmpeq_epi8(_mm_and_si128(row, bit), bit);
 }
 
@@ -182,6 +200,7 @@ QP_INLINE unsigned SumLanes(__m128i v) {  // eight 16-bit lanes, below 2^16 in a
 
 #else
 const bool kHasShuffle = false;
+const bool kHasNewerSet = false;
 #endif
 
 }  // namespace
@@ -191,7 +210,7 @@ const std::array<std::uint16_t, 16384>& HashRandomisationTable() {
     return table;
 }
 
-template <bool Encoding, bool HasShuffle>
+template <bool Encoding, int Isa>
 struct CContextModel::Block {
     using Coder = std::conditional_t<Encoding, ArithmeticEncoder, ArithmeticDecoder>;
 
@@ -390,7 +409,7 @@ struct CContextModel::Block {
                 const unsigned left = extras - j < 16 ? extras - j : 16;
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(syms + j));
                 const __m128i valid = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(left)), lane);
-                const __m128i in = _mm_andnot_si128(Members<HasShuffle>(excluded, v), valid);
+                const __m128i in = _mm_andnot_si128(Members<Isa>(excluded, v), valid);
                 const __m128i p0 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + j)),
                                                  _mm_unpacklo_epi8(in, in));
                 const __m128i p1 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + j + 8)),
@@ -789,11 +808,11 @@ void CContextModel::Reclaim(const std::uint16_t* keep, int keepCount) {
     if (!kept) slots_[s].capacity = 0;
 }
 
-template <bool HasShuffle>
-CContextModel::Compressed CContextModel::Compress(const std::uint8_t* in, std::size_t length, std::uint8_t* out,
+template <int Isa>
+QP_INLINE CContextModel::Compressed CContextModel::Compress(const std::uint8_t* in, std::size_t length, std::uint8_t* out,
                                                   std::size_t capacity) {
     Reset();
-    Block<true, HasShuffle> x{*this};
+    Block<true, Isa> x{*this};
     x.coder.Start(out, capacity);
     // The end symbol goes through the same steps as a byte: found in no context, it escapes
     // from each to order -1, and nothing is learnt from it.
@@ -809,11 +828,11 @@ CContextModel::Compressed CContextModel::Compress(const std::uint8_t* in, std::s
     return Compressed{x.coder.Size(), !x.coder.Overflowed()};
 }
 
-template <bool HasShuffle>
-CContextModel::Decompressed CContextModel::Decompress(const std::uint8_t* in, std::size_t length, std::uint8_t* out,
+template <int Isa>
+QP_INLINE CContextModel::Decompressed CContextModel::Decompress(const std::uint8_t* in, std::size_t length, std::uint8_t* out,
                                                       std::size_t capacity, std::uint32_t stopAfterDelimiters) {
     Reset();
-    Block<false, HasShuffle> x{*this};
+    Block<false, Isa> x{*this};
     x.coder.Start(in, length);
     std::size_t written = 0;
     std::uint32_t delimiters = 0;
@@ -832,18 +851,58 @@ CContextModel::Decompressed CContextModel::Decompress(const std::uint8_t* in, st
     }
 }
 
+// The coding loops of each instruction set, the steps inlined into them.
+#define QP_NEWER_SET __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt,fma,ssse3")))
+
+CContextModel::Compressed CContextModel::CompressWith(int isa, const std::uint8_t* in, std::size_t length,
+                                                      std::uint8_t* out, std::size_t capacity) {
+#if defined(__SSE2__)
+    if (isa == kIsaNewer) return CompressNewer(in, length, out, capacity);
+#endif
+    return isa == kIsaShuffle ? Compress<kIsaShuffle>(in, length, out, capacity)
+                              : Compress<kIsaPlain>(in, length, out, capacity);
+}
+
+CContextModel::Decompressed CContextModel::DecompressWith(int isa, const std::uint8_t* in, std::size_t length,
+                                                          std::uint8_t* out, std::size_t capacity,
+                                                          std::uint32_t stopAfterDelimiters) {
+#if defined(__SSE2__)
+    if (isa == kIsaNewer) return DecompressNewer(in, length, out, capacity, stopAfterDelimiters);
+#endif
+    return isa == kIsaShuffle ? Decompress<kIsaShuffle>(in, length, out, capacity, stopAfterDelimiters)
+                              : Decompress<kIsaPlain>(in, length, out, capacity, stopAfterDelimiters);
+}
+
+#if defined(__SSE2__)
+QP_NEWER_SET CContextModel::Compressed CContextModel::CompressNewer(const std::uint8_t* in, std::size_t length,
+                                                                    std::uint8_t* out, std::size_t capacity) {
+    return Compress<kIsaNewer>(in, length, out, capacity);
+}
+
+QP_NEWER_SET CContextModel::Decompressed CContextModel::DecompressNewer(const std::uint8_t* in,
+                                                                        std::size_t length, std::uint8_t* out,
+                                                                        std::size_t capacity,
+                                                                        std::uint32_t stopAfterDelimiters) {
+    return Decompress<kIsaNewer>(in, length, out, capacity, stopAfterDelimiters);
+}
+#endif
+
+// The best set the processor has, or the one a test asks for.
+int CContextModel::ChosenIsa() {
+    if (testIsa_ >= 0) return testIsa_;
+    return kHasNewerSet ? kIsaNewer : kHasShuffle ? kIsaShuffle : kIsaPlain;
+}
+
 CContextModel::Compressed CContextModel::CompressBlock(const std::uint8_t* in, std::size_t length,
                                                        std::uint8_t* out, std::size_t capacity) {
-    return kHasShuffle && !writtenOutShuffle_ ? Compress<true>(in, length, out, capacity)
-                                               : Compress<false>(in, length, out, capacity);
+    return CompressWith(ChosenIsa(), in, length, out, capacity);
 }
 
 CContextModel::Decompressed CContextModel::DecompressBlock(const std::uint8_t* in,
                                                            std::size_t length, std::uint8_t* out,
                                                            std::size_t capacity,
                                                            std::uint32_t stopAfterDelimiters) {
-    return kHasShuffle && !writtenOutShuffle_ ? Decompress<true>(in, length, out, capacity, stopAfterDelimiters)
-                                               : Decompress<false>(in, length, out, capacity, stopAfterDelimiters);
+    return DecompressWith(ChosenIsa(), in, length, out, capacity, stopAfterDelimiters);
 }
 
 }  // namespace qp

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Any bytes, both as plain text and as a compressed block, through the engine's context model
 // and the reference model: the same compressed bytes, each decoding the other's output back,
-// and the same decoding of arbitrary input (also with the shuffle written out, as on a
-// processor without the instruction).
+// and the same decoding of arbitrary input (also built for older instruction sets than the
+// processor's best).
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -13,7 +13,8 @@
 
 namespace qp {
 struct ContextModelTestAccess {
-    static void WriteOutShuffle(bool on) { CContextModel::writtenOutShuffle_ = on; }
+    static void UseIsa(int isa) { CContextModel::testIsa_ = isa; }
+    static int BestIsa() { return CContextModel::ChosenIsa(); }
 };
 }  // namespace qp
 
@@ -37,7 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++data;
     --size;
     if (size > format::kMaxPlainBlock) size = format::kMaxPlainBlock;
-    ContextModelTestAccess::WriteOutShuffle(options & 1);
+    // Bit 0 asks for an older instruction set than the processor's best, bit 7 which one.
+    const int older = (options & 0x80) ? CContextModel::kIsaShuffle : CContextModel::kIsaPlain;
+    ContextModelTestAccess::UseIsa(-1);
+    ContextModelTestAccess::UseIsa((options & 1) && older < ContextModelTestAccess::BestIsa() ? older : -1);
 
     // As plain text: compress with both.
     static Bytes ours(70000), theirs(70000), back(format::kMaxPlainBlock);
@@ -62,6 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto d2 = reference->DecompressBlock(data, length, out2.data(), limit, stop);
     Check(d1.complete == d2.complete && d1.length == d2.length);
     Check(std::equal(out1.begin(), out1.begin() + static_cast<long>(d1.length), out2.begin()));
-    ContextModelTestAccess::WriteOutShuffle(false);
+    ContextModelTestAccess::UseIsa(-1);
     return 0;
 }

@@ -27,7 +27,15 @@ namespace qp {
 // Lets a test run the model with the shuffle instruction written out, as on a processor that
 // does not have it.
 struct ContextModelTestAccess {
-    static void WriteOutShuffle(bool on) { CContextModel::writtenOutShuffle_ = on; }
+    // Runs the model built for instruction set `isa` (a kIsa value, -1 the processor's best).
+    static void UseIsa(int isa) { CContextModel::testIsa_ = isa; }
+    static int BestIsa() {
+        const int saved = CContextModel::testIsa_;
+        CContextModel::testIsa_ = -1;
+        const int best = CContextModel::ChosenIsa();
+        CContextModel::testIsa_ = saved;
+        return best;
+    }
 };
 
 namespace {
@@ -307,19 +315,23 @@ void ExpectSameOnStressBlocks() {
 
 TEST(ModelEquivalence, StressBlocksThatExhaustThePools) { ExpectSameOnStressBlocks(); }
 
-// Processors without the byte shuffle instruction take the written-out steps.
-TEST(ModelEquivalence, WrittenOutShuffleGivesTheSameBytes) {
+// Processors without the newer instruction set, or without the byte shuffle instruction, run
+// the same steps built for what they have.
+TEST(ModelEquivalence, OlderInstructionSetsGiveTheSameBytes) {
     struct Restore {
-        ~Restore() { ContextModelTestAccess::WriteOutShuffle(false); }
+        ~Restore() { ContextModelTestAccess::UseIsa(-1); }
     } restore;
-    ContextModelTestAccess::WriteOutShuffle(true);
-    ExpectSameOnStressBlocks();
-    const auto files = FortuneDevTexts();
-    for (std::size_t f = 0; f < files.size(); f += 7) {
-        SCOPED_TRACE(files[f].first);
-        ExpectSameModel(Blocks(files[f].second).front());
+    for (int isa = CContextModel::kIsaPlain; isa < ContextModelTestAccess::BestIsa(); ++isa) {
+        SCOPED_TRACE("instruction set " + std::to_string(isa));
+        ContextModelTestAccess::UseIsa(isa);
+        ExpectSameOnStressBlocks();
+        const auto files = FortuneDevTexts();
+        for (std::size_t f = 0; f < files.size(); f += 7) {
+            SCOPED_TRACE(files[f].first);
+            ExpectSameModel(Blocks(files[f].second).front());
+        }
+        ExpectSameModel(test::SyntheticCorpus(30000));
     }
-    ExpectSameModel(test::SyntheticCorpus(30000));
 }
 
 TEST(ModelEquivalence, SmallAndRandomBlocks) {
