@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // The binary arithmetic coder with 16-bit registers behind every cookie block. Every register
 // width, shift and padding rule is part of the file format: existing cookie files must decode
@@ -86,14 +87,11 @@ public:
         if (k.settled) {
             // The settled bits go out, the pending bits (the inverse of the first) behind
             // the first of them.
-            if (pending_ <= kMaxPendingInline) {
+            if (pending_ <= kMaxPendingInline) [[likely]] {
                 const std::uint64_t run = ((std::uint64_t{1} << pending_) - 1) << (k.settled - 1);
                 Put(((i.low << k.settled) >> 16) + run, k.settled + pending_);
             } else {
-                const unsigned first = (i.low >> 15) & 1;
-                Put(first, 1);
-                PutRun(first ^ 1, pending_);
-                Put(((i.low << k.settled) >> 16) & ((1u << (k.settled - 1)) - 1), k.settled - 1);
+                *this = WithLongRun(*this, i.low, k.settled);
             }
             pending_ = 0;
         }
@@ -131,7 +129,28 @@ private:
     QP_CODER_INLINE void Put(std::uint64_t bits, unsigned n) {
         bits_ = (bits_ << n) | bits;
         bitCount_ += n;
-        if (bitCount_ >= 32) FlushBytes();
+        if (bitCount_ >= 32) {
+            if (count_ + 4 <= capacity_) [[likely]] {
+                const auto word = static_cast<std::uint32_t>(bits_ >> (bitCount_ - 32));
+                out_[count_] = static_cast<std::uint8_t>(word >> 24);
+                out_[count_ + 1] = static_cast<std::uint8_t>(word >> 16);
+                out_[count_ + 2] = static_cast<std::uint8_t>(word >> 8);
+                out_[count_ + 3] = static_cast<std::uint8_t>(word);
+                count_ += 4;
+                bitCount_ -= 32;
+            } else {
+                FlushBytes();
+            }
+        }
+    }
+    // The settled bits of an event behind a long run of pending bits; rare, so out of line
+    // (and by value, so that the coder itself can stay in registers).
+    [[gnu::noinline]] static ArithmeticEncoder WithLongRun(ArithmeticEncoder e, std::uint32_t low, unsigned settled) {
+        const unsigned first = (low >> 15) & 1;
+        e.Put(first, 1);
+        e.PutRun(first ^ 1, e.pending_);
+        e.Put(((low << settled) >> 16) & ((1u << (settled - 1)) - 1), settled - 1);
+        return e;
     }
     QP_CODER_INLINE void PutRun(unsigned bit, std::uint32_t n) {
         const std::uint64_t ones = bit ? 0xFFFFFFFFu : 0;
@@ -140,16 +159,9 @@ private:
     }
     // Writes out every whole byte of the bit buffer.
     QP_CODER_INLINE void FlushBytes() {
-        if (count_ + 8 <= capacity_) {
-            while (bitCount_ >= 8) {
-                bitCount_ -= 8;
-                out_[count_++] = static_cast<std::uint8_t>(bits_ >> bitCount_);
-            }
-        } else {
-            while (bitCount_ >= 8) {
-                bitCount_ -= 8;
-                PutByte(static_cast<std::uint8_t>(bits_ >> bitCount_));
-            }
+        while (bitCount_ >= 8) {
+            bitCount_ -= 8;
+            PutByte(static_cast<std::uint8_t>(bits_ >> bitCount_));
         }
     }
     QP_CODER_INLINE void PutByte(std::uint8_t b) {
@@ -207,7 +219,21 @@ private:
     // The next n (at most 31) input bits, the first in the highest place.
     QP_CODER_INLINE std::uint32_t Take(unsigned n) {
         if (avail_ < 32) {
-            for (; avail_ <= 56; avail_ += 8) bits_ |= std::uint64_t{NextByte()} << (56 - avail_);
+            if (pos_ + 8 <= length_) [[likely]] {
+                // Eight bytes at once; the part of the last one that does not fit yet is put
+                // in again, the same bits in the same places, by the next refill.
+                std::uint64_t word;
+                std::memcpy(&word, in_ + pos_, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+                word = __builtin_bswap64(word);  // the first byte in the top place
+#endif
+                bits_ |= word >> avail_;
+                const unsigned bytes = (64 - avail_) >> 3;
+                pos_ += bytes;
+                avail_ += bytes * 8;
+            } else {
+                for (; avail_ <= 56; avail_ += 8) bits_ |= std::uint64_t{NextByte()} << (56 - avail_);
+            }
         }
         const std::uint32_t bits = static_cast<std::uint32_t>((bits_ >> 1) >> (63 - n));
         bits_ <<= n;

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #if defined(__SSE2__)
+#include <cpuid.h>
 #include <emmintrin.h>
 #endif
 
@@ -80,8 +81,8 @@ QP_INLINE int FindByte(const std::uint8_t* p, unsigned n, std::uint8_t b) {
     const __m128i key = _mm_set1_epi8(static_cast<char>(b));
     for (unsigned i = 0; i < n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, key)));
-        if (n - i < 16) hits &= (1u << (n - i)) - 1;
+        const unsigned left = n - i < 16 ? n - i : 16;
+        const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, key))) & ((1u << left) - 1);
         if (hits) return static_cast<int>(i) + __builtin_ctz(hits);
     }
     return -1;
@@ -89,6 +90,30 @@ QP_INLINE int FindByte(const std::uint8_t* p, unsigned n, std::uint8_t b) {
     for (unsigned i = 0; i < n; ++i)
         if (p[i] == b) return static_cast<int>(i);
     return -1;
+#endif
+}
+
+// The sum of counts[0..n-1]; reads whole groups of 16 like FindByte.
+QP_INLINE unsigned SumFirst(const std::uint16_t* counts, unsigned n) {
+#if defined(__SSE2__)
+    const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    __m128i sum = _mm_setzero_si128();
+    for (unsigned i = 0; i < n; i += 16) {
+        const int left = static_cast<int>(n - i);
+        const __m128i limit = _mm_set1_epi16(static_cast<short>(left < 16 ? left : 16));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + i + 8));
+        sum = _mm_add_epi16(sum, _mm_and_si128(a, _mm_cmpgt_epi16(limit, lane)));
+        sum = _mm_add_epi16(sum, _mm_and_si128(b, _mm_cmpgt_epi16(limit, _mm_add_epi16(lane, _mm_set1_epi16(8)))));
+    }
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 4));
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 2));
+    return static_cast<unsigned>(_mm_cvtsi128_si32(sum)) & 0xFFFF;
+#else
+    unsigned sum = 0;
+    for (unsigned i = 0; i < n; ++i) sum += counts[i];
+    return sum;
 #endif
 }
 
@@ -121,9 +146,26 @@ struct SymbolSet {
 // (Detection must be started by hand before constructors have run.)
 const bool kHasShuffle = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
 
-template <bool HasShuffle>
+// The newer set (AVX2, BMI1 and 2, LZCNT, POPCNT, FMA: x86-64-v3) lets the compiler use
+// shifts by a register without the count register, leading-zero counts without a correction,
+// and three-operand vector instructions; the model's steps are the same.
+bool HasNewerSet() {
+    __builtin_cpu_init();
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    const bool lzcnt = __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & bit_LZCNT);
+    return lzcnt && __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("avx2") &&
+           __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("fma");
+}
+const bool kHasNewerSet = HasNewerSet();
+
+template <int Isa>
 QP_INLINE __m128i Shuffle(__m128i table, __m128i index) {
-    if constexpr (HasShuffle) {
+    if constexpr (Isa == CContextModel::kIsaNewer) {
+        // The VEX form, as the code around it: no switch between the two encodings.
+        asm("vpshufb %1, %0, %0" : "+x"(table) : "x"(index));
+        return table;
+    } else if constexpr (Isa == CContextModel::kIsaShuffle) {
         asm("pshufb %1, %0" : "+x"(table) : "x"(index));
         return table;
     }
@@ -135,17 +177,17 @@ QP_INLINE __m128i Shuffle(__m128i table, __m128i index) {
 }
 
 // 0xFF in each lane whose byte value is in the set.
-template <bool HasShuffle>
+template <int Isa>
 QP_INLINE __m128i Members(const SymbolSet& set, __m128i v) {
     const __m128i nibble = _mm_set1_epi8(0x0F);
     const __m128i lowHalf = _mm_load_si128(reinterpret_cast<const __m128i*>(set.bits));
     const __m128i highHalf = _mm_load_si128(reinterpret_cast<const __m128i*>(set.bits + 16));
     const __m128i lo = _mm_and_si128(v, nibble);
     const __m128i high = _mm_cmpgt_epi8(_mm_setzero_si128(), v);  // byte values 128 and up
-    const __m128i row = _mm_or_si128(_mm_and_si128(high, Shuffle<HasShuffle>(highHalf, lo)),
-                                     _mm_andnot_si128(high, Shuffle<HasShuffle>(lowHalf, lo)));
+    const __m128i row = _mm_or_si128(_mm_and_si128(high, Shuffle<Isa>(highHalf, lo)),
+                                     _mm_andnot_si128(high, Shuffle<Isa>(lowHalf, lo)));
     const __m128i bitOf = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-    const __m128i bit = Shuffle<HasShuffle>(bitOf, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+    const __m128i bit = Shuffle<Isa>(bitOf, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
     return _mm_cmpeq_epi8(_mm_and_si128(row, bit), bit);
 }
 
@@ -158,6 +200,7 @@ QP_INLINE unsigned SumLanes(__m128i v) {  // eight 16-bit lanes, below 2^16 in a
 
 #else
 const bool kHasShuffle = false;
+const bool kHasNewerSet = false;
 #endif
 
 }  // namespace
@@ -167,7 +210,7 @@ const std::array<std::uint16_t, 16384>& HashRandomisationTable() {
     return table;
 }
 
-template <bool Encoding, bool HasShuffle>
+template <bool Encoding, int Isa>
 struct CContextModel::Block {
     using Coder = std::conditional_t<Encoding, ArithmeticEncoder, ArithmeticDecoder>;
 
@@ -181,7 +224,7 @@ struct CContextModel::Block {
     SymbolSet excluded{};
     int excludedCount = 0;
     int visitCount = 0;
-    Visit visits[5] = {};
+    std::uint16_t visits[5] = {};  // the contexts escaped from while coding this byte
     int currentOrder = 0;
     std::uint16_t currentSlot = 0;
     int firstOrder = -1;  // order of the first context tried for this byte, -1 = none
@@ -231,18 +274,17 @@ struct CContextModel::Block {
 
     // Coding.
 
+    // Written as selections rather than branches: which case applies is as good as random.
     QP_INLINE unsigned EscapeCount(const Slot& s, unsigned lowTally) const {
-        if (s.total == 1) return oneCount[s.order] < 16 ? 1 : 2;
-        if (s.distinct == 255) return 1;
-        unsigned e = lowTally;
-        if (s.distinct != 0) {
-            const unsigned k = s.distinct + 1u;
-            if (2 * k >= s.total) {
-                e = DivideSmall(e * 2 * k, s.total);  // total is at most 2k <= 512 here
-                if (k == s.total) e += k / 2;
-            }
-        }
-        return e ? e : 1;
+        const unsigned total = s.total, k = s.distinct + 1u;
+        // With several symbols and 2k >= total the tally is scaled by 2k / total; total is
+        // at most 2k <= 512 then.
+        const unsigned scaled = 0u - static_cast<unsigned>((k > 1) & (2 * k >= total));  // all ones or 0
+        const unsigned q = DivideSmall(lowTally * 2 * k, 1 + ((total - 1) & scaled)) + ((k / 2) & (0u - (k == total)));
+        unsigned e = lowTally ^ ((q ^ lowTally) & scaled);
+        e = e ? e : 1;
+        e = k == 256 ? 1 : e;
+        return total == 1 ? (oneCount[s.order] < 16 ? 1u : 2u) : e;
     }
 
     QP_INLINE void OneCountSeen(const Slot& slot, bool found) {
@@ -252,16 +294,31 @@ struct CContextModel::Block {
         else p = static_cast<std::uint8_t>(p + (p < kOneCountMax));
     }
 
-    QP_INLINE int Found(const Slot& slot, std::uint16_t s, unsigned index, int symbol) {
+    // The symbol was found in context s at place `index`. The context learns it at once:
+    // the update goes from the shortest visited context to the longest, and this one is the
+    // shortest; a found symbol needs no node, so nothing else can happen before.
+    QP_INLINE int Found(Slot& slot, std::uint16_t s, unsigned index, int symbol) {
         if (run < kRunMax) ++run;
         OneCountSeen(slot, true);
-        visits[visitCount++] = Visit{s, 1, static_cast<std::uint8_t>(index)};
+        std::uint16_t* count = index ? &m.storeCount_[slot.base + index - 1] : &slot.count0;
+        const unsigned c = ++*count;
+        slot.lowTally = static_cast<std::uint8_t>(slot.lowTally - (c == 3));
+        Counted(slot, s, c);
         return symbol;
+    }
+
+    // After symbol count c of context s went up by one.
+    QP_INLINE void Counted(Slot& slot, std::uint16_t s, unsigned c) {
+        ++slot.total;
+        // 2c below the average count, total / (distinct + 1), without the division.
+        const bool falls = slot.total >= (2 * c + 1) * (slot.distinct + 1u);
+        slot.age = static_cast<std::uint8_t>(falls ? slot.age - 1 : slot.age + (slot.age < 4));
+        if (slot.age == 0 || slot.total >= kRescaleTotal) [[unlikely]] m.Rescale(s);
     }
 
     // The first context tried for a byte; the exclusion set is empty.
     QP_INLINE int CodeFirst(std::uint16_t s, int symbol) {
-        const Slot& slot = m.slots_[s];
+        Slot& slot = m.slots_[s];
         const unsigned esc = EscapeCount(slot, slot.lowTally);
         const unsigned shift = run >= 5 ? ((slot.total <= 4 && run == kRunMax) ? 2 : 1) : 0;
         const unsigned tot = slot.total;
@@ -275,8 +332,7 @@ struct CContextModel::Block {
             } else if (symbol < 256) {
                 const int at = FindByte(syms, n, static_cast<std::uint8_t>(symbol));
                 if (at >= 0) {
-                    cum = slot.count0;
-                    for (int i = 0; i < at; ++i) cum += counts[i];
+                    cum = slot.count0 + SumFirst(counts, static_cast<unsigned>(at));
                     cnt = counts[at];
                     index = static_cast<unsigned>(at) + 1;
                 }
@@ -311,7 +367,7 @@ struct CContextModel::Block {
         excluded.Add(slot.symbol0);
         for (unsigned i = 0; i < n; ++i) excluded.Add(syms[i]);
         excludedCount = static_cast<int>(n) + 1;
-        visits[visitCount++] = Visit{s, 0, 0};
+        visits[visitCount++] = s;
         run = 0;
         OneCountSeen(slot, false);
         return -1;
@@ -319,39 +375,63 @@ struct CContextModel::Block {
 
     // A later context; only the symbols not excluded take part.
     QP_INLINE int CodeLater(std::uint16_t s, int symbol) {
-        const Slot& slot = m.slots_[s];
+        Slot& slot = m.slots_[s];
         const unsigned extras = slot.distinct;
         const std::uint8_t* syms = m.storeSymbol_ + slot.base;
         const std::uint16_t* counts = m.storeCount_ + slot.base;
         // The counts of the symbols that take part, 0 for the excluded ones: the context's
         // first symbol at 0, its extras from 1 on. Counts are never 0, so a count of 1 or 2
         // in this list is a symbol that takes part with a low count.
-        std::uint16_t part[1 + 255 + 16];
-        part[0] = excluded.Has(slot.symbol0) ? 0 : slot.count0;
+        std::uint16_t part[1 + 256 + 16];
+        part[0] = static_cast<std::uint16_t>(slot.count0 & (excluded.Has(slot.symbol0) ? 0u : 0xFFFFu));
         unsigned tot = part[0], low = static_cast<std::uint16_t>(part[0] - 1) < 2, taking = part[0] != 0;
+        // The encoder knows its symbol's place first: 0 the first symbol, i the i-th extra,
+        // -1 none that takes part.
+        int at = -1;
+        if constexpr (Encoding) {
+            if (symbol < 256 && !excluded.Has(static_cast<unsigned>(symbol))) {
+                const int found = slot.symbol0 == symbol ? -1 : FindByte(syms, extras, static_cast<std::uint8_t>(symbol));
+                at = slot.symbol0 == symbol ? 0 : found < 0 ? -1 : found + 1;
+            }
+        }
+        unsigned cumBefore = at > 0 ? part[0] : 0;  // of the extras, added below
 #if defined(__SSE2__)
         {
             const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            const __m128i lane16 = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), eight = _mm_set1_epi16(8);
             const __m128i one = _mm_set1_epi16(1), two = _mm_set1_epi16(2);
             __m128i tots = _mm_setzero_si128(), lows = _mm_setzero_si128(), takes = _mm_setzero_si128();
-            for (unsigned j = 0; j < extras; j += 16) {
+            __m128i cums = _mm_setzero_si128();
+            const int before = at > 0 ? at - 1 : 0;  // extras before the encoder's symbol
+            // The first group is done even for a context without extras (no lane is valid).
+            unsigned j = 0;
+            do {
                 const unsigned left = extras - j < 16 ? extras - j : 16;
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(syms + j));
                 const __m128i valid = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(left)), lane);
-                const __m128i in = _mm_andnot_si128(Members<HasShuffle>(excluded, v), valid);
+                const __m128i in = _mm_andnot_si128(Members<Isa>(excluded, v), valid);
                 const __m128i p0 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + j)),
                                                  _mm_unpacklo_epi8(in, in));
                 const __m128i p1 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + j + 8)),
                                                  _mm_unpackhi_epi8(in, in));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(part + 1 + j), p0);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(part + 1 + j + 8), p1);
+                if constexpr (!Encoding) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(part + 1 + j), p0);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(part + 1 + j + 8), p1);
+                } else {
+                    const int b = before - static_cast<int>(j);
+                    const __m128i limit = _mm_set1_epi16(static_cast<short>(b < 0 ? 0 : b > 16 ? 16 : b));
+                    cums = _mm_add_epi16(cums, _mm_and_si128(p0, _mm_cmpgt_epi16(limit, lane16)));
+                    cums = _mm_add_epi16(cums, _mm_and_si128(p1, _mm_cmpgt_epi16(limit, _mm_add_epi16(lane16, eight))));
+                }
                 tots = _mm_add_epi16(tots, _mm_add_epi16(p0, p1));
                 lows = _mm_sub_epi16(lows, _mm_or_si128(_mm_cmpeq_epi16(p0, one), _mm_cmpeq_epi16(p0, two)));
                 lows = _mm_sub_epi16(lows, _mm_or_si128(_mm_cmpeq_epi16(p1, one), _mm_cmpeq_epi16(p1, two)));
                 takes = _mm_add_epi64(takes, _mm_sad_epu8(_mm_and_si128(in, _mm_set1_epi8(1)), _mm_setzero_si128()));
-            }
+                j += 16;
+            } while (j < extras);
             tot += SumLanes(tots);
             low += SumLanes(lows);
+            if constexpr (Encoding) cumBefore += SumLanes(cums);
             taking += static_cast<unsigned>(_mm_cvtsi128_si32(_mm_add_epi64(takes, _mm_srli_si128(takes, 8))));
         }
 #else
@@ -361,26 +441,51 @@ struct CContextModel::Block {
             tot += p;
             low += static_cast<std::uint16_t>(p - 1) < 2;
             taking += p != 0;
+            if (static_cast<int>(i) + 1 < at) cumBefore += p;
         }
 #endif
         const unsigned esc = EscapeCount(slot, low);
         unsigned cum = 0, cnt = 0, index = 0;
         if constexpr (Encoding) {
-            if (symbol < 256 && !excluded.Has(static_cast<unsigned>(symbol))) {
-                const int at = slot.symbol0 == symbol ? 0 : FindByte(syms, extras, static_cast<std::uint8_t>(symbol)) + 1;
-                if (at > 0 || slot.symbol0 == symbol) {
-                    index = static_cast<unsigned>(at);
-                    for (unsigned i = 0; i < index; ++i) cum += part[i];
-                    cnt = part[index];
-                }
+            if (at >= 0) {
+                index = static_cast<unsigned>(at);
+                cum = cumBefore;
+                cnt = at ? counts[at - 1] : slot.count0;
             }
             coder.Encode(cnt ? cum : tot, cnt ? cum + cnt : tot + esc, tot + esc);
         } else {
             const unsigned scale = tot + esc;
-            const std::uint32_t unit = coder.Range(), value = coder.Value(scale);
-            if (tot * unit > value) {
+            const unsigned target = coder.GetCount(scale);
+            if (tot > target) {
+                // The first symbol whose count and the counts before it exceed the target.
+                // An excluded symbol (count 0) never is the first, so neither are the places
+                // past the last symbol, whatever they hold.
+#if defined(__SSE2__)
+                const __m128i want = _mm_set1_epi16(static_cast<short>(target));
+                __m128i before = _mm_setzero_si128();  // the counts of the earlier groups, in every lane
+                for (unsigned i = 0;; i += 8) {
+                    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(part + i));
+                    v = _mm_add_epi16(v, _mm_slli_si128(v, 2));
+                    v = _mm_add_epi16(v, _mm_slli_si128(v, 4));
+                    v = _mm_add_epi16(v, _mm_slli_si128(v, 8));
+                    v = _mm_add_epi16(v, before);
+                    const unsigned over = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(v, want)));
+                    if (over) {
+                        const unsigned lane = static_cast<unsigned>(__builtin_ctz(over)) / 2;
+                        alignas(16) std::uint16_t upTo[8];
+                        _mm_store_si128(reinterpret_cast<__m128i*>(upTo), v);
+                        index = i + lane;
+                        cnt = part[index];
+                        cum = upTo[lane] - cnt;
+                        symbol = index ? syms[index - 1] : slot.symbol0;
+                        break;
+                    }
+                    before = _mm_shufflehi_epi16(_mm_unpackhi_epi64(v, v), 0xFF);
+                    before = _mm_unpackhi_epi64(before, before);
+                }
+#else
                 for (unsigned i = 0;; ++i) {
-                    if ((cum + part[i]) * unit > value) {
+                    if (cum + part[i] > target) {
                         cnt = part[i];
                         index = i;
                         symbol = i ? syms[i - 1] : slot.symbol0;
@@ -388,6 +493,7 @@ struct CContextModel::Block {
                     }
                     cum += part[i];
                 }
+#endif
             }
             coder.Remove(cnt ? cum : tot, cnt ? cum + cnt : scale, scale);
         }
@@ -397,7 +503,7 @@ struct CContextModel::Block {
         for (unsigned i = 0; i < extras; ++i) excluded.Add(syms[i]);
         excludedCount += static_cast<int>(taking);
         OneCountSeen(slot, false);
-        visits[visitCount++] = Visit{s, 0, 0};
+        visits[visitCount++] = s;
         return -1;
     }
 
@@ -453,15 +559,6 @@ struct CContextModel::Block {
         return CodeOrderMinusOne(symbol);
     }
 
-    // The end of the text: the end symbol escapes from every context to order -1.
-    QP_INLINE void CodeEnd() {
-        if (FindLongest()) {
-            CodeFirst(currentSlot, kEndSymbol);
-            while (NextShorter()) CodeLater(currentSlot, kEndSymbol);
-        }
-        CodeOrderMinusOne(kEndSymbol);
-    }
-
     // Learning.
 
     // Adds symbol b with count 1 at the end of context s; a node is known to be free.
@@ -474,33 +571,19 @@ struct CContextModel::Block {
         ++m.extrasInUse_;
     }
 
+    // The contexts the byte escaped from learn it as a new symbol, shortest first.
     QP_INLINE void Update(int b) {
         for (int i = visitCount - 1; i >= 0; --i) {
-            const Visit v = visits[i];
-            unsigned c;
-            if (!v.found) {
-                if (m.extrasInUse_ == kExtraNodes) {
-                    Visit keep[5];
-                    for (int j = 0; j <= i; ++j) keep[j] = visits[j];
-                    m.Reclaim(keep, i + 1);
-                }
-                Append(v.slot, b);
-                ++m.slots_[v.slot].lowTally;
-                c = 1;
-            } else {
-                Slot& s = m.slots_[v.slot];
-                std::uint16_t& count = v.index ? m.storeCount_[s.base + v.index - 1] : s.count0;
-                ++count;
-                if (count == 3) --s.lowTally;
-                c = count;
+            const std::uint16_t v = visits[i];
+            if (m.extrasInUse_ == kExtraNodes) [[unlikely]] {
+                std::uint16_t keep[5];
+                for (int j = 0; j <= i; ++j) keep[j] = visits[j];
+                m.Reclaim(keep, i + 1);
             }
-            Slot& s = m.slots_[v.slot];
-            std::uint8_t& age = s.age;
-            ++s.total;
-            // 2c below the average count, total / (distinct + 1), without the division.
-            if (s.total >= (2 * c + 1) * (s.distinct + 1u)) --age;
-            else if (age < 4) ++age;
-            if (age == 0 || s.total >= kRescaleTotal) m.Rescale(v.slot);
+            Append(v, b);
+            Slot& s = m.slots_[v];
+            ++s.lowTally;
+            Counted(s, v, 1);
         }
     }
 
@@ -533,16 +616,7 @@ struct CContextModel::Block {
             m.extrasInUse_ -= old.distinct;
         }
         Slot& slot = m.slots_[v];
-        slot.order = static_cast<std::uint8_t>(k);
-        slot.ctx = history;
-        slot.symbol0 = static_cast<std::uint8_t>(b);
-        slot.count0 = 1;
-        slot.total = 1;
-        slot.distinct = 0;
-        slot.lowTally = 1;
-        slot.base = 0;
-        slot.age = 4;
-        slot.capacity = 0;
+        slot = Slot{history, 1, 0, 1, static_cast<std::uint8_t>(k), 0, 1, static_cast<std::uint8_t>(b), 4, 0};
         if (k == 0) {
             m.order0_ = v;
         } else if (k == 1) {
@@ -675,7 +749,7 @@ void CContextModel::PackStore() {
 
 // Frees symbol nodes when none is left: the next context after the sweep position that has
 // more than one symbol and is not among `keep` drops its rarest symbols and divides the rest.
-void CContextModel::Reclaim(const Visit* keep, int keepCount) {
+void CContextModel::Reclaim(const std::uint16_t* keep, int keepCount) {
     ++stats_.reclaims;
     std::uint16_t s;
     for (;;) {
@@ -684,7 +758,7 @@ void CContextModel::Reclaim(const Visit* keep, int keepCount) {
         if (s < unused_ || slots_[s].distinct == 0) continue;
         bool visited = false;
         for (int i = 0; i < keepCount; ++i)
-            if (keep[i].slot == s) visited = true;
+            if (keep[i] == s) visited = true;
         if (!visited) break;
     }
     Slot& slot = slots_[s];
@@ -734,29 +808,31 @@ void CContextModel::Reclaim(const Visit* keep, int keepCount) {
     if (!kept) slots_[s].capacity = 0;
 }
 
-template <bool HasShuffle>
-CContextModel::Compressed CContextModel::Compress(const std::uint8_t* in, std::size_t length, std::uint8_t* out,
+template <int Isa>
+QP_INLINE CContextModel::Compressed CContextModel::Compress(const std::uint8_t* in, std::size_t length, std::uint8_t* out,
                                                   std::size_t capacity) {
     Reset();
-    Block<true, HasShuffle> x{*this};
+    Block<true, Isa> x{*this};
     x.coder.Start(out, capacity);
-    for (std::size_t i = 0; i < length; ++i) {
-        const int b = in[i];
+    // The end symbol goes through the same steps as a byte: found in no context, it escapes
+    // from each to order -1, and nothing is learnt from it.
+    for (std::size_t i = 0;; ++i) {
+        const int b = i < length ? in[i] : kEndSymbol;
         // The maximum order is taken before anything is added for this byte.
         const int maxOrderNow = maxOrder_;
         x.CodeSymbol(b);
+        if (b == kEndSymbol) break;
         x.Learn(b, maxOrderNow);
     }
-    x.CodeEnd();
     x.coder.Finish();
     return Compressed{x.coder.Size(), !x.coder.Overflowed()};
 }
 
-template <bool HasShuffle>
-CContextModel::Decompressed CContextModel::Decompress(const std::uint8_t* in, std::size_t length, std::uint8_t* out,
+template <int Isa>
+QP_INLINE CContextModel::Decompressed CContextModel::Decompress(const std::uint8_t* in, std::size_t length, std::uint8_t* out,
                                                       std::size_t capacity, std::uint32_t stopAfterDelimiters) {
     Reset();
-    Block<false, HasShuffle> x{*this};
+    Block<false, Isa> x{*this};
     x.coder.Start(in, length);
     std::size_t written = 0;
     std::uint32_t delimiters = 0;
@@ -775,18 +851,58 @@ CContextModel::Decompressed CContextModel::Decompress(const std::uint8_t* in, st
     }
 }
 
+// The coding loops of each instruction set, the steps inlined into them.
+#define QP_NEWER_SET __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt,fma,ssse3")))
+
+CContextModel::Compressed CContextModel::CompressWith(int isa, const std::uint8_t* in, std::size_t length,
+                                                      std::uint8_t* out, std::size_t capacity) {
+#if defined(__SSE2__)
+    if (isa == kIsaNewer) return CompressNewer(in, length, out, capacity);
+#endif
+    return isa == kIsaShuffle ? Compress<kIsaShuffle>(in, length, out, capacity)
+                              : Compress<kIsaPlain>(in, length, out, capacity);
+}
+
+CContextModel::Decompressed CContextModel::DecompressWith(int isa, const std::uint8_t* in, std::size_t length,
+                                                          std::uint8_t* out, std::size_t capacity,
+                                                          std::uint32_t stopAfterDelimiters) {
+#if defined(__SSE2__)
+    if (isa == kIsaNewer) return DecompressNewer(in, length, out, capacity, stopAfterDelimiters);
+#endif
+    return isa == kIsaShuffle ? Decompress<kIsaShuffle>(in, length, out, capacity, stopAfterDelimiters)
+                              : Decompress<kIsaPlain>(in, length, out, capacity, stopAfterDelimiters);
+}
+
+#if defined(__SSE2__)
+QP_NEWER_SET CContextModel::Compressed CContextModel::CompressNewer(const std::uint8_t* in, std::size_t length,
+                                                                    std::uint8_t* out, std::size_t capacity) {
+    return Compress<kIsaNewer>(in, length, out, capacity);
+}
+
+QP_NEWER_SET CContextModel::Decompressed CContextModel::DecompressNewer(const std::uint8_t* in,
+                                                                        std::size_t length, std::uint8_t* out,
+                                                                        std::size_t capacity,
+                                                                        std::uint32_t stopAfterDelimiters) {
+    return Decompress<kIsaNewer>(in, length, out, capacity, stopAfterDelimiters);
+}
+#endif
+
+// The best set the processor has, or the one a test asks for.
+int CContextModel::ChosenIsa() {
+    if (testIsa_ >= 0) return testIsa_;
+    return kHasNewerSet ? kIsaNewer : kHasShuffle ? kIsaShuffle : kIsaPlain;
+}
+
 CContextModel::Compressed CContextModel::CompressBlock(const std::uint8_t* in, std::size_t length,
                                                        std::uint8_t* out, std::size_t capacity) {
-    return kHasShuffle && !writtenOutShuffle_ ? Compress<true>(in, length, out, capacity)
-                                               : Compress<false>(in, length, out, capacity);
+    return CompressWith(ChosenIsa(), in, length, out, capacity);
 }
 
 CContextModel::Decompressed CContextModel::DecompressBlock(const std::uint8_t* in,
                                                            std::size_t length, std::uint8_t* out,
                                                            std::size_t capacity,
                                                            std::uint32_t stopAfterDelimiters) {
-    return kHasShuffle && !writtenOutShuffle_ ? Decompress<true>(in, length, out, capacity, stopAfterDelimiters)
-                                               : Decompress<false>(in, length, out, capacity, stopAfterDelimiters);
+    return DecompressWith(ChosenIsa(), in, length, out, capacity, stopAfterDelimiters);
 }
 
 }  // namespace qp

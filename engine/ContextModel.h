@@ -34,6 +34,8 @@ public:
     static constexpr std::uint16_t kNil = 0xFFFF;
     static constexpr int kEndSymbol = 256;
     static constexpr int kRecycleCountdown = 2500;
+    // The instruction sets the coding loops are built for (see Block below).
+    static constexpr int kIsaPlain = 0, kIsaShuffle = 1, kIsaNewer = 2;
 
     // Compresses `length` bytes into `out` (at most `capacity` bytes). Returns the compressed
     // length, or nothing when the output would not fit.
@@ -97,31 +99,34 @@ private:
         std::uint16_t next;  // towards the least recent end
     };
 
-    struct Visit {
-        std::uint16_t slot;
-        std::uint8_t found;
-        std::uint8_t index;  // the symbol's place in the context: 0 the first, i the i-th extra
-    };
-
-    // The coding of one block, with its per-byte state in locals (ContextModel.cpp). The
-    // exclusion test uses a byte shuffle instruction where the processor has one, else the
-    // same steps written out.
-    template <bool Encoding, bool HasShuffle>
+    // The coding of one block, with its per-byte state in locals (ContextModel.cpp), built for
+    // three instruction sets: plain x86-64 (the exclusion test's byte shuffle written out),
+    // with the SSSE3 byte shuffle, and with the newer set of x86-64-v3. Each gives the same
+    // bytes; the processor decides which one runs.
+    template <bool Encoding, int Isa>
     struct Block;
-    template <bool HasShuffle>
+    template <int Isa>
     Compressed Compress(const std::uint8_t* in, std::size_t length, std::uint8_t* out, std::size_t capacity);
-    template <bool HasShuffle>
+    template <int Isa>
     Decompressed Decompress(const std::uint8_t* in, std::size_t length, std::uint8_t* out, std::size_t capacity,
                             std::uint32_t stopAfterDelimiters);
-    // Tests set this to run the written-out shuffle on a processor that has the instruction.
-    static inline bool writtenOutShuffle_ = false;
+    Compressed CompressNewer(const std::uint8_t* in, std::size_t length, std::uint8_t* out, std::size_t capacity);
+    Decompressed DecompressNewer(const std::uint8_t* in, std::size_t length, std::uint8_t* out,
+                                 std::size_t capacity, std::uint32_t stopAfterDelimiters);
+    Compressed CompressWith(int isa, const std::uint8_t* in, std::size_t length, std::uint8_t* out,
+                            std::size_t capacity);
+    Decompressed DecompressWith(int isa, const std::uint8_t* in, std::size_t length, std::uint8_t* out,
+                                std::size_t capacity, std::uint32_t stopAfterDelimiters);
+    static int ChosenIsa();
+    // Tests set this (to a kIsa value) to run a set other than the processor's best; -1: the best.
+    static inline int testIsa_ = -1;
     friend struct ContextModelTestAccess;
 
     // Pool work, out of line and rare.
     void Reset();
     void Unfile(std::uint32_t entry);
     void Rescale(std::uint16_t s);
-    void Reclaim(const Visit* keep, int keepCount);
+    void Reclaim(const std::uint16_t* keep, int keepCount);
     void Grow(std::uint16_t s);
     void PackStore();
 

@@ -19,9 +19,25 @@
 #include "platform/FileSystem.h"
 #include "tests/reference/ReferenceCoder.h"
 #include "tests/reference/ReferenceModel.h"
+#include "tests/support/EngineFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace qp {
+
+// Lets a test run the model with the shuffle instruction written out, as on a processor that
+// does not have it.
+struct ContextModelTestAccess {
+    // Runs the model built for instruction set `isa` (a kIsa value, -1 the processor's best).
+    static void UseIsa(int isa) { CContextModel::testIsa_ = isa; }
+    static int BestIsa() {
+        const int saved = CContextModel::testIsa_;
+        CContextModel::testIsa_ = -1;
+        const int best = CContextModel::ChosenIsa();
+        CContextModel::testIsa_ = saved;
+        return best;
+    }
+};
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -157,10 +173,109 @@ TEST(ModelEquivalence, EveryFortuneFileBlockByBlock) {
     EXPECT_GT(blocks, 0u);
 }
 
+// ThreadSanitizer makes the model some sixty times slower: under it the whole-file test below
+// takes every seventh collection.
+#if defined(__SANITIZE_THREAD__)
+constexpr std::size_t kCollectionStep = 7;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr std::size_t kCollectionStep = 7;
+#else
+constexpr std::size_t kCollectionStep = 1;
+#endif
+#else
+constexpr std::size_t kCollectionStep = 1;
+#endif
+
+// The blocks of a cookie file's bytes, by its index; empty when the index does not fit.
+std::vector<Bytes> BlocksOfFile(const std::string& file) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(file.data());
+    constexpr auto kIndexAt = static_cast<std::size_t>(format::kIndexOffset);
+    if (file.size() < kIndexAt) return {};
+    const std::uint32_t indexSize = format::GetBE32(p + format::kIndexSizeOffset);
+    if (indexSize < 4 || file.size() < kIndexAt + indexSize) return {};
+    std::vector<Bytes> blocks;
+    const std::size_t data = kIndexAt + indexSize;
+    for (std::uint32_t b = 0; b + 1 < indexSize / 4; ++b) {
+        const std::uint32_t start = format::GetBE32(p + kIndexAt + 4 * b);
+        const std::uint32_t end = format::GetBE32(p + kIndexAt + 4 * (b + 1));
+        if (start > end || data + end > file.size()) return {};
+        blocks.emplace_back(p + data + start, p + data + end);
+    }
+    return blocks;
+}
+
+std::string WithCrLf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+using EngineOverFortunes = test::EngineTest;
+
+// The engine's compiler and plain-text copy over every fortune collection: each block of the
+// cookie file is the reference model's compression of that block's text, the copy is the
+// collection with CR LF line ends, and compiling the copy again gives the same cookie file,
+// whose copy is the same Dev file again.
+TEST_F(EngineOverFortunes, CookieFilesAreTheReferenceModelsRoundTripAfterRoundTrip) {
+    const auto files = FortuneDevTexts();
+    if (files.empty()) GTEST_SKIP() << "no fortune files on this machine";
+    for (std::size_t f = 0; f < files.size(); f += kCollectionStep) {
+        const auto& [name, dev] = files[f];
+        SCOPED_TRACE(name);
+        // The blocks the compiler makes: text after the last delimiter line stays only when the
+        // last block is not full.
+        std::vector<std::string> texts = Blocks(dev);
+        std::size_t cookies = 0;
+        for (std::size_t at = 0; at < dev.size();) {
+            const std::size_t end = std::min(dev.find('\n', at), dev.size() - 1) + 1;
+            cookies += dev.compare(at, end - at, format::kDelimiter) == 0;
+            at = end;
+        }
+        const std::size_t full = (cookies + format::kCookiesPerBlock - 1) / format::kCookiesPerBlock;
+        while (texts.size() > full) texts.pop_back();
+        std::string whole;
+        for (const auto& t : texts) whole += t;
+        const std::string expectedCopy = WithCrLf(whole);
+
+        dir.write(name + ".dev", dev);
+        std::string source = dir.file(name + ".dev"), firstFile, firstCopy;
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            const std::string dat = dir.file(name + "-" + std::to_string(round) + ".dat");
+            const std::string copy = dir.file(name + "-" + std::to_string(round) + ".dev");
+            ASSERT_EQ(engine.CompileDevFile(source, dat).status, CCookieEngine::CompileStatus::Ok);
+            const std::string file = fs::ReadFile(dat).value_or("");
+            const auto blocks = BlocksOfFile(file);
+            ASSERT_EQ(blocks.size(), texts.size());
+            for (std::size_t b = 0; b < blocks.size(); ++b) {
+                ASSERT_EQ(blocks[b], Compress(Reference(), texts[b])) << "block " << b;
+                ASSERT_TRUE(Decompress(Reference(), blocks[b]) == (Decoded{texts[b], true})) << "block " << b;
+            }
+            engine.currentPath = dat;
+            ASSERT_TRUE(engine.WritePlainTextCopy(copy));
+            const std::string copied = fs::ReadFile(copy).value_or("");
+            ASSERT_EQ(copied.size(), expectedCopy.size());
+            ASSERT_TRUE(copied == expectedCopy);
+            if (round == 1) {
+                firstFile = file;
+                firstCopy = copied;
+            } else {
+                EXPECT_TRUE(file == firstFile) << "the compiled copy differs from the first cookie file";
+                EXPECT_TRUE(copied == firstCopy);
+            }
+            source = copy;
+        }
+    }
+}
+
 // Blocks that push the fixed pools to their limits: all 10,000 slots filled and reused until
 // the block drops to order 3, the 32,760 nodes exhausted and reclaimed, contexts holding all
 // 256 byte values, and blocks of the largest size.
-TEST(ModelEquivalence, StressBlocksThatExhaustThePools) {
+void ExpectSameOnStressBlocks() {
     std::mt19937 rng(7);
     std::string letters;
     while (letters.size() < format::kMaxPlainBlock) {
@@ -195,6 +310,27 @@ TEST(ModelEquivalence, StressBlocksThatExhaustThePools) {
         if (c.text == &letters) {
             EXPECT_TRUE(events.droppedToOrder3);
         }
+    }
+}
+
+TEST(ModelEquivalence, StressBlocksThatExhaustThePools) { ExpectSameOnStressBlocks(); }
+
+// Processors without the newer instruction set, or without the byte shuffle instruction, run
+// the same steps built for what they have.
+TEST(ModelEquivalence, OlderInstructionSetsGiveTheSameBytes) {
+    struct Restore {
+        ~Restore() { ContextModelTestAccess::UseIsa(-1); }
+    } restore;
+    for (int isa = CContextModel::kIsaPlain; isa < ContextModelTestAccess::BestIsa(); ++isa) {
+        SCOPED_TRACE("instruction set " + std::to_string(isa));
+        ContextModelTestAccess::UseIsa(isa);
+        ExpectSameOnStressBlocks();
+        const auto files = FortuneDevTexts();
+        for (std::size_t f = 0; f < files.size(); f += 7) {
+            SCOPED_TRACE(files[f].first);
+            ExpectSameModel(Blocks(files[f].second).front());
+        }
+        ExpectSameModel(test::SyntheticCorpus(30000));
     }
 }
 
