@@ -19,7 +19,7 @@ font="$(hex_le32 -13),$(hex_le32 0),$(hex_le32 0),$(hex_le32 0),$(hex_le32 400),
   printf '"WinSizeX"=hex:%s\r\n' "$(hex_le32 700)"
   printf '"FontStructure"=hex:%s\r\n' "$font"
   printf '"WinSizeY"=hex:%s\r\n' "$(hex_le32 17)"
-  for v in WinPosition:01 TrayPosition:01 AutoClose:00 AutoBreaks:00 CheckCookies:01 CheckDelete:01 \
+  for v in WinPosition:02 TrayPosition:01 AutoClose:00 AutoBreaks:00 CheckCookies:01 CheckDelete:01 \
     OverwriteClipboard:00 CopyWithoutDelimiter:00 MinimizeStartup:00 SignaturesRegularly:00 \
     SignatureOnStartup:00 WindowsOnTop:00 WordExclusions:00 RandomSkinAtStartup:00 CheckForUpdates:00; do
     printf '"%s"=hex:%s\r\n' "${v%%:*}" "${v#*:}"
@@ -39,7 +39,7 @@ if cookies[-1] in ('', '%%\r\n'):
     cookies.pop()
 cookie = lambda n: cookies[int(n) - 1].replace('\r\n', '\n')  # by display number
 if what == 'first':
-    print(cookie(args[0]).split('\n')[0])
+    sys.stdout.buffer.write(cookie(args[0]).split('\n')[0].encode('cp1252') + b'\n')
 elif what == 'holds':
     sys.exit(0 if args[1] in cookie(args[0]).lower() else 1)
 elif what == 'share':
@@ -86,8 +86,8 @@ shown_is_known() {
 open_config() {
   keys "$main" c
   config=$(wait_window "^Configuration - Quiplark$") && ok || fail "c opened no configuration dialog"
-  # Below the main window, so that both can be seen.
-  xdotool windowmove "$config" 200 454
+  # Above the main window (lower left), so that both can be seen.
+  xdotool windowmove "$config" 200 30
   sleep 0.5
 }
 # From the sheet's tabs: the Close and About buttons, then the page's controls in order.
@@ -155,12 +155,18 @@ done
 shot 08-after-30-cookies
 check "30 new cookies, all of the collection" "[[ $unknown -eq 0 ]]"
 check "none of the 30 new cookies holds '$word'" "[[ $held -eq 0 ]]"
+# The history keeps the skipped ones too; stepping back passes over them.
+for _ in $(seq 1 10); do
+  cookie_key "$main" p || { fail "p showed no cookie"; break; }
+  cookies holds "$(shown_number)" "$word" && fail "stepping back showed a cookie with '$word': $(last_trace)"
+done
 
 echo "== restart: the signature settings and the word kept"
 keys "$main" Escape
 wait_gone "^Quiplark v2\.60" && wait_ended && ok || fail "Escape did not end the program"
 check "format stored" "[[ \$(reg_value SignatureDumpFormat) == hex:02 ]]"
 check "exclusions stored switched on" "[[ \$(reg_value WordExclusions) == hex:01 ]]"
+printf '# a note of my own\r\n' >>"$work/install/Exclude.ini"
 start
 main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window after the restart"
 sleep 0.5
@@ -176,11 +182,14 @@ check "Make Now after the restart: the kept path, format and personal lines" \
   "cookies html '$signature' '$(shown_number)' '$p1' '$p2' >'$work/html.log' 2>&1 || { cat '$work/html.log'; false; }"
 check "and the cookie still not one with '$word'" "! cookies holds '$(shown_number)' '$word'"
 keys "$config" shift+Tab shift+Tab space  # "Make a new signature on startup"
-keys "$config" ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab
+# From the format list back round to the last page, Exclusions: its start reads the list,
+# and closing the dialog writes it again in its own form, without the note.
+keys "$config" Tab Tab Tab Tab Tab ctrl+shift+Tab ctrl+shift+Tab ctrl+shift+Tab
 shot 10-exclusions-after-restart
 keys "$config" Escape
 wait_gone "^Configuration - Quiplark$" && ok || fail "Escape did not close the dialog"
-check "Exclude.ini unchanged" "cmp -s '$work/want.ini' '$work/install/Exclude.ini'"
+check "Exclude.ini read by the page and written back with the word alone" \
+  "cmp -s '$work/want.ini' '$work/install/Exclude.ini'"
 for _ in $(seq 1 5); do
   cookie_key "$main" n || { fail "n showed no new cookie"; break; }
   cookies holds "$(shown_number)" "$word" && fail "after the restart a cookie holds '$word': $(last_trace)"
