@@ -172,7 +172,8 @@ private slots:
         for (const auto& f : from) {
             sheet->setCurrentIndex(f.page);
             QWidget* focus = sheet->tabBar();
-            if (f.control) focus = d.PageWidget(CConfigDlg::Page(f.page))->findChild<QWidget*>(f.control);
+            if (f.control)
+                focus = d.PageWidget(CConfigDlg::Page(f.page))->findChild<QWidget*>(f.control);
             QVERIFY2(focus, f.control);
             focus->setFocus();
             QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier);
