@@ -212,6 +212,17 @@ CConfigDlg::CConfigDlg(CCookieEngine& engine, ConfigServices services, QWidget* 
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this,
             [this] { OpenHelp(engine_.installFolder, *engine_.seam().messages); });
+    // Ctrl+Tab and Ctrl+Shift+Tab turn the pages round from any control: a drop-down list or
+    // a list box would otherwise take the key for a letter to search for.
+    for (const int step : {1, -1}) {
+        auto* turn = new QShortcut(step > 0 ? QKeySequence(Qt::CTRL | Qt::Key_Tab)
+                                            : QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                                   this);
+        connect(turn, &QShortcut::activated, this, [this, step] {
+            const int count = sheet_->count();
+            sheet_->setCurrentIndex((sheet_->currentIndex() + step + count) % count);
+        });
+    }
 
     ApplyControlFont(this);
     // The first page starts with the dialog; every other one when its tab is first shown.

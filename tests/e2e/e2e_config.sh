@@ -10,15 +10,6 @@ source "$(dirname "$0")/lib.sh"
 # A user who has run the program before: settings stored, the cookie list in place.
 reg=$XDG_CONFIG_HOME/Nookware/Quiplark.reg
 mkdir -p "$(dirname "$reg")"
-hex_le32() { printf '%02x,%02x,%02x,%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)); }
-face_hex() {
-  local face=$1 out= i
-  for ((i = 0; i < 32; i++)); do
-    if ((i < ${#face})); then out+=$(printf '%02x' "'${face:i:1}"); else out+=00; fi
-    ((i < 31)) && out+=,
-  done
-  echo "$out"
-}
 font="$(hex_le32 -13),$(hex_le32 0),$(hex_le32 0),$(hex_le32 0),$(hex_le32 400),00,00,00,00,00,00,00,00,$(face_hex 'Courier New')"
 {
   printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Nookware\\Quiplark]\r\n'

@@ -104,6 +104,22 @@ bin32() {  # a stored 4-byte value as a number
   IFS=, read -r a b c d <<<"$(reg_value "$1" | sed 's/^hex://')"
   echo $((16#$d$c$b$a))
 }
+# Bytes of a stored binary value: a 32-bit number, a 32-byte font face name.
+hex_le32() { printf '%02x,%02x,%02x,%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)); }
+face_hex() {
+  local face=$1 out= i
+  for ((i = 0; i < 32; i++)); do
+    if ((i < ${#face})); then out+=$(printf '%02x' "'${face:i:1}"); else out+=00; fi
+    ((i < 31)) && out+=,
+  done
+  echo "$out"
+}
+# Focuses a window and types a text into it, character by character.
+type_text() {
+  xdotool windowfocus --sync "$1" 2>/dev/null
+  xdotool type --delay 40 "$2"
+  sleep 0.3
+}
 # "x y w h" of a window.
 geometry() {
   xdotool getwindowgeometry "$1" 2>/dev/null |

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -150,6 +151,40 @@ private slots:
         QVERIFY(steps.strays.isEmpty());
         QCOMPARE(int(engine.settings.RandomSkinAtStartup), 1);
         QCOMPARE(int(engine.settings.WindowsOnTop), 1);
+    }
+
+    // Ctrl+Tab and Ctrl+Shift+Tab turn the pages round from whichever control has the focus,
+    // the lists that search by typed letters included.
+    void ctrlTabTurnsThePagesFromAnyControl() {
+        test::ScriptedSeam scripted;
+        CCookieEngine engine(scripted.seam());
+        CConfigDlg d(engine, {});
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QTabWidget* sheet = d.Sheet();
+        const struct {
+            int page;
+            const char* control;
+        } from[] = {{CConfigDlg::kSignatures, "IDC_SIGNATURE_FORMAT"},
+                    {CConfigDlg::kSignatures, "IDC_SIGNATURE_FILE"},
+                    {CConfigDlg::kExclusions, "IDC_EXCLUSION_LIST"},
+                    {CConfigDlg::kShortcuts, nullptr}};
+        for (const auto& f : from) {
+            sheet->setCurrentIndex(f.page);
+            QWidget* focus = sheet->tabBar();
+            if (f.control)
+                focus = d.PageWidget(CConfigDlg::Page(f.page))->findChild<QWidget*>(f.control);
+            QVERIFY2(focus, f.control);
+            focus->setFocus();
+            QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier);
+            QCOMPARE(sheet->currentIndex(), (f.page + 1) % CConfigDlg::kPageCount);
+            focus = QApplication::focusWidget();
+            QTest::keyClick(focus, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(sheet->currentIndex(), f.page);
+        }
+        sheet->setCurrentIndex(0);
+        QTest::keyClick(sheet->tabBar(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(sheet->currentIndex(), CConfigDlg::kPageCount - 1);
     }
 
     // About runs modally over the sheet; a second click while it runs opens no second one.
