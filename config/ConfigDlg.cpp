@@ -39,18 +39,6 @@ constexpr char kTitle[] = "Configuration - Quiplark";
 constexpr int kWidthDu = 251, kHeightDu = 210;
 constexpr int kFieldChars = 8;  // a number field is read from its first 8 characters
 
-struct DialogUnits {
-    double x, y;
-    explicit DialogUnits(const QFont& font) {
-        const QFontMetrics fm(font);
-        x = fm.horizontalAdvance(
-                QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
-            52.0 / 4.0;
-        y = fm.height() / 8.0;
-    }
-    int X(int du) const { return qRound(du * x); }
-    int Y(int du) const { return qRound(du * y); }
-};
 
 // The tab captions in their order, and the pages' tab texts carry their padding blanks.
 constexpr const char* kCaptions[CConfigDlg::kPageCount] = {

@@ -15,6 +15,7 @@
 #include "controls/Pictures.h"
 #include "engine/CookieEngine.h"
 #include "res/resource.h"
+#include "shell/ControlFont.h"
 
 namespace qp {
 
@@ -38,18 +39,6 @@ constexpr int kBarTopDu = 7, kBarHeightDu = 11;
 constexpr int kPercentTopDu = 21, kPercentHeightDu = 10;
 constexpr int kStopTopDu = 34, kStopWidthDu = 50, kStopHeightDu = 14;
 
-struct DialogUnits {
-    double x, y;
-    explicit DialogUnits(const QFont& font) {
-        const QFontMetrics fm(font);
-        const QString alphabet =
-            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-        x = fm.horizontalAdvance(alphabet) / 52.0 / 4.0;
-        y = fm.height() / 8.0;
-    }
-    int X(int du) const { return qRound(du * x); }
-    int Y(int du) const { return qRound(du * y); }
-};
 
 // True when `w` is `ancestor` or lies inside it, across windows.
 bool Within(const QWidget* w, const QWidget* ancestor) {

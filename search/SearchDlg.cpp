@@ -37,18 +37,6 @@ constexpr int kStripWidthDu = 41, kStripHeightDu = 67;
 // Room under the strip's caption, and between its frame and the caption's sides.
 constexpr int kStripCaptionRoom = 8;
 
-struct DialogUnits {
-    double x, y;
-    explicit DialogUnits(const QFont& font) {
-        const QFontMetrics fm(font);
-        const QString alphabet =
-            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-        x = fm.horizontalAdvance(alphabet) / 52.0 / 4.0;
-        y = fm.height() / 8.0;
-    }
-    int X(int du) const { return qRound(du * x); }
-    int Y(int du) const { return qRound(du * y); }
-};
 
 CIconButton* MakeIconButton(QWidget* parent, const char* caption, const char* name, int picture) {
     auto* b = new CIconButton(caption, parent);

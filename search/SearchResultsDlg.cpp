@@ -38,18 +38,6 @@ constexpr char kPlacingText[] = "Placing all cookies in the clipboard...";
 // across, an eighth of its height down).
 constexpr int kWidthDu = 311, kHeightDu = 116;
 
-struct DialogUnits {
-    double x, y;
-    explicit DialogUnits(const QFont& font) {
-        const QFontMetrics fm(font);
-        const QString alphabet =
-            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-        x = fm.horizontalAdvance(alphabet) / 52.0 / 4.0;
-        y = fm.height() / 8.0;
-    }
-    int X(int du) const { return qRound(du * x); }
-    int Y(int du) const { return qRound(du * y); }
-};
 
 constexpr int kTabStopDu = 32;  // a list box's tab stops
 

@@ -19,6 +19,14 @@
 
 namespace qp {
 
+DialogUnits::DialogUnits(const QFont& font) {
+    const QFontMetrics fm(font);
+    x = fm.horizontalAdvance(
+            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+        52.0 / 4.0;
+    y = fm.height() / 8.0;
+}
+
 namespace {
 
 std::optional<QFont>& Font() {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QFont>
+#include <QtMath>
 #include <QWidget>
 
 #include "shell/MainLayout.h"
@@ -22,6 +23,15 @@ void MakeControlFont();
 const std::optional<QFont>& ControlFont();
 // Gives the control font, when it was made, to `window` and all its children.
 void ApplyControlFont(QWidget* window);
+
+// Dialog units of `font`, the measure dialog templates are laid out in: a quarter of the
+// font's mean character width across, an eighth of its height down.
+struct DialogUnits {
+    double x, y;
+    explicit DialogUnits(const QFont& font);
+    int X(int du) const { return qRound(du * x); }
+    int Y(int du) const { return qRound(du * y); }
+};
 
 // True when the primary screen has exactly 120 logical dots per inch.
 bool LargeFonts();

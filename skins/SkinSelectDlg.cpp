@@ -23,18 +23,6 @@ constexpr char kTitle[] = "Select Quiplark Skin";
 // an eighth of its height down).
 constexpr int kWidthDu = 186, kHeightDu = 135;
 
-struct DialogUnits {
-    double x, y;
-    explicit DialogUnits(const QFont& font) {
-        const QFontMetrics fm(font);
-        x = fm.horizontalAdvance(
-                QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
-            52.0 / 4.0;
-        y = fm.height() / 8.0;
-    }
-    int X(int du) const { return qRound(du * x); }
-    int Y(int du) const { return qRound(du * y); }
-};
 
 void Tell(IMessageBox& messages, const char* text) {
     messages.Show(text, kProductCaption, MsgButtons::Ok, MsgIcon::None, true);
