@@ -23,7 +23,7 @@ namespace qp {
 namespace ids = res::exclusions;
 
 CExclusionsPage::CExclusionsPage(CCookieEngine& engine, QWidget* parent)
-    : QWidget(parent), engine_(engine) {
+    : CConfigPage(parent), engine_(engine) {
     setObjectName("IDD_EXCLUSIONS");
     setWindowTitle(kCaption);
     askWord = [this](const std::string& initial) {
@@ -34,9 +34,7 @@ CExclusionsPage::CExclusionsPage(CCookieEngine& engine, QWidget* parent)
     BuildControls();
 }
 
-CExclusionsPage::~CExclusionsPage() {
-    if (started_) PageEnd();
-}
+CExclusionsPage::~CExclusionsPage() { EndIfStarted(); }
 
 void CExclusionsPage::BuildControls() {
     auto* group = new QGroupBox(" Word Exclusions ", this);
@@ -89,26 +87,7 @@ void CExclusionsPage::BuildControls() {
     connect(delete_, &QPushButton::clicked, this, &CExclusionsPage::OnDeleteWord);
 }
 
-void CExclusionsPage::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!started_) PageStart();
-}
-
-bool CExclusionsPage::eventFilter(QObject* watched, QEvent* event) {
-    // The page ends when its window closes, whichever tab is showing then; a minimized
-    // window (a hide the window system reports) stays open.
-    if (watched == window_ && event->type() == QEvent::Hide && !event->spontaneous() && started_)
-        PageEnd();
-    return QWidget::eventFilter(watched, event);
-}
-
 void CExclusionsPage::PageStart() {
-    started_ = true;
-    if (window_ != window()) {
-        if (window_) window_->removeEventFilter(this);
-        window_ = window();
-        if (window_ != this) window_->installEventFilter(this);
-    }
     ApplyControlFont(this);
     enabled_->setChecked(engine_.settings.WordExclusions != 0);
     // Several entries equal but for case show once; empty entries never.
@@ -117,7 +96,6 @@ void CExclusionsPage::PageStart() {
 }
 
 void CExclusionsPage::PageEnd() {
-    started_ = false;
     WriteExclusionWords(engine_.installFolder, words_);
     // Set even when the file could not be written: the engine then reads what the file holds.
     engine_.reloadExclusions = true;

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include <QPointer>
-#include <QWidget>
 
+#include "config/ConfigPage.h"
 #include "engine/CookieEngine.h"
 
 class QCheckBox;
@@ -32,7 +31,7 @@ inline constexpr int IDB_DELETE_WORD = 261;  // an eraser
 // list is read when the page starts (the first time it is shown) and written back, with the
 // engine told to read it again, when the page ends (its window closes or goes). A page never
 // shown leaves the file as it was.
-class CExclusionsPage : public QWidget {
+class CExclusionsPage : public CConfigPage {
     Q_OBJECT
 public:
     static constexpr char kCaption[] = "  Exclusions  ";
@@ -41,7 +40,6 @@ public:
     explicit CExclusionsPage(CCookieEngine& engine, QWidget* parent = nullptr);
     ~CExclusionsPage() override;
 
-    bool Started() const { return started_; }
     // The words as the list shows them, in its order.
     const std::vector<std::string>& Words() const { return words_; }
 
@@ -49,21 +47,15 @@ public:
     // accepted word (cut and lower-cased), or "" when the dialog was not accepted.
     std::function<std::string(const std::string& initial)> askWord;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void BuildControls();
-    void PageStart();
-    void PageEnd();
+    void PageStart() override;
+    void PageEnd() override;
     void Refill();
     void OnAddWord();
     void OnDeleteWord();
 
     CCookieEngine& engine_;
-    bool started_ = false;
-    QPointer<QWidget> window_;  // the dialog whose closing ends the page
     std::vector<std::string> words_;
     QCheckBox* enabled_ = nullptr;
     QListWidget* list_ = nullptr;

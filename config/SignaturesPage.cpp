@@ -81,15 +81,13 @@ std::string SettingTextBytes(const QString& text, std::size_t maxBytes) {
 }
 
 CSignaturesPage::CSignaturesPage(CCookieEngine& engine, ISignatureView* view, QWidget* parent)
-    : QWidget(parent), engine_(engine), view_(view) {
+    : CConfigPage(parent), engine_(engine), view_(view) {
     setObjectName("IDD_SIGNATURES");
     setWindowTitle(kCaption);
     BuildControls();
 }
 
-CSignaturesPage::~CSignaturesPage() {
-    if (started_) PageEnd();
-}
+CSignaturesPage::~CSignaturesPage() { EndIfStarted(); }
 
 void CSignaturesPage::BuildControls() {
     regularly_ = MakeCheck(this, "Generate new signature every", "IDC_SIGNATURES_REGULARLY",
@@ -230,26 +228,7 @@ void CSignaturesPage::BuildControls() {
     connect(browse_, &QPushButton::clicked, this, &CSignaturesPage::OnBrowse);
 }
 
-void CSignaturesPage::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!started_) PageStart();
-}
-
-bool CSignaturesPage::eventFilter(QObject* watched, QEvent* event) {
-    // The page ends when its window closes, whichever tab is showing then; a minimized
-    // window (a hide the window system reports) stays open.
-    if (watched == window_ && event->type() == QEvent::Hide && !event->spontaneous() && started_)
-        PageEnd();
-    return QWidget::eventFilter(watched, event);
-}
-
 void CSignaturesPage::PageStart() {
-    started_ = true;
-    if (window_ != window()) {
-        if (window_) window_->removeEventFilter(this);
-        window_ = window();
-        if (window_ != this) window_->installEventFilter(this);
-    }
     ApplyControlFont(this);
     Settings& s = engine_.settings;
     // The boxes show their bytes; the format list is filled before it is listened to, so
@@ -272,7 +251,6 @@ void CSignaturesPage::PageStart() {
 
 void CSignaturesPage::PageEnd() {
     ReadFields();
-    started_ = false;
 }
 
 void CSignaturesPage::ReadFields() {

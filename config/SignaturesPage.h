@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
 
+#include "config/ConfigPage.h"
 #include "engine/CookieEngine.h"
 #include "signatures/SignatureMaker.h"
 
@@ -38,7 +37,7 @@ inline constexpr int IDB_MAKE_NOW = 260;  // a sheet with a magic wand
 // personal lines, and Make Now. Edits the engine's settings in place: the check boxes at
 // once, the fields when the page ends (its window closes or goes) and before Make Now.
 // The page starts the first time it is shown; a page never shown changes nothing.
-class CSignaturesPage : public QWidget {
+class CSignaturesPage : public CConfigPage {
     Q_OBJECT
 public:
     static constexpr char kCaption[] = "  Signatures  ";
@@ -50,16 +49,11 @@ public:
 
     // Stores the fields into the settings (also done when the page ends).
     void ReadFields();
-    bool Started() const { return started_; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
-    void PageStart();
-    void PageEnd();
+    void PageStart() override;
+    void PageEnd() override;
     void OnFormatChanged(int index);
     void OnBrowse();
     void OnMakeNow();
@@ -67,8 +61,6 @@ private:
 
     CCookieEngine& engine_;
     ISignatureView* view_;
-    bool started_ = false;
-    QPointer<QWidget> window_;  // the dialog whose closing ends the page
     QCheckBox* regularly_ = nullptr;
     QLineEdit* minutes_ = nullptr;
     QToolButton* up_ = nullptr;
