@@ -12,6 +12,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/returning_user.sh"
 build=$(cd "${1:-$here/../../build}" && pwd)
 stage=$build/stage
 idle_seconds=${IDLE_SECONDS:-10}
@@ -62,28 +63,7 @@ mkdir -p "$install/Skins" "$config/Nookware"
 cp -r "$stage/Skins/-Default-" "$install/Skins/"
 cp "$stage/DedUzed.dat" "$install/"
 printf '%s =1\r\n' "$install/DedUzed.dat" >"$install/Cookies.ini"
-hex_le32() { printf '%02x,%02x,%02x,%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)); }
-face_hex() {
-    local face=$1 out= i
-    for ((i = 0; i < 32; i++)); do
-        if ((i < ${#face})); then out+=$(printf '%02x' "'${face:i:1}"); else out+=00; fi
-        ((i < 31)) && out+=,
-    done
-    echo "$out"
-}
-font="$(hex_le32 -13),$(hex_le32 0),$(hex_le32 0),$(hex_le32 0),$(hex_le32 400),00,00,00,00,00,00,00,00,$(face_hex 'Courier New')"
-{
-    printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Nookware\\Quiplark]\r\n'
-    printf '"InstallFolder"="%s"\r\n' "$install"
-    printf '"WinSizeX"=hex:%s\r\n' "$(hex_le32 700)"
-    printf '"FontStructure"=hex:%s\r\n' "$font"
-    printf '"WinSizeY"=hex:%s\r\n' "$(hex_le32 17)"
-    for v in WinPosition:01 TrayPosition:01 AutoClose:00 AutoBreaks:00 CheckCookies:01 CheckDelete:01 \
-        OverwriteClipboard:00 CopyWithoutDelimiter:00 MinimizeStartup:00 SignaturesRegularly:00 \
-        SignatureOnStartup:00 WindowsOnTop:00 WordExclusions:00 RandomSkinAtStartup:00 CheckForUpdates:00; do
-        printf '"%s"=hex:%s\r\n' "${v%%:*}" "${v#*:}"
-    done
-} >"$config/Nookware/Quiplark.reg"
+returning_user_settings "$install" >"$config/Nookware/Quiplark.reg"
 
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
 now_us() { echo "${EPOCHREALTIME/./}"; }

@@ -19,6 +19,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/returning_user.sh"
 build=$(cd "${1:-$here/../../build}" && pwd)
 stage=$build/stage
 for f in "$stage/Quiplark" "$stage/DedUzed.dat" "$stage/Skins/-Default-/ColorA.txt"; do
@@ -65,29 +66,9 @@ mkdir -p "$install/Skins" "$config/Nookware"
 cp -r "$stage/Skins/-Default-" "$install/Skins/"
 cp "$stage/DedUzed.dat" "$install/"
 printf '%s =1\r\n' "$install/DedUzed.dat" >"$install/Cookies.ini"
-hex_le32() { printf '%02x,%02x,%02x,%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)); }
-face_hex() {
-    local face=$1 out= i
-    for ((i = 0; i < 32; i++)); do
-        if ((i < ${#face})); then out+=$(printf '%02x' "'${face:i:1}"); else out+=00; fi
-        ((i < 31)) && out+=,
-    done
-    echo "$out"
-}
-font="$(hex_le32 -13),$(hex_le32 0),$(hex_le32 0),$(hex_le32 0),$(hex_le32 400),00,00,00,00,00,00,00,00,$(face_hex 'Courier New')"
-# The window centred, in the task bar only, the coffee break on (one minute long).
 {
-    printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Nookware\\Quiplark]\r\n'
-    printf '"InstallFolder"="%s"\r\n' "$install"
-    printf '"WinSizeX"=hex:%s\r\n' "$(hex_le32 700)"
-    printf '"FontStructure"=hex:%s\r\n' "$font"
-    printf '"WinSizeY"=hex:%s\r\n' "$(hex_le32 17)"
+    returning_user_settings "$install" AutoBreaks:01
     printf '"AutoBreakMinutes"=hex:%s\r\n' "$(hex_le32 1)"
-    for v in WinPosition:01 TrayPosition:01 AutoClose:00 AutoBreaks:01 CheckCookies:01 CheckDelete:01 \
-        OverwriteClipboard:00 CopyWithoutDelimiter:00 MinimizeStartup:00 SignaturesRegularly:00 \
-        SignatureOnStartup:00 WindowsOnTop:00 WordExclusions:00 RandomSkinAtStartup:00 CheckForUpdates:00; do
-        printf '"%s"=hex:%s\r\n' "${v%%:*}" "${v#*:}"
-    done
     printf '"CoordMainX"=dword:%08x\r\n"CoordMainY"=dword:%08x\r\n' 15 15
 } >"$config/Nookware/Quiplark.reg"
 

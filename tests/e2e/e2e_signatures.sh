@@ -12,19 +12,7 @@ source "$(dirname "$0")/lib.sh"
 # A user who has run the program before: settings stored, the cookie list in place.
 reg=$XDG_CONFIG_HOME/Nookware/Quiplark.reg
 mkdir -p "$(dirname "$reg")"
-font="$(hex_le32 -13),$(hex_le32 0),$(hex_le32 0),$(hex_le32 0),$(hex_le32 400),00,00,00,00,00,00,00,00,$(face_hex 'Courier New')"
-{
-  printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Nookware\\Quiplark]\r\n'
-  printf '"InstallFolder"="%s"\r\n' "$work/install"
-  printf '"WinSizeX"=hex:%s\r\n' "$(hex_le32 700)"
-  printf '"FontStructure"=hex:%s\r\n' "$font"
-  printf '"WinSizeY"=hex:%s\r\n' "$(hex_le32 17)"
-  for v in WinPosition:02 TrayPosition:01 AutoClose:00 AutoBreaks:00 CheckCookies:01 CheckDelete:01 \
-    OverwriteClipboard:00 CopyWithoutDelimiter:00 MinimizeStartup:00 SignaturesRegularly:00 \
-    SignatureOnStartup:00 WindowsOnTop:00 WordExclusions:00 RandomSkinAtStartup:00 CheckForUpdates:00; do
-    printf '"%s"=hex:%s\r\n' "${v%%:*}" "${v#*:}"
-  done
-} >"$reg"
+returning_user_settings "$work/install" WinPosition:02 >"$reg"
 printf '%s =1\r\n' "$work/install/DedUzed.dat" >"$work/install/Cookies.ini"
 
 # The cookies of the installed collection, to read a shown cookie whole by its number.

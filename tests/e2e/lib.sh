@@ -4,6 +4,7 @@
 # drive and read it. Sourced by each scenario as
 #   source tests/e2e/lib.sh   with the scenario's arguments STAGE SHOTS CLI in $1 $2 $3.
 stage=$(cd "$1" && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/../support/returning_user.sh"
 shots=$2
 cli=$3
 mkdir -p "$shots"
@@ -103,16 +104,6 @@ bin32() {  # a stored 4-byte value as a number
   local a b c d
   IFS=, read -r a b c d <<<"$(reg_value "$1" | sed 's/^hex://')"
   echo $((16#$d$c$b$a))
-}
-# Bytes of a stored binary value: a 32-bit number, a 32-byte font face name.
-hex_le32() { printf '%02x,%02x,%02x,%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)); }
-face_hex() {
-  local face=$1 out= i
-  for ((i = 0; i < 32; i++)); do
-    if ((i < ${#face})); then out+=$(printf '%02x' "'${face:i:1}"); else out+=00; fi
-    ((i < 31)) && out+=,
-  done
-  echo "$out"
 }
 # Focuses a window and types a text into it, character by character.
 type_text() {
