@@ -366,31 +366,6 @@ Cookie ten: tea.
 EOF
 "$cli" --quiet compile "$HOME/search.dev" "$HOME/search.dat"
 printf '%s =1\r\n%s =1\r\n' "$work/install/DedUzed.dat" "$HOME/search.dat" >"$work/install/Cookies.ini"
-# Presses a key in a dialog whose answer is a new cookie, and waits for it.
-hit_key() {
-  local id=$1 key=$2 before
-  before=$(wc -l <"$work/trace.txt" 2>/dev/null || echo 0)
-  xdotool windowfocus --sync "$id" 2>/dev/null
-  xdotool key "$key"
-  for _ in $(seq 1 100); do
-    [[ $(wc -l <"$work/trace.txt" 2>/dev/null || echo 0) -gt $before ]] && { sleep 0.4; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-# Clicks at (x, y) of a window, counted from its left and its bottom edge, and waits for a
-# new cookie.
-hit_click() {
-  local id=$1 x=$2 up=$3 before h
-  before=$(wc -l <"$work/trace.txt" 2>/dev/null || echo 0)
-  read -r _ _ _ h <<<"$(geometry "$id")"
-  xdotool mousemove --window "$id" "$x" $((h - up)) click 1
-  for _ in $(seq 1 100); do
-    [[ $(wc -l <"$work/trace.txt" 2>/dev/null || echo 0) -gt $before ]] && { sleep 0.4; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 start
 main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window for the search"
 keys "$main" f

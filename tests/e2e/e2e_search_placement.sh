@@ -40,31 +40,6 @@ set_dword CoordMainY 40
 "$cli" --quiet compile "$HOME/tall.dev" "$HOME/tall.dat"
 printf '%s =1\r\n' "$HOME/tall.dat" >"$work/install/Cookies.ini"
 
-# Presses a key in a dialog whose answer is a new cookie, and waits for it.
-hit_key() {
-  local id=$1 key=$2 before
-  before=$(wc -l <"$work/trace.txt" 2>/dev/null || echo 0)
-  xdotool windowfocus --sync "$id" 2>/dev/null
-  xdotool key "$key"
-  for _ in $(seq 1 100); do
-    [[ $(wc -l <"$work/trace.txt" 2>/dev/null || echo 0) -gt $before ]] && { sleep 0.5; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-# Clicks at (x, y) of a window, counted from its left and its bottom edge, and waits for a
-# new cookie.
-hit_click() {
-  local id=$1 x=$2 up=$3 before h
-  before=$(wc -l <"$work/trace.txt" 2>/dev/null || echo 0)
-  read -r _ _ _ h <<<"$(geometry "$id")"
-  xdotool mousemove --window "$id" "$x" $((h - up)) click 1
-  for _ in $(seq 1 100); do
-    [[ $(wc -l <"$work/trace.txt" 2>/dev/null || echo 0) -gt $before ]] && { sleep 0.5; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 # Whether two windows lie side by side without covering each other.
 apart() {
   local ax ay aw ah bx by bw bh

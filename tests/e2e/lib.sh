@@ -105,6 +105,31 @@ bin32() {  # a stored 4-byte value as a number
   IFS=, read -r a b c d <<<"$(reg_value "$1" | sed 's/^hex://')"
   echo $((16#$d$c$b$a))
 }
+# Presses a key in a dialog whose answer is a new cookie, and waits for it.
+hit_key() {
+  local id=$1 key=$2 before
+  before=$(wc -l <"$work/trace.txt" 2>/dev/null || echo 0)
+  xdotool windowfocus --sync "$id" 2>/dev/null
+  xdotool key "$key"
+  for _ in $(seq 1 100); do
+    [[ $(wc -l <"$work/trace.txt" 2>/dev/null || echo 0) -gt $before ]] && { sleep 0.5; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+# Clicks at (x, y) of a window, counted from its left and its bottom edge, and waits for a
+# new cookie.
+hit_click() {
+  local id=$1 x=$2 up=$3 before h
+  before=$(wc -l <"$work/trace.txt" 2>/dev/null || echo 0)
+  read -r _ _ _ h <<<"$(geometry "$id")"
+  xdotool mousemove --window "$id" "$x" $((h - up)) click 1
+  for _ in $(seq 1 100); do
+    [[ $(wc -l <"$work/trace.txt" 2>/dev/null || echo 0) -gt $before ]] && { sleep 0.5; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
 # Focuses a window and types a text into it, character by character.
 type_text() {
   xdotool windowfocus --sync "$1" 2>/dev/null
