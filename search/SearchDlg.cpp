@@ -37,7 +37,6 @@ constexpr int kStripWidthDu = 41, kStripHeightDu = 67;
 // Room under the strip's caption, and between its frame and the caption's sides.
 constexpr int kStripCaptionRoom = 8;
 
-
 CIconButton* MakeIconButton(QWidget* parent, const char* caption, const char* name, int picture) {
     auto* b = new CIconButton(caption, parent);
     b->setObjectName(name);
@@ -262,13 +261,8 @@ void CSearchDlg::OnFindAll() {
 
 void CSearchDlg::OnCopy() {
     const Settings& s = engine_.settings;
-    std::uint8_t method = kClipOverwrite;
-    if (ShouldAskClipboardMethod(CopyCaller::SearchDialog, s.OverwriteClipboard != 0,
-                                 engine_.copiedThisRun)) {
-        CClipboardMethodDlg dialog(this);
-        dialog.exec();
-        method = dialog.Choice();
-    }
+    const std::uint8_t method = ChooseClipboardMethod(
+        CopyCaller::SearchDialog, s.OverwriteClipboard != 0, engine_.copiedThisRun, this);
     engine_.clipboardMethod = method;
     if (method == kClipCancel) return;
     // The clipboard's text stays Unicode; only the cookie's bytes are decoded.

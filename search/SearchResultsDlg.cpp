@@ -38,7 +38,6 @@ constexpr char kPlacingText[] = "Placing all cookies in the clipboard...";
 // across, an eighth of its height down).
 constexpr int kWidthDu = 311, kHeightDu = 116;
 
-
 constexpr int kTabStopDu = 32;  // a list box's tab stops
 
 // Draws the list's entries with their tabs at the list box's tab stops: each field after a
@@ -94,7 +93,7 @@ namespace {
 
 // The blocks that hold the hits, file by file.
 std::vector<ReadAheadBlockSource::FilePlan> BlocksOf(const std::vector<SearchHit>& hits,
-                                                      std::size_t files) {
+                                                     std::size_t files) {
     std::vector<ReadAheadBlockSource::FilePlan> plan;
     for (const SearchHit& h : hits) {
         if (h.file < 0 || static_cast<std::size_t>(h.file) >= files || h.cookie < 0) continue;
@@ -419,13 +418,8 @@ void CSearchResultsDlg::OnCopy() {
     // The main window and the engine's current cookie are the selected hit.
     ShowHit(selected);
     const Settings& s = engine_.settings;
-    std::uint8_t method = kClipOverwrite;
-    if (ShouldAskClipboardMethod(CopyCaller::SearchResults, s.OverwriteClipboard != 0,
-                                 engine_.copiedThisRun)) {
-        CClipboardMultiDlg dialog(this);
-        dialog.exec();
-        method = dialog.Choice();
-    }
+    const std::uint8_t method = ChooseClipboardMethod(
+        CopyCaller::SearchResults, s.OverwriteClipboard != 0, engine_.copiedThisRun, this);
     engine_.clipboardMethod = method;
     if (method == kClipCancel) return;
     // The clipboard's text stays Unicode; only the cookies' bytes are decoded.

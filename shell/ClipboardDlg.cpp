@@ -61,10 +61,12 @@ CClipboardMultiDlg::CClipboardMultiDlg(QWidget* parent) : QDialog(parent) {
     setObjectName("IDD_CLIPBOARD_MULTI");
     setWindowTitle(kTitle);
     auto* outer = new QVBoxLayout(this);
-    auto* group = new QGroupBox(" Please select clipboard copy method for the cookies below ", this);
+    auto* group =
+        new QGroupBox(" Please select clipboard copy method for the cookies below ", this);
     auto* row = new QHBoxLayout(group);
     outer->addWidget(group);
-    QPushButton* append = MakeButton(this, row, "&Append", "IDC_MULTI_APPEND", kClipAppend, choice_);
+    QPushButton* append =
+        MakeButton(this, row, "&Append", "IDC_MULTI_APPEND", kClipAppend, choice_);
     MakeButton(this, row, "A&ppend all", "IDC_MULTI_APPEND_ALL", kClipAppendAll, choice_);
     MakeButton(this, row, "&Overwrite", "IDC_MULTI_OVERWRITE", kClipOverwrite, choice_);
     MakeButton(this, row, "O&verwrite all", "IDC_MULTI_OVERWRITE_ALL", kClipOverwriteAll, choice_);
@@ -92,6 +94,19 @@ QString ComposeClipboardUnicode(CopyCaller caller, std::uint8_t method,
         QString::fromLatin1(ClipboardDelimiter(caller, method, withoutDelimiter));
     for (const std::string& cookie : cookies) text += FromCookieBytes(cookie) + delimiter;
     return text;
+}
+
+std::uint8_t ChooseClipboardMethod(CopyCaller caller, bool overwriteClipboard, bool copiedThisRun,
+                                   QWidget* parent) {
+    if (!ShouldAskClipboardMethod(caller, overwriteClipboard, copiedThisRun)) return kClipOverwrite;
+    if (caller == CopyCaller::SearchResults) {
+        CClipboardMultiDlg dialog(parent);
+        dialog.exec();
+        return dialog.Choice();
+    }
+    CClipboardMethodDlg dialog(parent);
+    dialog.exec();
+    return dialog.Choice();
 }
 
 bool PutTextOnClipboard(const QString& text) {

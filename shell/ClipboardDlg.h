@@ -54,6 +54,12 @@ QString ComposeClipboardUnicode(CopyCaller caller, std::uint8_t method,
                                 const std::vector<std::string>& cookies, const QString& existing,
                                 bool withoutDelimiter);
 
+// The copy method of a copy from `caller`: Overwrite without asking where no question is
+// due, otherwise what the clipboard method dialog returns (the multi-cookie one for the
+// search results), kClipCancel included.
+std::uint8_t ChooseClipboardMethod(CopyCaller caller, bool overwriteClipboard, bool copiedThisRun,
+                                   QWidget* parent);
+
 // Puts `text` on the clipboard; false when there is no clipboard to put it on.
 bool PutTextOnClipboard(const QString& text);
 // The clipboard's current text ("" when it holds none).

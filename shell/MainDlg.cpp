@@ -491,12 +491,8 @@ void CMainDlg::OnCopy() {
     if (!cookieShown_) return;  // the window says why there is no cookie
     Guarded([this] {
         auto& s = engine_.settings;
-        std::uint8_t method = kClipOverwrite;
-        if (ShouldAskClipboardMethod(CopyCaller::MainWindow, s.OverwriteClipboard != 0, engine_.copiedThisRun)) {
-            CClipboardMethodDlg dialog(this);
-            dialog.exec();
-            method = dialog.Choice();
-        }
+        const std::uint8_t method = ChooseClipboardMethod(
+            CopyCaller::MainWindow, s.OverwriteClipboard != 0, engine_.copiedThisRun, this);
         engine_.clipboardMethod = method;
         if (method == kClipCancel) return;
         // The clipboard's text stays Unicode; only the cookie's bytes are decoded.
