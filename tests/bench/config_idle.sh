@@ -13,6 +13,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/returning_user.sh"
+source "$here/private_display.sh"
 build=$(cd "${1:-$here/../../build}" && pwd)
 stage=$build/stage
 idle_seconds=${IDLE_SECONDS:-10}
@@ -36,24 +37,7 @@ cleanup() {
 trap cleanup EXIT
 
 # A private X server on a free display of :130 to :139 (or QUIPLARK_BENCH_DISPLAY).
-display=
-for n in ${QUIPLARK_BENCH_DISPLAY:-$(seq 130 139)}; do
-    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb=$!
-    for _ in $(seq 100); do
-        [[ -S /tmp/.X11-unix/X$n ]] && break
-        kill -0 "$xvfb" 2>/dev/null || break
-        sleep 0.05
-    done
-    if [[ -S /tmp/.X11-unix/X$n ]] && kill -0 "$xvfb" 2>/dev/null; then
-        display=:$n
-        break
-    fi
-    wait "$xvfb" 2>/dev/null || true
-    xvfb=
-done
-[[ -n $display ]] || { echo "no free display" >&2; exit 1; }
+private_display ${QUIPLARK_BENCH_DISPLAY:-$(seq 130 139)}
 export DISPLAY=$display
 
 # A private install folder and settings store, as gui_startup.sh makes them.

@@ -20,6 +20,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/returning_user.sh"
+source "$here/private_display.sh"
 build=$(cd "${1:-$here/../../build}" && pwd)
 stage=$build/stage
 for f in "$stage/Quiplark" "$stage/DedUzed.dat" "$stage/Skins/-Default-/ColorA.txt"; do
@@ -40,23 +41,7 @@ cleanup() {
 trap cleanup EXIT
 
 # --- A private X server on a free display of :140 to :149 ------------------------------------
-display=
-for n in $(seq 140 149); do
-    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb=$!
-    for _ in $(seq 100); do
-        [[ -S /tmp/.X11-unix/X$n ]] && break
-        sleep 0.05
-    done
-    if [[ -S /tmp/.X11-unix/X$n ]] && kill -0 "$xvfb" 2>/dev/null; then
-        display=:$n
-        break
-    fi
-    wait "$xvfb" 2>/dev/null || true
-    xvfb=
-done
-[[ -n $display ]] || { echo "no free display in :140-:149" >&2; exit 1; }
+private_display $(seq 140 149)
 export DISPLAY=$display
 
 # --- A private install folder and settings store (as gui_startup.sh has them) --------------

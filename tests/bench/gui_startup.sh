@@ -23,6 +23,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/returning_user.sh"
+source "$here/private_display.sh"
 build=$(cd "${1:-$here/../../build}" && pwd)
 stage=$build/stage
 minimal=$build/tests/bench/MinimalLabel
@@ -49,24 +50,7 @@ cleanup() {
 trap cleanup EXIT
 
 # --- A private X server on a free display of :130 to :139 -----------------------------------
-display=
-for n in $(seq 130 139); do
-    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb=$!
-    for _ in $(seq 100); do
-        [[ -S /tmp/.X11-unix/X$n ]] && break
-        kill -0 "$xvfb" 2>/dev/null || break
-        sleep 0.05
-    done
-    if [[ -S /tmp/.X11-unix/X$n ]] && kill -0 "$xvfb" 2>/dev/null; then
-        display=:$n
-        break
-    fi
-    wait "$xvfb" 2>/dev/null || true
-    xvfb=
-done
-[[ -n $display ]] || { echo "no free display in :130-:139" >&2; exit 1; }
+private_display $(seq 130 139)
 
 # MapNotify of every top-level window, stamped in microseconds as it arrives.
 maps=$work/maps.log
