@@ -41,16 +41,26 @@ std::array<std::uint16_t, 16384> BuildTable() {
 }
 
 // Contexts of orders 2 to 4 are found through a hash of our own; where a context is filed
-// never shows in the output, since a context exists at most once. The top 14 bits of the
-// product are the home place, the 4 below them go into the entry's tag.
-constexpr unsigned kPlaceBits = 14;
-constexpr std::uint32_t kPlaceMask = (1u << kPlaceBits) - 1;
-QP_INLINE std::uint32_t TagOf(int k, std::uint32_t ctx) {
+// never shows in the output, since a context exists at most once. The top 10 bits of the
+// product pick the bucket, the 16 below them give the tag.
+QP_INLINE std::uint64_t HashOf(int k, std::uint32_t ctx) {
     const std::uint64_t key = (ctx & kOrderMask[k]) | (std::uint64_t(k) << 32);
-    return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15u) >> 46);  // 18 bits
+    return key * 0x9E3779B97F4A7C15u;
 }
-QP_INLINE std::uint32_t HomeOf(std::uint32_t tag) { return tag >> 4; }
-QP_INLINE std::uint32_t EntryOf(std::uint32_t tag, std::uint16_t slot) { return (tag << kPlaceBits) | (slot + 1u); }
+
+// The ways of a bucket whose tag is `tag`, one bit each.
+QP_INLINE unsigned WaysWith(const std::uint16_t* tags, std::uint16_t tag) {
+#if defined(__SSE2__)
+    const __m128i want = _mm_set1_epi16(static_cast<short>(tag));
+    const __m128i a = _mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(tags)), want);
+    const __m128i b = _mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(tags + 8)), want);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
+#else
+    unsigned ways = 0;
+    for (unsigned i = 0; i < 16; ++i) ways |= unsigned{tags[i] == tag} << i;
+    return ways;
+#endif
+}
 
 // Division by the small totals of the escape count (at most 512 there) as a product: for
 // n below 2^18 and d up to 512, n / d == (n * (2^27 / d + 1)) >> 27 (Granlund and Montgomery).
@@ -217,7 +227,9 @@ struct CContextModel::Block {
     CContextModel& m;
     Coder coder{};
     std::uint32_t history = 0;  // the last four bytes, the most recent in the low byte
-    std::uint32_t tag[5] = {};  // lookup tags of the current contexts of orders 2 to 4
+    Key key[5] = {};             // lookup keys of the current contexts of orders 2 to 4
+    std::uint16_t ofOrder[5] = {};  // the current context of each order, kNil where there is none
+    unsigned present = 0;         // bit k set when there is a current context of order k
     unsigned run = 0;
     std::uint8_t oneCount[5] = {kOneCountStart[0], kOneCountStart[1], kOneCountStart[2], kOneCountStart[3],
                                 kOneCountStart[4]};
@@ -231,45 +243,53 @@ struct CContextModel::Block {
 
     // Finding contexts.
 
-    QP_INLINE int Search(int k) const {
-        if (k == 0) return m.order0_ == kNil ? -1 : m.order0_;
-        if (k == 1) {
-            const std::uint16_t s = m.order1_[history & 0xFF];
-            return s == kNil ? -1 : s;
-        }
-        const std::uint32_t mask = kOrderMask[k], want = tag[k];
-        for (std::uint32_t at = HomeOf(want);; at = (at + 1) & kPlaceMask) {
-            const std::uint32_t e = m.table_[at];
-            if (!e) return -1;
-            if ((e >> kPlaceBits) == want) {
-                const int s = static_cast<int>(e & kPlaceMask) - 1;
-                const Slot& slot = m.slots_[s];
-                if (slot.order == k && ((slot.ctx ^ history) & mask) == 0) return s;
-            }
-        }
+    static QP_INLINE Key KeyOf(int k, std::uint32_t ctx) {
+        const std::uint64_t h = HashOf(k, ctx);
+        return Key{static_cast<std::uint32_t>(h >> 54), static_cast<std::uint16_t>((h >> 38) | 1)};
     }
 
+    // The slot of the context of order k (2 to 4) with this key, or kNil. The bucket's first
+    // candidate is checked without branches (with no candidate at all, a way that the check
+    // then rejects is read); a second candidate, or a context filed past its full home
+    // bucket, takes the slow way.
+    QP_INLINE std::uint16_t Find(int k, Key want) const {
+        const Bucket& b = m.buckets_[want.bucket];
+        const unsigned ways = WaysWith(b.tag, want.tag);
+        const std::uint16_t s = b.slot[__builtin_ctz(ways | 0x8000)];
+        const Slot& slot = m.slots_[s];
+        const bool match = (ways != 0) & (slot.order == k) & (((slot.ctx ^ history) & kOrderMask[k]) == 0);
+        const bool sure = match | !((ways & (ways - 1)) | m.passing_[want.bucket]);
+        if (!sure) [[unlikely]] return static_cast<std::uint16_t>(m.FindSlow(k, want, history));
+        return match ? s : kNil;
+    }
+
+    // The next shorter context after the current order, if any.
     QP_INLINE bool NextShorter() {
-        for (int k = currentOrder - 1; k >= 0; --k) {
-            const int s = Search(k);
-            if (s >= 0) {
-                currentOrder = k;
-                currentSlot = static_cast<std::uint16_t>(s);
-                return true;
-            }
-        }
-        return false;
+        const unsigned below = present & ((1u << currentOrder) - 1);
+        if (!below) return false;
+        currentOrder = 31 - __builtin_clz(below);
+        currentSlot = ofOrder[currentOrder];
+        return true;
     }
 
+    // Every order's context is looked up at once: the lookups do not wait for each other,
+    // and nothing changes the contexts while a byte is coded.
     QP_INLINE bool FindLongest() {
-        for (int k = 2; k <= 4; ++k) tag[k] = TagOf(k, history);
+        for (int k = 2; k <= 4; ++k) key[k] = KeyOf(k, history);
+        ofOrder[0] = m.order0_;
+        ofOrder[1] = m.order1_[history & 0xFF];
+        ofOrder[2] = Find(2, key[2]);
+        ofOrder[3] = Find(3, key[3]);
+        ofOrder[4] = Find(4, key[4]);
+        present = unsigned{ofOrder[0] != kNil} | unsigned{ofOrder[1] != kNil} << 1 | unsigned{ofOrder[2] != kNil} << 2 |
+                  unsigned{ofOrder[3] != kNil} << 3 | unsigned{ofOrder[4] != kNil} << 4;
         excluded.Clear();
         excludedCount = 0;
         visitCount = 0;
         currentOrder = 5;
-        const bool found = NextShorter();
-        firstOrder = found ? currentOrder : -1;
-        return found;
+        const bool any = NextShorter();
+        firstOrder = any ? currentOrder : -1;
+        return any;
     }
 
     // Coding.
@@ -611,7 +631,7 @@ struct CContextModel::Block {
             } else if (old.order == 1) {
                 m.order1_[old.ctx & 0xFF] = kNil;
             } else {
-                m.Unfile(EntryOf(TagOf(old.order, old.ctx), v));
+                m.Unfile(KeyOf(old.order, old.ctx), v);
             }
             m.extrasInUse_ -= old.distinct;
         }
@@ -622,9 +642,7 @@ struct CContextModel::Block {
         } else if (k == 1) {
             m.order1_[history & 0xFF] = v;
         } else {
-            std::uint32_t at = HomeOf(tag[k]);
-            while (m.table_[at]) at = (at + 1) & kPlaceMask;
-            m.table_[at] = EntryOf(tag[k], v);
+            m.File(key[k], v);
         }
     }
 
@@ -643,7 +661,8 @@ struct CContextModel::Block {
 void CContextModel::Reset() {
     unused_ = kSlots;
     lruHead_ = lruTail_ = kNil;
-    std::memset(table_, 0, sizeof table_);
+    std::memset(buckets_, 0, sizeof buckets_);
+    std::memset(passing_, 0, sizeof passing_);
     std::memset(order1_, 0xFF, sizeof order1_);
     order0_ = kNil;
     storeTop_ = 0;
@@ -654,21 +673,44 @@ void CContextModel::Reset() {
     stats_ = Stats{};
 }
 
-// Takes an entry out of the lookup table. Linear probing has no holes in a run of places, so
-// later entries of the run move back when the free place lies between them and their home.
-void CContextModel::Unfile(std::uint32_t entry) {
-    std::uint32_t hole = HomeOf(entry >> kPlaceBits);
-    while (table_[hole] != entry) hole = (hole + 1) & kPlaceMask;
-    for (std::uint32_t at = (hole + 1) & kPlaceMask;; at = (at + 1) & kPlaceMask) {
-        const std::uint32_t e = table_[at];
-        if (!e) break;
-        // e may fill the hole when its home is not cyclically within (hole, at].
-        if (((at - HomeOf(e >> kPlaceBits)) & kPlaceMask) >= ((at - hole) & kPlaceMask)) {
-            table_[hole] = e;
-            hole = at;
+// A lookup past the first bucket, or with more than one candidate there.
+int CContextModel::FindSlow(int k, Key key, std::uint32_t history) const {
+    for (std::uint32_t at = key.bucket;; at = (at + 1) % kBuckets) {
+        const Bucket& b = buckets_[at];
+        for (unsigned ways = WaysWith(b.tag, key.tag); ways; ways &= ways - 1) {
+            const std::uint16_t s = b.slot[__builtin_ctz(ways)];
+            if (slots_[s].order == k && ((slots_[s].ctx ^ history) & kOrderMask[k]) == 0) return s;
         }
+        if (!passing_[at]) return kNil;
     }
-    table_[hole] = 0;
+}
+
+// Files slot s under its key: in the first bucket with a free way from its home on.
+void CContextModel::File(Key key, std::uint16_t s) {
+    std::uint32_t at = key.bucket;
+    unsigned free;
+    while (!(free = WaysWith(buckets_[at].tag, 0))) {
+        ++passing_[at];
+        at = (at + 1) % kBuckets;
+    }
+    const unsigned way = static_cast<unsigned>(__builtin_ctz(free));
+    buckets_[at].tag[way] = key.tag;
+    buckets_[at].slot[way] = s;
+}
+
+// Takes slot s, filed under `key`, out of the lookup table.
+void CContextModel::Unfile(Key key, std::uint16_t s) {
+    for (std::uint32_t at = key.bucket;; at = (at + 1) % kBuckets) {
+        Bucket& b = buckets_[at];
+        for (unsigned ways = WaysWith(b.tag, key.tag); ways; ways &= ways - 1) {
+            const unsigned way = static_cast<unsigned>(__builtin_ctz(ways));
+            if (b.slot[way] == s) {
+                b.tag[way] = 0;
+                return;
+            }
+        }
+        --passing_[at];
+    }
 }
 
 void CContextModel::Rescale(std::uint16_t index) {

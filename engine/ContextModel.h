@@ -30,7 +30,8 @@ class CContextModel {
 public:
     static constexpr int kSlots = 10000;        // context slots
     static constexpr int kNodes = 32760;        // symbol nodes; the first kSlots belong to slots
-    static constexpr int kBuckets = 16384;      // places of the lookup table
+    static constexpr int kBuckets = 1024;       // buckets of the lookup table
+    static constexpr int kWays = 16;            // contexts a bucket holds
     static constexpr std::uint16_t kNil = 0xFFFF;
     static constexpr int kEndSymbol = 256;
     static constexpr int kRecycleCountdown = 2500;
@@ -124,19 +125,34 @@ private:
 
     // Pool work, out of line and rare.
     void Reset();
-    void Unfile(std::uint32_t entry);
+    struct Key {
+        std::uint32_t bucket;
+        std::uint16_t tag;
+    };
+    int FindSlow(int k, Key key, std::uint32_t history) const;
+    void File(Key key, std::uint16_t s);
+    void Unfile(Key key, std::uint16_t s);
     void Rescale(std::uint16_t s);
     void Reclaim(const std::uint16_t* keep, int keepCount);
     void Grow(std::uint16_t s);
     void PackStore();
 
+    // Contexts of orders 2 to 4 by hash. A context's hash picks its home bucket and gives a
+    // 16-bit tag (never 0, which marks a free way); one comparison of all 16 tags of a bucket
+    // finds the candidates, so a lookup reads one cache line and almost never a wrong slot.
+    // A context whose home bucket is full goes to the next bucket with room, and every bucket
+    // it passes counts it in `passing_`: a search goes on past a bucket only while that count
+    // is above 0.
+    struct alignas(64) Bucket {
+        std::uint16_t tag[kWays];
+        std::uint16_t slot[kWays];
+    };
+    static_assert(sizeof(Bucket) == 64);
+
+    Bucket buckets_[kBuckets];
     Slot slots_[kSlots];
     Lru lru_[kSlots];
-    // Contexts of orders 2 to 4 by hash, open addressing with linear probing. An entry holds
-    // the slot number plus one (0 = free place) in its low 14 bits and, above them, the
-    // context's home place and 4 more bits of its hash, so that most places that do not
-    // hold the context are passed without reading a slot.
-    std::uint32_t table_[kBuckets];
+    std::uint16_t passing_[kBuckets];
     std::uint16_t order1_[256];      // the order-1 context of each byte value
     std::uint8_t storeSymbol_[kStore + 16] = {};  // the last 16 let a search read whole groups
     std::uint16_t storeCount_[kStore + 16] = {};  // as for the symbols
@@ -154,8 +170,10 @@ private:
 };
 
 constexpr std::size_t CContextModel::TableBytes() {
-    return sizeof slots_ + sizeof lru_ + sizeof table_ + sizeof order1_ + sizeof storeSymbol_ +
-           sizeof storeCount_ + sizeof storeStarts_;
+    return sizeof slots_ + sizeof lru_ + sizeof buckets_ + sizeof passing_ + sizeof order1_ +
+           sizeof storeSymbol_ + sizeof storeCount_ + sizeof storeStarts_;
 }
+// The model's tables stay within the 360 KB that one model may take.
+static_assert(CContextModel::TableBytes() <= 360 * 1024);
 
 }  // namespace qp
