@@ -379,6 +379,9 @@ struct CContextModel::Block {
         const unsigned extras = slot.distinct;
         const std::uint8_t* syms = m.storeSymbol_ + slot.base;
         const std::uint16_t* counts = m.storeCount_ + slot.base;
+        // The reciprocal of the range is worked out while the counts are gathered.
+        std::uint64_t perRange = 0;
+        if constexpr (!Encoding) perRange = coder.RangeReciprocal();
         // The counts of the symbols that take part, 0 for the excluded ones: the context's
         // first symbol at 0, its extras from 1 on. Counts are never 0, so a count of 1 or 2
         // in this list is a symbol that takes part with a low count.
@@ -455,7 +458,7 @@ struct CContextModel::Block {
             coder.Encode(cnt ? cum : tot, cnt ? cum + cnt : tot + esc, tot + esc);
         } else {
             const unsigned scale = tot + esc;
-            const unsigned target = coder.GetCount(scale);
+            const unsigned target = coder.GetCount(scale, perRange);
             if (tot > target) {
                 // The first symbol whose count and the counts before it exceed the target.
                 // An excluded symbol (count 0) never is the first, so neither are the places
