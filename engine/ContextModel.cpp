@@ -61,9 +61,6 @@ struct SmallReciprocals {
     }
 };
 constexpr SmallReciprocals kSmallReciprocal;
-QP_INLINE unsigned DivideSmall(unsigned n, unsigned d) {
-    return static_cast<unsigned>((std::uint64_t{n} * kSmallReciprocal.m[d]) >> 27);
-}
 
 // Store entries a context with n extra symbols is given when it moves: a little room to grow
 // in place, more for the large contexts of the low orders.
@@ -280,7 +277,12 @@ struct CContextModel::Block {
         // With several symbols and 2k >= total the tally is scaled by 2k / total; total is
         // at most 2k <= 512 then.
         const unsigned scaled = 0u - static_cast<unsigned>((k > 1) & (2 * k >= total));  // all ones or 0
-        const unsigned q = DivideSmall(lowTally * 2 * k, 1 + ((total - 1) & scaled)) + ((k / 2) & (0u - (k == total)));
+        // lowTally * 2k / total with the factor 2k taken into the reciprocal (the product stays
+        // below 2^45), so that the tally, which CodeLater finds last, meets a single product.
+        // The divisor is clamped into the table rather than chosen by `scaled`, which comes
+        // later: when the quotient is not used, any divisor will do.
+        const std::uint64_t perTotal = std::uint64_t{2 * k} * kSmallReciprocal.m[total < 512 ? total : 512];
+        const unsigned q = static_cast<unsigned>((lowTally * perTotal) >> 27) + ((k / 2) & (0u - (k == total)));
         unsigned e = lowTally ^ ((q ^ lowTally) & scaled);
         e = e ? e : 1;
         e = k == 256 ? 1 : e;
