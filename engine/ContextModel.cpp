@@ -466,27 +466,35 @@ struct CContextModel::Block {
                 // An excluded symbol (count 0) never is the first, so neither are the places
                 // past the last symbol, whatever they hold.
 #if defined(__SSE2__)
-                const __m128i want = _mm_set1_epi16(static_cast<short>(target));
-                __m128i before = _mm_setzero_si128();  // the counts of the earlier groups, in every lane
-                for (unsigned i = 0;; i += 8) {
-                    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(part + i));
-                    v = _mm_add_epi16(v, _mm_slli_si128(v, 2));
-                    v = _mm_add_epi16(v, _mm_slli_si128(v, 4));
-                    v = _mm_add_epi16(v, _mm_slli_si128(v, 8));
-                    v = _mm_add_epi16(v, before);
-                    const unsigned over = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(v, want)));
-                    if (over) {
-                        const unsigned lane = static_cast<unsigned>(__builtin_ctz(over)) / 2;
-                        alignas(16) std::uint16_t upTo[8];
-                        _mm_store_si128(reinterpret_cast<__m128i*>(upTo), v);
-                        index = i + lane;
-                        cnt = part[index];
-                        cum = upTo[lane] - cnt;
-                        symbol = index ? syms[index - 1] : slot.symbol0;
-                        break;
+                if (part[0] > target) {
+                    index = 0;
+                    cnt = part[0];
+                    symbol = slot.symbol0;
+                } else {
+                    // The extras in the groups of eight they were stored in, so that each load
+                    // is served by one store.
+                    const __m128i want = _mm_set1_epi16(static_cast<short>(target));
+                    __m128i before = _mm_set1_epi16(static_cast<short>(part[0]));  // the counts before the group
+                    for (unsigned i = 1;; i += 8) {
+                        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(part + i));
+                        v = _mm_add_epi16(v, _mm_slli_si128(v, 2));
+                        v = _mm_add_epi16(v, _mm_slli_si128(v, 4));
+                        v = _mm_add_epi16(v, _mm_slli_si128(v, 8));
+                        v = _mm_add_epi16(v, before);
+                        const unsigned over = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(v, want)));
+                        if (over) {
+                            const unsigned lane = static_cast<unsigned>(__builtin_ctz(over)) / 2;
+                            alignas(16) std::uint16_t upTo[8];
+                            _mm_store_si128(reinterpret_cast<__m128i*>(upTo), v);
+                            index = i + lane;
+                            cnt = part[index];
+                            cum = upTo[lane] - cnt;
+                            symbol = syms[index - 1];
+                            break;
+                        }
+                        before = _mm_shufflehi_epi16(_mm_unpackhi_epi64(v, v), 0xFF);
+                        before = _mm_unpackhi_epi64(before, before);
                     }
-                    before = _mm_shufflehi_epi16(_mm_unpackhi_epi64(v, v), 0xFF);
-                    before = _mm_unpackhi_epi64(before, before);
                 }
 #else
                 for (unsigned i = 0;; ++i) {
