@@ -197,6 +197,17 @@ public:
     QP_CODER_INLINE unsigned GetCount(unsigned scale) const {
         return static_cast<std::uint16_t>(Value(scale) / Range());
     }
+    // GetCount with the division by the range done as a product: the top half of the 128-bit
+    // product of the value with m = floor((2^64 - 1) / range) + 1, which fits 64 bits as the
+    // range is 2 to 2^16. With m * range = 2^64 + e, 0 <= e < range, and value = q * range + r,
+    // the product over 2^64 is q + r / range + value * e / (range * 2^64); value * e is below
+    // 2^30 * 2^16, so the last term stays below the 1 / range that r / range leaves free below
+    // 1. The reciprocal depends on the interval only, so a model can take it while it works
+    // out the scale.
+    QP_CODER_INLINE std::uint64_t RangeReciprocal() const { return ~std::uint64_t{0} / Range() + 1; }
+    QP_CODER_INLINE unsigned GetCount(unsigned scale, std::uint64_t rangeReciprocal) const {
+        return static_cast<std::uint16_t>((static_cast<unsigned __int128>(Value(scale)) * rangeReciprocal) >> 64);
+    }
     // GetCount without its division: GetCount(scale) >= c exactly when c * Range() <= Value(scale)
     // (c below 2^14), so a model can find its symbol by comparing products.
     QP_CODER_INLINE std::uint32_t Range() const { return high_ - low_ + 1; }

@@ -71,9 +71,6 @@ struct SmallReciprocals {
     }
 };
 constexpr SmallReciprocals kSmallReciprocal;
-QP_INLINE unsigned DivideSmall(unsigned n, unsigned d) {
-    return static_cast<unsigned>((std::uint64_t{n} * kSmallReciprocal.m[d]) >> 27);
-}
 
 // Store entries a context with n extra symbols is given when it moves: a little room to grow
 // in place, more for the large contexts of the low orders.
@@ -300,7 +297,12 @@ struct CContextModel::Block {
         // With several symbols and 2k >= total the tally is scaled by 2k / total; total is
         // at most 2k <= 512 then.
         const unsigned scaled = 0u - static_cast<unsigned>((k > 1) & (2 * k >= total));  // all ones or 0
-        const unsigned q = DivideSmall(lowTally * 2 * k, 1 + ((total - 1) & scaled)) + ((k / 2) & (0u - (k == total)));
+        // lowTally * 2k / total with the factor 2k taken into the reciprocal (the product stays
+        // below 2^45), so that the tally, which CodeLater finds last, meets a single product.
+        // The divisor is clamped into the table rather than chosen by `scaled`, which comes
+        // later: when the quotient is not used, any divisor will do.
+        const std::uint64_t perTotal = std::uint64_t{2 * k} * kSmallReciprocal.m[total < 512 ? total : 512];
+        const unsigned q = static_cast<unsigned>((lowTally * perTotal) >> 27) + ((k / 2) & (0u - (k == total)));
         unsigned e = lowTally ^ ((q ^ lowTally) & scaled);
         e = e ? e : 1;
         e = k == 256 ? 1 : e;
@@ -399,6 +401,9 @@ struct CContextModel::Block {
         const unsigned extras = slot.distinct;
         const std::uint8_t* syms = m.storeSymbol_ + slot.base;
         const std::uint16_t* counts = m.storeCount_ + slot.base;
+        // The reciprocal of the range is worked out while the counts are gathered.
+        std::uint64_t perRange = 0;
+        if constexpr (!Encoding) perRange = coder.RangeReciprocal();
         // The counts of the symbols that take part, 0 for the excluded ones: the context's
         // first symbol at 0, its extras from 1 on. Counts are never 0, so a count of 1 or 2
         // in this list is a symbol that takes part with a low count.
@@ -475,33 +480,41 @@ struct CContextModel::Block {
             coder.Encode(cnt ? cum : tot, cnt ? cum + cnt : tot + esc, tot + esc);
         } else {
             const unsigned scale = tot + esc;
-            const unsigned target = coder.GetCount(scale);
+            const unsigned target = coder.GetCount(scale, perRange);
             if (tot > target) {
                 // The first symbol whose count and the counts before it exceed the target.
                 // An excluded symbol (count 0) never is the first, so neither are the places
                 // past the last symbol, whatever they hold.
 #if defined(__SSE2__)
-                const __m128i want = _mm_set1_epi16(static_cast<short>(target));
-                __m128i before = _mm_setzero_si128();  // the counts of the earlier groups, in every lane
-                for (unsigned i = 0;; i += 8) {
-                    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(part + i));
-                    v = _mm_add_epi16(v, _mm_slli_si128(v, 2));
-                    v = _mm_add_epi16(v, _mm_slli_si128(v, 4));
-                    v = _mm_add_epi16(v, _mm_slli_si128(v, 8));
-                    v = _mm_add_epi16(v, before);
-                    const unsigned over = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(v, want)));
-                    if (over) {
-                        const unsigned lane = static_cast<unsigned>(__builtin_ctz(over)) / 2;
-                        alignas(16) std::uint16_t upTo[8];
-                        _mm_store_si128(reinterpret_cast<__m128i*>(upTo), v);
-                        index = i + lane;
-                        cnt = part[index];
-                        cum = upTo[lane] - cnt;
-                        symbol = index ? syms[index - 1] : slot.symbol0;
-                        break;
+                if (part[0] > target) {
+                    index = 0;
+                    cnt = part[0];
+                    symbol = slot.symbol0;
+                } else {
+                    // The extras in the groups of eight they were stored in, so that each load
+                    // is served by one store.
+                    const __m128i want = _mm_set1_epi16(static_cast<short>(target));
+                    __m128i before = _mm_set1_epi16(static_cast<short>(part[0]));  // the counts before the group
+                    for (unsigned i = 1;; i += 8) {
+                        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(part + i));
+                        v = _mm_add_epi16(v, _mm_slli_si128(v, 2));
+                        v = _mm_add_epi16(v, _mm_slli_si128(v, 4));
+                        v = _mm_add_epi16(v, _mm_slli_si128(v, 8));
+                        v = _mm_add_epi16(v, before);
+                        const unsigned over = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(v, want)));
+                        if (over) {
+                            const unsigned lane = static_cast<unsigned>(__builtin_ctz(over)) / 2;
+                            alignas(16) std::uint16_t upTo[8];
+                            _mm_store_si128(reinterpret_cast<__m128i*>(upTo), v);
+                            index = i + lane;
+                            cnt = part[index];
+                            cum = upTo[lane] - cnt;
+                            symbol = syms[index - 1];
+                            break;
+                        }
+                        before = _mm_shufflehi_epi16(_mm_unpackhi_epi64(v, v), 0xFF);
+                        before = _mm_unpackhi_epi64(before, before);
                     }
-                    before = _mm_shufflehi_epi16(_mm_unpackhi_epi64(v, v), 0xFF);
-                    before = _mm_unpackhi_epi64(before, before);
                 }
 #else
                 for (unsigned i = 0;; ++i) {
