@@ -763,9 +763,15 @@ void CContextModel::Grow(std::uint16_t s) {
     }
     Slot& slot = slots_[s];
     const std::uint16_t to = storeTop_;
-    for (unsigned i = 0; i < n; ++i) {
-        storeSymbol_[to + i] = storeSymbol_[slot.base + i];
-        storeCount_[to + i] = storeCount_[slot.base + i];
+    // In whole groups of 16: the store has 16 entries of room past its end, the entries from
+    // `to` on are free, and each group is read before it is written.
+    for (unsigned i = 0; i < n; i += 16) {
+        std::uint8_t symbols[16];
+        std::uint16_t counts[16];
+        std::memcpy(symbols, storeSymbol_ + slot.base + i, sizeof symbols);
+        std::memcpy(counts, storeCount_ + slot.base + i, sizeof counts);
+        std::memcpy(storeSymbol_ + to + i, symbols, sizeof symbols);
+        std::memcpy(storeCount_ + to + i, counts, sizeof counts);
     }
     slot.base = to;
     slots_[s].capacity = static_cast<std::uint8_t>(room);
