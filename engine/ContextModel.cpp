@@ -686,9 +686,12 @@ void CContextModel::Reset() {
     stats_ = Stats{};
 }
 
-// A lookup past the first bucket, or with more than one candidate there.
+// A lookup past the first bucket, or with more than one candidate there. No context lies a
+// whole turn from its home, so one turn ends the search even when every bucket, in some
+// block made to that end, is passed by some context.
 int CContextModel::FindSlow(int k, Key key, std::uint32_t history) const {
-    for (std::uint32_t at = key.bucket;; at = (at + 1) % kBuckets) {
+    std::uint32_t at = key.bucket;
+    for (int turn = 0; turn < kBuckets; ++turn, at = (at + 1) % kBuckets) {
         const Bucket& b = buckets_[at];
         for (unsigned ways = WaysWith(b.tag, key.tag); ways; ways &= ways - 1) {
             const std::uint16_t s = b.slot[__builtin_ctz(ways)];
@@ -696,6 +699,7 @@ int CContextModel::FindSlow(int k, Key key, std::uint32_t history) const {
         }
         if (!passing_[at]) return kNil;
     }
+    return kNil;
 }
 
 // Files slot s under its key: in the first bucket with a free way from its home on.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,8 +26,27 @@
 namespace qp {
 
 // Lets a test run the model with the shuffle instruction written out, as on a processor that
-// does not have it.
+// does not have it, and work the context lookup table directly.
 struct ContextModelTestAccess {
+    using Key = CContextModel::Key;
+    static void Reset(CContextModel& m) { m.Reset(); }
+    // Files slot s as an order-4 context `ctx` under `key`.
+    static void File(CContextModel& m, Key key, std::uint16_t s, std::uint32_t ctx) {
+        m.slots_[s].order = 4;
+        m.slots_[s].ctx = ctx;
+        m.File(key, s);
+    }
+    static void Unfile(CContextModel& m, Key key, std::uint16_t s) { m.Unfile(key, s); }
+    static int Find(const CContextModel& m, Key key, std::uint32_t ctx) { return m.FindSlow(4, key, ctx); }
+    static int Passing(const CContextModel& m) {
+        int sum = 0;
+        for (auto p : m.passing_) sum += p;
+        return sum;
+    }
+    static void PassEveryBucket(CContextModel& m) {
+        for (auto& p : m.passing_) p = 1;
+    }
+    static constexpr int kBuckets = CContextModel::kBuckets;
     // Runs the model built for instruction set `isa` (a kIsa value, -1 the processor's best).
     static void UseIsa(int isa) { CContextModel::testIsa_ = isa; }
     static int BestIsa() {
@@ -383,6 +403,38 @@ TEST(ModelEquivalence, OutputThatDoesNotFitIsReportedAlike) {
 
 // The coder alone: any events, including long runs of straddling steps whose bits stay
 // pending, give the same bytes as the bit-by-bit statement, and decode back.
+// Contexts that all want one bucket spill into the buckets after it, and are found, and taken
+// out again, in any order; a search for a context that is not there ends even when every
+// bucket is passed by some context, which a block can be made to bring about.
+TEST(ContextLookup, FullBucketsSpillAndEverySearchEnds) {
+    using A = ContextModelTestAccess;
+    auto m = std::make_unique<CContextModel>();
+    A::Reset(*m);
+    const std::uint32_t home = A::kBuckets - 2;  // the spill wraps around the end of the table
+    std::vector<std::uint16_t> slots;
+    for (std::uint16_t s = 0; s < 100; ++s) {
+        // Tags repeat, so the search must tell the contexts apart by their slots.
+        A::File(*m, A::Key{home, static_cast<std::uint16_t>(1 + s % 7)}, s, 0x1000u + s);
+        slots.push_back(s);
+    }
+    EXPECT_GT(A::Passing(*m), 0);
+    for (std::uint16_t s : slots)
+        EXPECT_EQ(A::Find(*m, A::Key{home, static_cast<std::uint16_t>(1 + s % 7)}, 0x1000u + s), s);
+    EXPECT_EQ(A::Find(*m, A::Key{home, 3}, 0xABCDu), CContextModel::kNil);
+    std::mt19937 random(7);
+    std::shuffle(slots.begin(), slots.end(), random);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        A::Unfile(*m, A::Key{home, static_cast<std::uint16_t>(1 + slots[i] % 7)}, slots[i]);
+        for (std::size_t j = i + 1; j < slots.size(); ++j)
+            ASSERT_EQ(A::Find(*m, A::Key{home, static_cast<std::uint16_t>(1 + slots[j] % 7)}, 0x1000u + slots[j]),
+                      slots[j]);
+    }
+    EXPECT_EQ(A::Passing(*m), 0);
+
+    A::PassEveryBucket(*m);
+    EXPECT_EQ(A::Find(*m, A::Key{5, 9}, 0x1234u), CContextModel::kNil);
+}
+
 TEST(ModelEquivalence, CoderMatchesTheBitByBitStatement) {
     struct Event {
         unsigned lo, hi, scale;
