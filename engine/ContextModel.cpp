@@ -224,9 +224,7 @@ struct CContextModel::Block {
     CContextModel& m;
     Coder coder{};
     std::uint32_t history = 0;  // the last four bytes, the most recent in the low byte
-    Key key[5] = {};             // lookup keys of the current contexts of orders 2 to 4
-    std::uint16_t ofOrder[5] = {};  // the current context of each order, kNil where there is none
-    unsigned present = 0;         // bit k set when there is a current context of order k
+    Key key[5] = {};  // lookup keys of the current contexts of orders 2 to 4
     unsigned run = 0;
     std::uint8_t oneCount[5] = {kOneCountStart[0], kOneCountStart[1], kOneCountStart[2], kOneCountStart[3],
                                 kOneCountStart[4]};
@@ -260,26 +258,23 @@ struct CContextModel::Block {
         return match ? s : kNil;
     }
 
-    // The next shorter context after the current order, if any.
+    // The next shorter context after the current order, if any. Orders are looked up only as
+    // far as the coding gets: most bytes are coded in their longest context, and a lookup of
+    // every order at once costs more than the shorter ones save by not waiting.
     QP_INLINE bool NextShorter() {
-        const unsigned below = present & ((1u << currentOrder) - 1);
-        if (!below) return false;
-        currentOrder = 31 - __builtin_clz(below);
-        currentSlot = ofOrder[currentOrder];
-        return true;
+        for (int k = currentOrder - 1; k >= 0; --k) {
+            const std::uint16_t s = k >= 2 ? Find(k, key[k]) : k == 1 ? m.order1_[history & 0xFF] : m.order0_;
+            if (s != kNil) {
+                currentOrder = k;
+                currentSlot = s;
+                return true;
+            }
+        }
+        return false;
     }
 
-    // Every order's context is looked up at once: the lookups do not wait for each other,
-    // and nothing changes the contexts while a byte is coded.
     QP_INLINE bool FindLongest() {
         for (int k = 2; k <= 4; ++k) key[k] = KeyOf(k, history);
-        ofOrder[0] = m.order0_;
-        ofOrder[1] = m.order1_[history & 0xFF];
-        ofOrder[2] = Find(2, key[2]);
-        ofOrder[3] = Find(3, key[3]);
-        ofOrder[4] = Find(4, key[4]);
-        present = unsigned{ofOrder[0] != kNil} | unsigned{ofOrder[1] != kNil} << 1 | unsigned{ofOrder[2] != kNil} << 2 |
-                  unsigned{ofOrder[3] != kNil} << 3 | unsigned{ofOrder[4] != kNil} << 4;
         excluded.Clear();
         excludedCount = 0;
         visitCount = 0;
