@@ -40,12 +40,11 @@ std::array<std::uint16_t, 16384> BuildTable() {
     return t;
 }
 
-// Contexts of orders 2 to 4 are found through a hash of our own; where a context is filed
-// never shows in the output, since a context exists at most once. The top 10 bits of the
-// product pick the bucket, the 16 below them give the tag.
-QP_INLINE std::uint64_t HashOf(int k, std::uint32_t ctx) {
-    const std::uint64_t key = (ctx & kOrderMask[k]) | (std::uint64_t(k) << 32);
-    return key * 0x9E3779B97F4A7C15u;
+// Whether a slot holds the context of order k of `history`; written without branches, so
+// that a lookup can check a candidate it is not yet sure of.
+template <class Slot>
+QP_INLINE bool HoldsContext(const Slot& slot, int k, std::uint32_t history) {
+    return (slot.order == k) & (((slot.ctx ^ history) & kOrderMask[k]) == 0);
 }
 
 // The ways of a bucket whose tag is `tag`, one bit each.
@@ -238,8 +237,11 @@ struct CContextModel::Block {
 
     // Finding contexts.
 
+    // Contexts of orders 2 to 4 are found through a hash of our own; where a context is filed
+    // never shows in the output, since a context exists at most once. The top 10 bits of the
+    // product pick the bucket, the 16 below them give the tag.
     static QP_INLINE Key KeyOf(int k, std::uint32_t ctx) {
-        const std::uint64_t h = HashOf(k, ctx);
+        const std::uint64_t h = ((ctx & kOrderMask[k]) | (std::uint64_t(k) << 32)) * 0x9E3779B97F4A7C15u;
         return Key{static_cast<std::uint32_t>(h >> 54), static_cast<std::uint16_t>((h >> 38) | 1)};
     }
 
@@ -251,8 +253,7 @@ struct CContextModel::Block {
         const Bucket& b = m.buckets_[want.bucket];
         const unsigned ways = WaysWith(b.tag, want.tag);
         const std::uint16_t s = b.slot[__builtin_ctz(ways | 0x8000)];
-        const Slot& slot = m.slots_[s];
-        const bool match = (ways != 0) & (slot.order == k) & (((slot.ctx ^ history) & kOrderMask[k]) == 0);
+        const bool match = (ways != 0) & HoldsContext(m.slots_[s], k, history);
         const bool sure = match | !((ways & (ways - 1)) | m.passing_[want.bucket]);
         if (!sure) [[unlikely]] return static_cast<std::uint16_t>(m.FindSlow(k, want, history));
         return match ? s : kNil;
@@ -690,7 +691,7 @@ int CContextModel::FindSlow(int k, Key key, std::uint32_t history) const {
         const Bucket& b = buckets_[at];
         for (unsigned ways = WaysWith(b.tag, key.tag); ways; ways &= ways - 1) {
             const std::uint16_t s = b.slot[__builtin_ctz(ways)];
-            if (slots_[s].order == k && ((slots_[s].ctx ^ history) & kOrderMask[k]) == 0) return s;
+            if (HoldsContext(slots_[s], k, history)) return s;
         }
         if (!passing_[at]) return kNil;
     }

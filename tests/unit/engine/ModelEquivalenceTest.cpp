@@ -401,8 +401,6 @@ TEST(ModelEquivalence, OutputThatDoesNotFitIsReportedAlike) {
     }
 }
 
-// The coder alone: any events, including long runs of straddling steps whose bits stay
-// pending, give the same bytes as the bit-by-bit statement, and decode back.
 // Contexts that all want one bucket spill into the buckets after it, and are found, and taken
 // out again, in any order; a search for a context that is not there ends even when every
 // bucket is passed by some context, which a block can be made to bring about.
@@ -411,23 +409,22 @@ TEST(ContextLookup, FullBucketsSpillAndEverySearchEnds) {
     auto m = std::make_unique<CContextModel>();
     A::Reset(*m);
     const std::uint32_t home = A::kBuckets - 2;  // the spill wraps around the end of the table
+    // Tags repeat, so the search must tell the contexts apart by their slots.
+    auto keyOf = [&](std::uint16_t s) { return A::Key{home, static_cast<std::uint16_t>(1 + s % 7)}; };
+    auto ctxOf = [](std::uint16_t s) { return 0x1000u + s; };
     std::vector<std::uint16_t> slots;
     for (std::uint16_t s = 0; s < 100; ++s) {
-        // Tags repeat, so the search must tell the contexts apart by their slots.
-        A::File(*m, A::Key{home, static_cast<std::uint16_t>(1 + s % 7)}, s, 0x1000u + s);
+        A::File(*m, keyOf(s), s, ctxOf(s));
         slots.push_back(s);
     }
     EXPECT_GT(A::Passing(*m), 0);
-    for (std::uint16_t s : slots)
-        EXPECT_EQ(A::Find(*m, A::Key{home, static_cast<std::uint16_t>(1 + s % 7)}, 0x1000u + s), s);
+    for (std::uint16_t s : slots) EXPECT_EQ(A::Find(*m, keyOf(s), ctxOf(s)), s);
     EXPECT_EQ(A::Find(*m, A::Key{home, 3}, 0xABCDu), CContextModel::kNil);
     std::mt19937 random(7);
     std::shuffle(slots.begin(), slots.end(), random);
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        A::Unfile(*m, A::Key{home, static_cast<std::uint16_t>(1 + slots[i] % 7)}, slots[i]);
-        for (std::size_t j = i + 1; j < slots.size(); ++j)
-            ASSERT_EQ(A::Find(*m, A::Key{home, static_cast<std::uint16_t>(1 + slots[j] % 7)}, 0x1000u + slots[j]),
-                      slots[j]);
+        A::Unfile(*m, keyOf(slots[i]), slots[i]);
+        for (std::size_t j = i + 1; j < slots.size(); ++j) ASSERT_EQ(A::Find(*m, keyOf(slots[j]), ctxOf(slots[j])), slots[j]);
     }
     EXPECT_EQ(A::Passing(*m), 0);
 
@@ -435,6 +432,8 @@ TEST(ContextLookup, FullBucketsSpillAndEverySearchEnds) {
     EXPECT_EQ(A::Find(*m, A::Key{5, 9}, 0x1234u), CContextModel::kNil);
 }
 
+// The coder alone: any events, including long runs of straddling steps whose bits stay
+// pending, give the same bytes as the bit-by-bit statement, and decode back.
 TEST(ModelEquivalence, CoderMatchesTheBitByBitStatement) {
     struct Event {
         unsigned lo, hi, scale;
