@@ -8,10 +8,10 @@
 #include <map>
 #include <string_view>
 
-#include "engine/CookieFormat.h"
-#include "files/TagInfoUpdate.h"
-#include "platform/ConsoleSeam.h"
-#include "platform/FileSystem.h"
+#include "core/engine/CookieFormat.h"
+#include "core/files/TagInfoUpdate.h"
+#include "core/platform/ConsoleSeam.h"
+#include "core/platform/FileSystem.h"
 
 namespace qp::cli {
 

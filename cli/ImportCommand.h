@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/CookieEngine.h"
-#include "platform/Seam.h"
+#include "core/engine/CookieEngine.h"
+#include "core/platform/Seam.h"
 
 // quiplark-cli import: fortune files (cookies between lines that hold a single '%', as the
 // fortune program reads them) made into cookie files through a Dev file and the engine's

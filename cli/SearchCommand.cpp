@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "config/ExclusionList.h"
-#include "engine/CookieEngine.h"
-#include "files/CookieFileList.h"
-#include "platform/FileSystem.h"
-#include "search/SearchEngine.h"
+#include "core/settings/ExclusionList.h"
+#include "core/engine/CookieEngine.h"
+#include "core/files/CookieFileList.h"
+#include "core/platform/FileSystem.h"
+#include "core/search/SearchEngine.h"
 
 namespace qp::cli {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ConsoleSeam.h"
+#include "core/platform/ConsoleSeam.h"
 
 // quiplark-cli search: the program's word search from the command line.
 

@@ -12,13 +12,13 @@
 
 #include <unistd.h>
 
-#include "engine/CookieEngine.h"
-#include "files/CookieFileList.h"
-#include "platform/FileSystem.h"
-#include "platform/TempRegistry.h"
-#include "shell/RegistryKey.h"
-#include "shell/Settings.h"
-#include "signatures/SignatureMaker.h"
+#include "core/engine/CookieEngine.h"
+#include "core/files/CookieFileList.h"
+#include "core/platform/FileSystem.h"
+#include "core/platform/TempRegistry.h"
+#include "core/settings/RegistryKey.h"
+#include "core/settings/Settings.h"
+#include "core/signatures/SignatureMaker.h"
 
 namespace qp::cli {
 

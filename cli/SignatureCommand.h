@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ConsoleSeam.h"
+#include "core/platform/ConsoleSeam.h"
 
 // quiplark-cli signature: a mail signature with a fresh cookie, as the program writes it.
 

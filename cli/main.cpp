@@ -12,12 +12,12 @@
 #include "cli/SearchCommand.h"
 #include "cli/ImportCommand.h"
 #include "cli/SignatureCommand.h"
-#include "config/ExclusionList.h"
-#include "engine/CookieEngine.h"
-#include "files/CookieFileList.h"
-#include "platform/ConsoleSeam.h"
-#include "platform/FileSystem.h"
-#include "platform/TempRegistry.h"
+#include "core/settings/ExclusionList.h"
+#include "core/engine/CookieEngine.h"
+#include "core/files/CookieFileList.h"
+#include "core/platform/ConsoleSeam.h"
+#include "core/platform/FileSystem.h"
+#include "core/platform/TempRegistry.h"
 
 namespace {
 

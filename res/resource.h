@@ -5,10 +5,10 @@
 // window also carries its symbolic name as its objectName, which is how tests find it.
 // Each area keeps its own numbers in its own header, included here.
 
-#include "controls/ControlIds.h"
-#include "files/FileIds.h"
-#include "shell/ShellIds.h"
-#include "skins/SkinIds.h"
+#include "res/ControlIds.h"
+#include "res/FileIds.h"
+#include "res/ShellIds.h"
+#include "res/SkinIds.h"
 
 namespace qp::res {
 
@@ -22,7 +22,7 @@ inline constexpr int IDB_BANNER = 135;
 
 // The search dialog and the search results dialog. Their pictures are IDB_FIND (258),
 // IDB_FIND_ALL (266), IDB_COPY (251), IDB_SPEEDUP (263), IDB_PREVIOUS (254), IDB_NEXT (255)
-// and the strip's IDB_FIND_STRIP (247), in controls/ControlIds.h.
+// and the strip's IDB_FIND_STRIP (247), in res/ControlIds.h.
 namespace qp::res::search {
 
 // The search dialog (template 106)

@@ -7,7 +7,7 @@
 //
 // Every picture is drawn at four times its size with signed distance shapes, averaged
 // down, and reduced to an ordered 256-colour palette. The layout (where each button image
-// and frame piece lies) is the reader's own, skins/SkinLayout.h.
+// and frame piece lies) is the reader's own, core/skins/SkinLayout.h.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "skins/SkinLayout.h"
+#include "core/skins/SkinLayout.h"
 #include "tools/BmpWriter.h"
 #include "tools/Raster.h"
 

@@ -17,8 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/CookieEngine.h"
-#include "platform/FileSystem.h"
+#include "core/engine/CookieEngine.h"
+#include "core/platform/FileSystem.h"
 #include "tests/reference/ReferenceModel.h"
 #include "tests/support/TestSupport.h"
 

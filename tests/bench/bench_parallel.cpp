@@ -18,9 +18,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/CookieEngine.h"
-#include "engine/WorkerPool.h"
-#include "platform/FileSystem.h"
+#include "core/engine/CookieEngine.h"
+#include "core/engine/WorkerPool.h"
+#include "core/platform/FileSystem.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -19,10 +19,10 @@
 #include <QApplication>
 #include <QClipboard>
 
-#include "engine/CookieEngine.h"
-#include "search/SearchEngine.h"
-#include "search/SearchResultsDlg.h"
-#include "shell/ClipboardDlg.h"
+#include "core/engine/CookieEngine.h"
+#include "core/search/SearchEngine.h"
+#include "gui/search/SearchResultsDlg.h"
+#include "gui/shell/ClipboardDlg.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include "platform/FileSystem.h"
-#include "platform/Seam.h"
+#include "core/platform/FileSystem.h"
+#include "core/platform/Seam.h"
 
 // A silent seam for fuzz targets. Ending the process would end the fuzzer, so the process
 // seam throws instead and the target catches it: the fuzz run still sees every path that

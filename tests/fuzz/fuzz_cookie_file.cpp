@@ -3,7 +3,7 @@
 // cookie, a refusal or a fatal error, never in a crash or a read outside the file.
 #include <cstdint>
 
-#include "engine/CookieEngine.h"
+#include "core/engine/CookieEngine.h"
 #include "tests/fuzz/FuzzSeam.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -2,7 +2,7 @@
 // Any bytes as a Dev file: compiling must give a cookie file that reads back, or a refusal.
 #include <cstdint>
 
-#include "engine/CookieEngine.h"
+#include "core/engine/CookieEngine.h"
 #include "tests/fuzz/FuzzSeam.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

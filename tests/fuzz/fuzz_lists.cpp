@@ -9,8 +9,8 @@
 
 #include <sys/stat.h>
 
-#include "config/ExclusionList.h"
-#include "files/CookieFileList.h"
+#include "core/settings/ExclusionList.h"
+#include "core/files/CookieFileList.h"
 #include "tests/fuzz/FuzzSeam.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/ContextModel.h"
-#include "engine/CookieFormat.h"
+#include "core/engine/ContextModel.h"
+#include "core/engine/CookieFormat.h"
 #include "tests/reference/ReferenceModel.h"
 
 namespace qp {

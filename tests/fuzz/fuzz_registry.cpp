@@ -8,8 +8,8 @@
 
 #include <sys/stat.h>
 
-#include "shell/RegistryKey.h"
-#include "shell/Settings.h"
+#include "core/settings/RegistryKey.h"
+#include "core/settings/Settings.h"
 #include "tests/fuzz/FuzzSeam.h"
 
 namespace {

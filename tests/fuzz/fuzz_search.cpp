@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/CookieEngine.h"
-#include "platform/FileSystem.h"
-#include "search/SearchEngine.h"
+#include "core/engine/CookieEngine.h"
+#include "core/platform/FileSystem.h"
+#include "core/search/SearchEngine.h"
 #include "tests/fuzz/FuzzSeam.h"
 
 namespace {

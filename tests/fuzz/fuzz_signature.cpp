@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "signatures/SignatureMaker.h"
+#include "core/signatures/SignatureMaker.h"
 #include "tests/fuzz/FuzzSeam.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include <sys/stat.h>
 
-#include "skins/DibFile.h"
-#include "skins/SkinColors.h"
-#include "skins/SkinLoader.h"
+#include "core/skins/DibFile.h"
+#include "core/skins/SkinColors.h"
+#include "core/skins/SkinLoader.h"
 #include "tests/fuzz/FuzzSeam.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

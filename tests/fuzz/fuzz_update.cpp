@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "update/UpdateCheck.h"
-#include "update/WebGet.h"
+#include "core/update/UpdateCheck.h"
+#include "core/update/WebGet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qp;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "controls/AboutDlg.h"
+#include "gui/controls/AboutDlg.h"
 
 #include <string>
 #include <vector>
@@ -11,9 +11,9 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "controls/LinkText.h"
-#include "controls/PopupText.h"
-#include "engine/CookieEngine.h"
+#include "gui/controls/LinkText.h"
+#include "gui/controls/PopupText.h"
+#include "core/engine/CookieEngine.h"
 #include "tests/support/TestSupport.h"
 
 namespace qp {

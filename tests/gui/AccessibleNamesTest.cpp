@@ -20,15 +20,15 @@
 #include <QTextEdit>
 #include <QtTest>
 
-#include "controls/HoverButton.h"
-#include "controls/IconButton.h"
-#include "engine/ProgressDlg.h"
-#include "files/ComposerDlg.h"
-#include "files/CookieInfoDlg.h"
-#include "search/SearchDlg.h"
-#include "search/SearchResultsDlg.h"
-#include "shell/ClipboardDlg.h"
-#include "shell/HelpViewer.h"
+#include "gui/controls/HoverButton.h"
+#include "gui/controls/IconButton.h"
+#include "gui/engine/ProgressDlg.h"
+#include "gui/files/ComposerDlg.h"
+#include "gui/files/CookieInfoDlg.h"
+#include "gui/search/SearchDlg.h"
+#include "gui/search/SearchResultsDlg.h"
+#include "gui/shell/ClipboardDlg.h"
+#include "gui/shell/HelpViewer.h"
 #include "tests/gui/support/MainWindowEnv.h"
 
 namespace qp {

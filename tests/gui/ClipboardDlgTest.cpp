@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/ClipboardDlg.h"
+#include "gui/shell/ClipboardDlg.h"
 
 #include <memory>
 
@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "shell/ClipboardText.h"
-#include "shell/ControlFont.h"
+#include "core/shell/ClipboardText.h"
+#include "gui/controls/ControlFont.h"
 
 namespace qp {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "files/ComposerDlg.h"
+#include "gui/files/ComposerDlg.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -22,13 +22,13 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "controls/PopupText.h"
-#include "engine/CookieEngine.h"
-#include "engine/CookieFormat.h"
-#include "files/CookieFileList.h"
-#include "files/TagInfoFields.h"
-#include "files/MyFileDialog.h"
-#include "platform/FileSystem.h"
+#include "gui/controls/PopupText.h"
+#include "core/engine/CookieEngine.h"
+#include "core/engine/CookieFormat.h"
+#include "core/files/CookieFileList.h"
+#include "gui/files/TagInfoFields.h"
+#include "gui/files/MyFileDialog.h"
+#include "core/platform/FileSystem.h"
 #include "tests/support/TestSupport.h"
 
 namespace qp {

@@ -18,10 +18,10 @@
 #include <QTabWidget>
 #include <QtTest>
 
-#include "config/ConfigDlg.h"
-#include "config/ExclusionsPage.h"
-#include "config/SignaturesPage.h"
-#include "shell/MainDlg.h"
+#include "gui/config/ConfigDlg.h"
+#include "gui/config/ExclusionsPage.h"
+#include "gui/config/SignaturesPage.h"
+#include "gui/shell/MainDlg.h"
 #include "tests/gui/support/MainWindowEnv.h"
 #include "tests/gui/support/ModalSteps.h"
 #include "tests/support/TestSupport.h"

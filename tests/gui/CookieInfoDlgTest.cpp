@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "files/CookieInfoDlg.h"
+#include "gui/files/CookieInfoDlg.h"
 
 #include <cstdlib>
 #include <string>
@@ -11,10 +11,10 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "engine/CookieEngine.h"
-#include "engine/CookieFormat.h"
-#include "files/TagInfoUpdate.h"
-#include "platform/FileSystem.h"
+#include "core/engine/CookieEngine.h"
+#include "core/engine/CookieFormat.h"
+#include "core/files/TagInfoUpdate.h"
+#include "core/platform/FileSystem.h"
 #include "tests/support/TestSupport.h"
 
 namespace qp {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "config/ExclusionsPage.h"
+#include "gui/config/ExclusionsPage.h"
 
 #include <cstdlib>
 #include <deque>
@@ -19,11 +19,11 @@
 
 #include <sys/stat.h>
 
-#include "config/ExclusionList.h"
-#include "config/ExclusionWordDlg.h"
-#include "engine/CookieEngine.h"
-#include "platform/FileSystem.h"
-#include "signatures/SignatureMaker.h"
+#include "core/settings/ExclusionList.h"
+#include "gui/config/ExclusionWordDlg.h"
+#include "core/engine/CookieEngine.h"
+#include "core/platform/FileSystem.h"
+#include "core/signatures/SignatureMaker.h"
 #include "tests/support/TestSupport.h"
 
 namespace qp {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/HelpViewer.h"
+#include "gui/shell/HelpViewer.h"
 
 #include <cstdlib>
 #include <string>
@@ -14,8 +14,8 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "platform/FileSystem.h"
-#include "shell/Help.h"
+#include "core/platform/FileSystem.h"
+#include "gui/shell/Help.h"
 #include "tests/support/TestSupport.h"
 
 namespace qp {

@@ -9,9 +9,9 @@
 #include <QWidget>
 #include <QtTest>
 
-#include "controls/ControlIds.h"
-#include "controls/HoverButton.h"
-#include "controls/Pictures.h"
+#include "res/ControlIds.h"
+#include "gui/controls/HoverButton.h"
+#include "gui/controls/Pictures.h"
 
 using qp::CHoverButton;
 using Look = qp::CHoverButton::Look;

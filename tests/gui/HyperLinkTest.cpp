@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "controls/LinkText.h"
+#include "gui/controls/LinkText.h"
 
 #include <QDesktopServices>
 #include <QDialog>

@@ -7,9 +7,9 @@
 #include <QWidget>
 #include <QtTest>
 
-#include "controls/ControlIds.h"
-#include "controls/IconButton.h"
-#include "controls/Pictures.h"
+#include "res/ControlIds.h"
+#include "gui/controls/IconButton.h"
+#include "gui/controls/Pictures.h"
 
 using qp::CIconButton;
 

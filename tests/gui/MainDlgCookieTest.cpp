@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The main window's cookie, as it is fetched, shown, copied and described.
-#include "shell/MainDlg.h"
+#include "gui/shell/MainDlg.h"
 
 #include <string>
 #include <vector>
@@ -9,8 +9,8 @@
 #include <QLabel>
 #include <QtTest>
 
-#include "engine/CookieFormat.h"
-#include "files/CookieInfoDlg.h"
+#include "core/engine/CookieFormat.h"
+#include "gui/files/CookieInfoDlg.h"
 #include "tests/gui/support/MainWindowEnv.h"
 
 namespace qp {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/MainDlg.h"
+#include "gui/shell/MainDlg.h"
 
 #include <filesystem>
 #include <functional>
@@ -26,16 +26,16 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "config/Autostart.h"
-#include "engine/CookieEngine.h"
-#include "files/CookieFileList.h"
-#include "platform/FileSystem.h"
-#include "platform/QtSeam.h"
-#include "shell/ControlFont.h"
-#include "shell/MainLayout.h"
-#include "shell/RegistryKey.h"
-#include "shell/Settings.h"
-#include "shell/StartupData.h"
+#include "core/settings/Autostart.h"
+#include "core/engine/CookieEngine.h"
+#include "core/files/CookieFileList.h"
+#include "core/platform/FileSystem.h"
+#include "gui/platform/QtSeam.h"
+#include "gui/controls/ControlFont.h"
+#include "core/shell/MainLayout.h"
+#include "core/settings/RegistryKey.h"
+#include "core/settings/Settings.h"
+#include "core/shell/StartupData.h"
 #include "tests/support/TestSupport.h"
 
 namespace qp {

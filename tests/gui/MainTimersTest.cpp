@@ -2,15 +2,15 @@
 // The main window's timers on simulated time: a whole coffee break hour, a break extended by a
 // running command, the auto close and what cancels it, the deselection after a command, the
 // regular signature timer, and the About dialog from the tray menu.
-#include "shell/MainTimers.h"
+#include "core/shell/MainTimers.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "controls/PopupText.h"
-#include "shell/MainDlg.h"
+#include "gui/controls/PopupText.h"
+#include "gui/shell/MainDlg.h"
 #include "tests/gui/support/MainWindowEnv.h"
 #include "tests/support/SimulatedTime.h"
 

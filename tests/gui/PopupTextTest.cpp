@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "controls/PopupText.h"
+#include "gui/controls/PopupText.h"
 
 #include <algorithm>
 #include <cstdlib>

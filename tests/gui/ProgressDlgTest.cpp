@@ -12,9 +12,9 @@
 #include <QThread>
 #include <QtTest>
 
-#include "controls/IconButton.h"
-#include "engine/CookieEngine.h"
-#include "engine/ProgressDlg.h"
+#include "gui/controls/IconButton.h"
+#include "core/engine/CookieEngine.h"
+#include "gui/engine/ProgressDlg.h"
 
 using qp::CIconButton;
 using qp::CProgressDlg;

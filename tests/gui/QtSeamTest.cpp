@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <QtTest>
 
-#include "platform/QtSeam.h"
+#include "gui/platform/QtSeam.h"
 
 namespace qp {
 

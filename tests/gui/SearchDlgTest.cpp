@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The search dialog and the main window's search cycle: the dialog closes at every hit and
 // comes back where it was, while the main window shows the hits.
-#include "search/SearchDlg.h"
+#include "gui/search/SearchDlg.h"
 
 #include <functional>
 #include <memory>
@@ -17,8 +17,8 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "controls/HoverButton.h"
-#include "search/SearchResultsDlg.h"
+#include "gui/controls/HoverButton.h"
+#include "gui/search/SearchResultsDlg.h"
 #include "tests/gui/support/MainWindowEnv.h"
 
 namespace qp {

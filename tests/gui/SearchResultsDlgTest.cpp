@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The search results dialog: its entries, stepping through the hits while the main window
 // shows them, and copying one hit or all of them.
-#include "search/SearchResultsDlg.h"
+#include "gui/search/SearchResultsDlg.h"
 
 #include <map>
 #include <string>
@@ -16,10 +16,10 @@
 #include <QListWidget>
 #include <QtTest>
 
-#include "engine/CookieFormat.h"
-#include "platform/QtSeam.h"
-#include "shell/ClipboardDlg.h"
-#include "shell/ControlFont.h"
+#include "core/engine/CookieFormat.h"
+#include "gui/platform/QtSeam.h"
+#include "gui/shell/ClipboardDlg.h"
+#include "gui/controls/ControlFont.h"
 #include "tests/gui/support/MainWindowEnv.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "config/SignaturesPage.h"
+#include "gui/config/SignaturesPage.h"
 
 #include <cstdlib>
 #include <string>
@@ -18,11 +18,11 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include "config/ExclusionsPage.h"
-#include "engine/CookieEngine.h"
-#include "platform/FileSystem.h"
-#include "platform/QtSeam.h"
-#include "shell/ControlFont.h"
+#include "gui/config/ExclusionsPage.h"
+#include "core/engine/CookieEngine.h"
+#include "core/platform/FileSystem.h"
+#include "gui/platform/QtSeam.h"
+#include "gui/controls/ControlFont.h"
 #include "tests/support/TestSupport.h"
 
 namespace qp {

@@ -13,9 +13,9 @@
 #include <QPlainTextEdit>
 #include <QtTest>
 
-#include "skins/SkinIds.h"
-#include "skins/SkinLoader.h"
-#include "skins/SkinPainter.h"
+#include "res/SkinIds.h"
+#include "core/skins/SkinLoader.h"
+#include "gui/skins/SkinPainter.h"
 #include "tests/unit/skins/BmpFixture.h"
 
 namespace qp {

@@ -12,10 +12,10 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "config/ConfigDlg.h"
-#include "shell/MainDlg.h"
-#include "skins/SkinLoader.h"
-#include "skins/SkinSelectDlg.h"
+#include "gui/config/ConfigDlg.h"
+#include "gui/shell/MainDlg.h"
+#include "core/skins/SkinLoader.h"
+#include "gui/skins/SkinSelectDlg.h"
 #include "tests/gui/support/MainWindowEnv.h"
 #include "tests/gui/support/ModalSteps.h"
 #include "tests/support/TestSupport.h"

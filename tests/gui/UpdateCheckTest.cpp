@@ -17,13 +17,13 @@
 #include <QWidget>
 #include <QtTest>
 
-#include "engine/CookieEngine.h"
-#include "platform/QtHttpTransport.h"
-#include "shell/RegistryKey.h"
-#include "shell/Settings.h"
+#include "core/engine/CookieEngine.h"
+#include "gui/platform/QtHttpTransport.h"
+#include "core/settings/RegistryKey.h"
+#include "core/settings/Settings.h"
 #include "tests/support/TestSupport.h"
-#include "update/UpdateCheckRun.h"
-#include "update/UpgradeDlg.h"
+#include "gui/update/UpdateCheckRun.h"
+#include "gui/update/UpgradeDlg.h"
 
 using qp::UpdateCheckOutcome;
 Q_DECLARE_METATYPE(UpdateCheckOutcome)

@@ -13,11 +13,11 @@
 #include <QUrl>
 #include <QtTest>
 
-#include "controls/LinkText.h"
-#include "controls/Pictures.h"
+#include "gui/controls/LinkText.h"
+#include "gui/controls/Pictures.h"
 #include "res/resource.h"
-#include "shell/ControlFont.h"
-#include "update/UpgradeDlg.h"
+#include "gui/controls/ControlFont.h"
+#include "gui/update/UpgradeDlg.h"
 
 using qp::CLinkText;
 using qp::CUpgradeDlg;

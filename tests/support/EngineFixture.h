@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/CookieEngine.h"
+#include "core/engine/CookieEngine.h"
 #include "tests/support/TestSupport.h"
 
 namespace qp::test {

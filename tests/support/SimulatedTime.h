@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "platform/Seam.h"
+#include "core/platform/Seam.h"
 
 namespace qp::test {
 

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/FileSystem.h"
+#include "core/platform/FileSystem.h"
 
 namespace qp::test {
 

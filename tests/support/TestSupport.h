@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Seam.h"
+#include "core/platform/Seam.h"
 
 namespace qp::test {
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The settings store of a user who has run the program before, in the store's own text form
-# (shell/RegistryKey.h): binary values as the program writes them, little-endian. Sourced by
+# (core/settings/RegistryKey.h): binary values as the program writes them, little-endian. Sourced by
 # the end-to-end scenarios and the benchmarks that start the staged program.
 
 # Bytes of a stored binary value: a 32-bit number, a 32-byte font face name.

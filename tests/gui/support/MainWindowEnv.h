@@ -22,16 +22,16 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "engine/CookieEngine.h"
-#include "files/CookieFileList.h"
-#include "platform/FileSystem.h"
-#include "platform/QtSeam.h"
-#include "shell/ControlFont.h"
-#include "shell/MainDlg.h"
-#include "shell/MainLayout.h"
-#include "shell/RegistryKey.h"
-#include "shell/Settings.h"
-#include "shell/StartupData.h"
+#include "core/engine/CookieEngine.h"
+#include "core/files/CookieFileList.h"
+#include "core/platform/FileSystem.h"
+#include "gui/platform/QtSeam.h"
+#include "gui/controls/ControlFont.h"
+#include "gui/shell/MainDlg.h"
+#include "core/shell/MainLayout.h"
+#include "core/settings/RegistryKey.h"
+#include "core/settings/Settings.h"
+#include "core/shell/StartupData.h"
 #include "tests/support/TestSupport.h"
 
 namespace qp::guitest {

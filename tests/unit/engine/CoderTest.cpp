@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/ArithmeticCoder.h"
-#include "engine/ContextModel.h"
-#include "engine/CookieFormat.h"
+#include "core/engine/ArithmeticCoder.h"
+#include "core/engine/ContextModel.h"
+#include "core/engine/CookieFormat.h"
 #include "tests/support/TestSupport.h"
 
 namespace qp {

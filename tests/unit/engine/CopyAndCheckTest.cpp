@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/CookieEngine.h"
-#include "platform/FileSystem.h"
+#include "core/engine/CookieEngine.h"
+#include "core/platform/FileSystem.h"
 #include "tests/support/EngineFixture.h"
 
 namespace qp {

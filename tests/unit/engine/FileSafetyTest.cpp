@@ -19,9 +19,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/CookieEngine.h"
-#include "platform/FileSystem.h"
-#include "platform/TempRegistry.h"
+#include "core/engine/CookieEngine.h"
+#include "core/platform/FileSystem.h"
+#include "core/platform/TempRegistry.h"
 #include "tests/support/EngineFixture.h"
 
 namespace qp {

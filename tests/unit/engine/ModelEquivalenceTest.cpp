@@ -14,10 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/ArithmeticCoder.h"
-#include "engine/ContextModel.h"
-#include "engine/CookieFormat.h"
-#include "platform/FileSystem.h"
+#include "core/engine/ArithmeticCoder.h"
+#include "core/engine/ContextModel.h"
+#include "core/engine/CookieFormat.h"
+#include "core/platform/FileSystem.h"
 #include "tests/reference/ReferenceCoder.h"
 #include "tests/reference/ReferenceModel.h"
 #include "tests/support/EngineFixture.h"

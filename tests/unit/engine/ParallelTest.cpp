@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/BlockReadAhead.h"
-#include "engine/CookieEngine.h"
-#include "engine/WorkerPool.h"
-#include "platform/FileSystem.h"
+#include "core/engine/BlockReadAhead.h"
+#include "core/engine/CookieEngine.h"
+#include "core/engine/WorkerPool.h"
+#include "core/platform/FileSystem.h"
 #include "tests/support/EngineFixture.h"
 
 namespace qp {

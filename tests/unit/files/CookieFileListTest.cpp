@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "files/CookieFileList.h"
+#include "core/files/CookieFileList.h"
 
 #include <cstdio>
 #include <optional>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/FileSystem.h"
+#include "core/platform/FileSystem.h"
 #include "tests/support/TestSupport.h"
 
 namespace qp {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "files/TagInfoUpdate.h"
+#include "core/files/TagInfoUpdate.h"
 
 #include <algorithm>
 #include <csignal>
@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/CookieFormat.h"
-#include "platform/FileSystem.h"
+#include "core/engine/CookieFormat.h"
+#include "core/platform/FileSystem.h"
 #include "tests/support/EngineFixture.h"
 
 namespace qp {

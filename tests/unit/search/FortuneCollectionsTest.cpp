@@ -14,10 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/WorkerPool.h"
-#include "platform/FileSystem.h"
-#include "search/BlockSource.h"
-#include "search/SearchEngine.h"
+#include "core/engine/WorkerPool.h"
+#include "core/platform/FileSystem.h"
+#include "core/search/BlockSource.h"
+#include "core/search/SearchEngine.h"
 #include "tests/unit/search/SearchFixture.h"
 
 namespace qp {

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/WorkerPool.h"
-#include "search/BlockSource.h"
-#include "search/SearchEngine.h"
+#include "core/engine/WorkerPool.h"
+#include "core/search/BlockSource.h"
+#include "core/search/SearchEngine.h"
 #include "tests/unit/search/SearchFixture.h"
 
 namespace qp {

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/CookieEngine.h"
-#include "platform/FileSystem.h"
-#include "search/SearchEngine.h"
+#include "core/engine/CookieEngine.h"
+#include "core/platform/FileSystem.h"
+#include "core/search/SearchEngine.h"
 #include "tests/support/EngineFixture.h"
 
 namespace qp::test {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "search/SearchEngine.h"
+#include "core/search/SearchEngine.h"
 #include "tests/unit/search/SearchFixture.h"
 
 namespace qp {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "shell/MainTimers.h"
+#include "core/shell/MainTimers.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "engine/CookieEngine.h"
+#include "core/engine/CookieEngine.h"
 #include "tests/support/SimulatedTime.h"
 #include "tests/support/TestSupport.h"
 

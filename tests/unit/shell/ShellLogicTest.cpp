@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/ClipboardText.h"
-#include "shell/MainLayout.h"
+#include "core/shell/ClipboardText.h"
+#include "core/shell/MainLayout.h"
 
 namespace qp {
 namespace {

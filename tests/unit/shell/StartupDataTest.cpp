@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/RegistryKey.h"
-#include "shell/StartupData.h"
+#include "core/settings/RegistryKey.h"
+#include "core/shell/StartupData.h"
 #include "tests/support/TestSupport.h"
 
 namespace qp {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "signatures/SignatureMaker.h"
+#include "core/signatures/SignatureMaker.h"
 
 #include <filesystem>
 #include <set>
@@ -10,10 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "config/ExclusionList.h"
-#include "engine/CookieEngine.h"
-#include "platform/FileSystem.h"
-#include "signatures/TextCodes.h"
+#include "core/settings/ExclusionList.h"
+#include "core/engine/CookieEngine.h"
+#include "core/platform/FileSystem.h"
+#include "core/signatures/TextCodes.h"
 #include "tests/support/EngineFixture.h"
 
 namespace qp {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "skins/SkinColors.h"
+#include "core/skins/SkinColors.h"
 
 // Bitmap files built field by field for the skin tests, independent of the reader and of
 // tools/BmpWriter, so that each side checks the other.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "skins/DibFile.h"
+#include "core/skins/DibFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/FileSystem.h"
-#include "skins/SkinLoader.h"
+#include "core/platform/FileSystem.h"
+#include "core/skins/SkinLoader.h"
 #include "tests/support/TestSupport.h"
 #include "tests/unit/skins/BmpFixture.h"
 

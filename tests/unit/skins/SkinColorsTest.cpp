@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "skins/SkinColors.h"
+#include "core/skins/SkinColors.h"
 
 #include <random>
 #include <string>

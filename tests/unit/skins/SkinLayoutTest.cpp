@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "skins/SkinLayout.h"
+#include "core/skins/SkinLayout.h"
 
 #include <vector>
 

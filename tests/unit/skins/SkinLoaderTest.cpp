@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "skins/SkinLoader.h"
+#include "core/skins/SkinLoader.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/CookieEngine.h"
-#include "platform/FileSystem.h"
-#include "skins/SkinIds.h"
+#include "core/engine/CookieEngine.h"
+#include "core/platform/FileSystem.h"
+#include "res/SkinIds.h"
 #include "tests/support/TestSupport.h"
 #include "tests/unit/skins/BmpFixture.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/HttpTransport.h"
+#include "core/platform/HttpTransport.h"
 
 namespace qp::test {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "update/UpdateCheck.h"
+#include "core/update/UpdateCheck.h"
 
 #include <cstring>
 #include <map>
@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/CookieEngine.h"
-#include "shell/Settings.h"
+#include "core/engine/CookieEngine.h"
+#include "core/settings/Settings.h"
 #include "tests/support/TestSupport.h"
 #include "tests/unit/update/ScriptedTransport.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "update/WebGet.h"
+#include "core/update/WebGet.h"
 
 #include <cstdlib>
 #include <ctime>

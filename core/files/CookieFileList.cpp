@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: MIT
+#include "core/files/CookieFileList.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+
+#include "core/platform/FileSystem.h"
+
+namespace qp {
+
+namespace {
+
+constexpr char kLineEnd[] = " =1\r\n";
+
+// The list's lines from bytes in memory: each up to and including a LF, at most `limit`
+// bytes.
+class ByteLines {
+public:
+    explicit ByteLines(std::string_view bytes) : bytes_(bytes) {}
+    bool Next(std::string_view& line, std::size_t limit) {
+        const std::size_t start = pos_;
+        while (pos_ < bytes_.size() && pos_ - start < limit) {
+            if (bytes_[pos_++] == '\n') break;
+        }
+        line = bytes_.substr(start, pos_ - start);
+        return !line.empty();
+    }
+
+private:
+    std::string_view bytes_;
+    std::size_t pos_ = 0;
+};
+
+// The same lines read from a file as they are needed, so that a huge file costs no more
+// memory than one line and a read buffer, and reading can stop at the table's limit.
+class FileLines {
+public:
+    explicit FileLines(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {}
+    ~FileLines() {
+        if (file_) std::fclose(file_);
+    }
+    FileLines(const FileLines&) = delete;
+    FileLines& operator=(const FileLines&) = delete;
+
+    bool Opened() const { return file_ != nullptr; }
+    // A read failed (a folder, an I/O error): the file counts as one that cannot be read.
+    bool Failed() const { return file_ && std::ferror(file_) != 0; }
+
+    bool Next(std::string_view& line, std::size_t limit) {
+        line_.clear();
+        while (file_ && line_.size() < limit) {
+            if (pos_ == end_) {
+                end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+                pos_ = 0;
+                if (end_ == 0) break;
+            }
+            const std::size_t take = std::min(end_ - pos_, limit - line_.size());
+            const char* from = buffer_.data() + pos_;
+            const void* lf = std::memchr(from, '\n', take);
+            const std::size_t n =
+                lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) + 1 : take;
+            line_.append(from, n);
+            pos_ += n;
+            if (lf) break;
+        }
+        line = line_;
+        return !line.empty();
+    }
+
+private:
+    std::FILE* file_;
+    std::array<char, 1 << 15> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    std::string line_;
+};
+
+// The path that one line of the list gives; empty when the line gives none.
+std::string_view PathOfLine(std::string_view text) {
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    // The line was a C text buffer: a NUL ends it.
+    text = text.substr(0, text.find('\0'));
+    if (text.size() == 1) return {};  // an empty line of the file: its CR alone
+    const std::size_t eq = text.find('=');
+    if (eq != std::string_view::npos) return text.substr(0, eq == 0 ? 0 : eq - 1);  // less " "
+    if (text.empty()) return {};
+    return text.substr(0, text.size() - 1);  // less the CR of the line end
+}
+
+// Hands each path of the list's lines to `take`, in order, until the lines end or `take`
+// returns false.
+template <class Lines, class Take>
+void ForEachPath(Lines& lines, Take take) {
+    std::string_view line;
+    while (lines.Next(line, kCookieListLineLimit)) {
+        const std::string_view path = PathOfLine(line);
+        if (!path.empty() && !take(path)) return;
+    }
+}
+
+// Why the reader would not give `listed` (the form written into the file) back unchanged.
+std::optional<std::string> WhyNotStorable(const std::string& listed) {
+    static constexpr char kRename[] =
+        ", which the cookie file list cannot store. Please rename the file or its folder.";
+    if (listed.empty()) return std::string("The cookie file has no path.");
+    if (listed.find('\n') != std::string::npos)
+        return std::string("The cookie file's path holds a line break") + kRename;
+    if (listed.find('=') != std::string::npos)
+        return std::string("The cookie file's path holds a \"=\" character") + kRename;
+    if (listed.find('\0') != std::string::npos)
+        return std::string("The cookie file's path holds a NUL character") + kRename;
+    if (listed.size() > kMaxListedPathLength)
+        return "The cookie file's path is " + std::to_string(listed.size()) +
+               " bytes long, but the cookie file list can store paths of at most " +
+               std::to_string(kMaxListedPathLength) +
+               " bytes. Please move the file to a folder with a shorter path, or give it a "
+               "shorter name.";
+    return std::nullopt;
+}
+
+// The Composer's rows from the file at `iniPath`, appended to `rows`; false when the file
+// cannot be opened or read.
+bool ReadComposerRows(const std::string& iniPath, std::vector<std::string>& rows) {
+    FileLines lines(iniPath);
+    if (!lines.Opened()) return false;
+    std::unordered_set<std::string> listed;  // a long, hand-made file stays linear
+    ForEachPath(lines, [&](std::string_view path) {
+        std::string longPath = fs::LongPath(std::string(path));
+        if (!longPath.empty() && listed.insert(longPath).second)
+            rows.push_back(std::move(longPath));
+        return true;
+    });
+    return !lines.Failed();
+}
+
+}  // namespace
+
+std::string CookieListPath(const std::string& installFolder) {
+    return fs::Join(installFolder, kCookieListFileName);
+}
+
+std::optional<std::string> WhyNotListable(const std::string& path) {
+    return WhyNotStorable(fs::ShortPath(path));
+}
+
+std::vector<std::string> ParseCookieList(std::string_view bytes, std::size_t maxEntries) {
+    std::vector<std::string> paths;
+    if (maxEntries == 0) return paths;
+    ByteLines lines(bytes);
+    ForEachPath(lines, [&](std::string_view path) {
+        paths.emplace_back(path);
+        return paths.size() < maxEntries;
+    });
+    return paths;
+}
+
+std::vector<std::string> ReadCookieList(const std::string& iniPath, std::size_t maxEntries) {
+    std::vector<std::string> paths;
+    if (maxEntries == 0) return paths;
+    FileLines lines(iniPath);
+    ForEachPath(lines, [&](std::string_view path) {
+        paths.emplace_back(path);
+        return paths.size() < maxEntries;
+    });
+    if (lines.Failed()) paths.clear();
+    return paths;
+}
+
+ComposerCookieList ReadCookieListForComposer(const std::string& installFolder) {
+    ComposerCookieList list;
+    const std::string iniPath = CookieListPath(installFolder);
+    if (ReadComposerRows(iniPath, list.rows)) return list;
+    list.rows.clear();
+    const std::string line =
+        fs::Join(fs::ShortPath(installFolder), kDefaultCookieFileName) + kLineEnd;
+    if (!fs::WriteFileAtomic(iniPath, line)) return list;
+    list.createdDefault = true;
+    if (!ReadComposerRows(iniPath, list.rows)) list.rows.clear();
+    return list;
+}
+
+std::optional<std::vector<std::string>> WriteCookieList(const std::string& installFolder,
+                                                        const std::vector<std::string>& rows) {
+    std::string text;
+    std::vector<std::string> table;
+    for (const std::string& row : rows) {
+        if (row.empty()) continue;
+        const std::string shortForm = fs::ShortPath(row);
+        if (WhyNotStorable(shortForm)) continue;
+        text += shortForm + kLineEnd;
+        if (table.size() < kMaxCookieFiles) table.push_back(row);
+    }
+    const std::string iniPath = CookieListPath(installFolder);
+    // An empty list is no file at all: a missing Cookies.ini is what sends the user to the
+    // Composer at the next start.
+    const bool ok = text.empty() ? fs::Remove(iniPath) : fs::WriteFileAtomic(iniPath, text);
+    if (!ok) return std::nullopt;
+    return table;
+}
+
+}  // namespace qp

@@ -1,0 +1,494 @@
+// SPDX-License-Identifier: MIT
+#include "core/platform/FileSystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/platform/TempRegistry.h"
+
+namespace qp::fs {
+
+namespace {
+
+bool durableWrites = true;
+
+// Folders this run has already cleared of stale temporaries.
+std::set<std::string>& SweptFolders() {
+    static std::set<std::string> swept;
+    return swept;
+}
+
+constexpr std::size_t kUniqueChars = 6;     // the XXXXXX that mkstemp fills
+constexpr char kTempMark[] = ".quiplark-";  // between the stem and the process id
+constexpr std::size_t kTempMarkSize = sizeof kTempMark - 1;
+constexpr std::size_t kFallbackNameMax = 255;  // when the folder cannot tell its own limit
+
+FileStatus FromStat(const struct stat& st) {
+    FileStatus s;
+    s.size = static_cast<std::uint64_t>(st.st_size);
+    s.accessTime = st.st_atime;
+    s.modifyTime = st.st_mtime;
+    s.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    return s;
+}
+
+OpenError FromErrno(int e) {
+    switch (e) {
+        case ENOENT:
+        case ENOTDIR:
+            return OpenError::Missing;
+        case EACCES:
+        case EPERM:
+            return OpenError::Denied;
+        default:
+            return OpenError::Other;
+    }
+}
+
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+bool UniqueChars(const std::string& s, std::size_t at) {
+    if (s.size() != at + kUniqueChars) return false;
+    for (std::size_t i = at; i < s.size(); ++i) {
+        const char c = s[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// ".STEM.quiplark-PID-XXXXXX": returns the PID, or 0 when `name` is not of that form.
+long TempFilePid(const std::string& name) {
+    if (name.size() < 1 + kTempMarkSize + 2 + kUniqueChars || name[0] != '.') return 0;
+    const std::size_t unique = name.size() - kUniqueChars;
+    if (name[unique - 1] != '-' || !UniqueChars(name, unique)) return 0;
+    const std::size_t mark = name.rfind(kTempMark, unique - 1);
+    if (mark == std::string::npos || mark == 0) return 0;
+    long pid = 0;
+    std::size_t digits = 0;
+    for (std::size_t i = mark + kTempMarkSize; i + 1 < unique; ++i, ++digits) {
+        if (name[i] < '0' || name[i] > '9' || digits > 9) return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return digits > 0 ? pid : 0;
+}
+
+bool ProcessGone(long pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+void SetDurableWrites(bool on) {
+    durableWrites = on;
+}
+bool DurableWrites() {
+    return durableWrites;
+}
+
+void SyncFolderOf(const std::string& path) {
+    if (!durableWrites) return;
+    const int fd = ::open(DirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::optional<FileStatus> Status(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FromStat(st);
+}
+
+bool Exists(const std::string& path) { return Status(path).has_value(); }
+
+bool IsDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+const char* OpenErrorText(OpenError error) {
+    switch (error) {
+        case OpenError::None:
+            return "readable";
+        case OpenError::Missing:
+            return "no such file";
+        case OpenError::NotRegular:
+            return "not a regular file";
+        case OpenError::Denied:
+            return "permission denied";
+        case OpenError::Other:
+            break;
+    }
+    return "cannot be opened";
+}
+
+std::FILE* OpenRegularFile(const std::string& path, OpenError* error, FileStatus* status) {
+    OpenError dummy;
+    OpenError& why = error ? *error : dummy;
+    why = OpenError::None;
+    // O_NONBLOCK keeps the open of a FIFO without a writer from waiting for one; O_NOCTTY
+    // keeps a terminal from becoming ours.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        why = FromErrno(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = OpenError::NotRegular;
+        ::close(fd);
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        why = OpenError::Other;
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        why = OpenError::Other;
+        ::close(fd);
+        return nullptr;
+    }
+    if (status) *status = FromStat(st);
+    return f;
+}
+
+OpenError CheckReadable(const std::string& path) {
+    OpenError why = OpenError::None;
+    if (std::FILE* f = OpenRegularFile(path, &why)) std::fclose(f);
+    return why;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool Remove(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+namespace {
+
+bool CopyFd(int in, int out) {
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::write(out, buf.data() + done, static_cast<size_t>(n - done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            done += w;
+        }
+    }
+}
+
+}  // namespace
+
+bool Move(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) == 0) {
+        SyncFolderOf(to);
+        return true;
+    }
+    if (errno != EXDEV) return false;
+    // Different file systems: copy beside the target, then rename into place.
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    auto tmp = TempFile::Beside(to);
+    bool ok = tmp && std::fflush(tmp->stream()) == 0 && CopyFd(in, fileno(tmp->stream()));
+    ::close(in);
+    ok = ok && tmp->CommitAs(to);
+    if (ok) ::unlink(from.c_str());
+    return ok;
+}
+
+bool ClearReadOnly(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+std::string TempFolder() {
+    const char* t = std::getenv("TMPDIR");
+    std::string dir = (t && *t) ? t : "/tmp";
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+std::optional<std::string> MakeUniqueFile(const std::string& prefix) {
+    std::string templ = prefix + "XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    int fd = ::mkstemp(buf.data());
+    if (fd < 0) return std::nullopt;
+    ::close(fd);
+    return std::string(buf.data());
+}
+
+// --- Temporary files ---------------------------------------------------------------------------
+
+std::string TemporaryName(const std::string& stem, long pid, std::size_t nameMax) {
+    const std::string tail = kTempMark + std::to_string(pid) + "-" + std::string(kUniqueChars, 'X');
+    const std::size_t room = nameMax > tail.size() + 1 ? nameMax - tail.size() - 1 : 0;
+    std::size_t keep = std::min(stem.size(), room);
+    // Cut between characters: never inside a UTF-8 sequence.
+    while (keep > 0 && keep < stem.size() &&
+           (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80)
+        --keep;
+    return "." + stem.substr(0, keep) + tail;
+}
+
+std::optional<TempFile> TempFile::Create(const std::string& folder, const std::string& stem,
+                                         int* error) {
+    const std::string dir = folder.empty() ? "." : folder;
+    if (SweptFolders().insert(dir).second) RemoveStaleTemporaries(dir);
+    const long limit = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    const std::size_t nameMax = limit > 0 ? static_cast<std::size_t>(limit) : kFallbackNameMax;
+    std::string templ = Join(dir, TemporaryName(stem, static_cast<long>(::getpid()), nameMax));
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    const int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = errno;
+        return std::nullopt;
+    }
+    std::string path(buf.data());
+    const int slot = RegisterTemporary(path);
+    std::FILE* f = ::fdopen(fd, "w+b");
+    if (!f) {
+        if (error) *error = errno;
+        ::unlink(path.c_str());
+        ::close(fd);
+        UnregisterTemporary(slot);
+        return std::nullopt;
+    }
+    return TempFile(f, std::move(path), slot);
+}
+
+std::optional<TempFile> TempFile::Beside(const std::string& target, int* error) {
+    const std::string folder = DirName(target);
+    const std::string base = BaseName(target);
+    // Leftovers of the older ".NAME.XXXXXX" form are only known beside the file they were for,
+    // so each target gets its own sweep (which also covers the folder's other patterns).
+    if (SweptFolders().insert(folder + "/" + base).second) {
+        SweptFolders().insert(folder);
+        RemoveStaleTemporaries(folder, base);
+    }
+    return Create(folder, base, error);
+}
+
+TempFile::TempFile(TempFile&& other) noexcept
+    : stream_(other.stream_),
+      path_(std::move(other.path_)),
+      slot_(other.slot_),
+      named_(other.named_) {
+    other.stream_ = nullptr;
+    other.slot_ = -1;
+    other.named_ = false;
+}
+
+TempFile::~TempFile() {
+    Discard();
+}
+
+void TempFile::Unlink() {
+    if (named_) ::unlink(path_.c_str());
+    named_ = false;
+    UnregisterTemporary(slot_);
+    slot_ = -1;
+}
+
+void TempFile::Discard() {
+    if (stream_) std::fclose(stream_);
+    stream_ = nullptr;
+    Unlink();
+}
+
+bool TempFile::CommitAs(const std::string& target, int* error) {
+    int e = 0;
+    auto fail = [&](int code) {
+        if (!e) e = code ? code : EIO;
+    };
+    if (!stream_ || !named_) fail(EBADF);
+    if (!e && (std::fflush(stream_) != 0 || std::ferror(stream_))) fail(errno);
+    const int fd = stream_ ? fileno(stream_) : -1;
+    if (!e && durableWrites && ::fsync(fd) != 0) fail(errno);
+    if (!e) {
+        // The new file takes the place of the old one in every way the user can see.
+        struct stat st {};
+        if (::stat(target.c_str(), &st) == 0) {
+            if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
+                (void)::fchown(fd, st.st_uid, st.st_gid);  // only root or a group member may
+            ::fchmod(fd, st.st_mode & 07777);
+        } else {
+            ::fchmod(fd, NewFileMode());
+        }
+    }
+    if (!e) {
+        // Only the file written here goes into place: a name swapped for something else
+        // meanwhile (a link, another file) is refused.
+        struct stat mine {
+        }, named{};
+        if (::fstat(fd, &mine) != 0 || ::lstat(path_.c_str(), &named) != 0 ||
+            !S_ISREG(named.st_mode) || mine.st_dev != named.st_dev || mine.st_ino != named.st_ino) {
+            fail(EEXIST);
+            named_ = false;  // what the name leads to now is not ours to remove
+        }
+    }
+    if (stream_) {
+        if (std::fclose(stream_) != 0) fail(errno);
+        stream_ = nullptr;
+    }
+    if (!e && ::rename(path_.c_str(), target.c_str()) != 0) fail(errno);
+    if (e) {
+        Discard();
+        if (error) *error = e;
+        return false;
+    }
+    named_ = false;
+    UnregisterTemporary(slot_);
+    slot_ = -1;
+    SyncFolderOf(target);
+    return true;
+}
+
+int RemoveStaleTemporaries(const std::string& folder, const std::string& legacyTarget) {
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return 0;
+    const std::time_t now = std::time(nullptr);
+    const long self = static_cast<long>(::getpid());
+    const std::string legacyPrefix =
+        legacyTarget.empty() ? std::string() : "." + legacyTarget + ".";
+    std::vector<std::string> doomed;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        const long pid = TempFilePid(name);
+        const bool legacy = (name.rfind("quiplark-data-", 0) == 0 && UniqueChars(name, 14)) ||
+                            (name.rfind(".quiplark-move-", 0) == 0 && UniqueChars(name, 15)) ||
+                            (!legacyPrefix.empty() && name.rfind(legacyPrefix, 0) == 0 &&
+                             UniqueChars(name, legacyPrefix.size()));
+        if ((pid == 0 && !legacy) || pid == self) continue;
+        const std::string path = Join(folder, name);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        const bool old = now - st.st_mtime > kStaleAfterSeconds;
+        if (old || (pid != 0 && ProcessGone(pid))) doomed.push_back(path);
+    }
+    ::closedir(d);
+    int removed = 0;
+    for (const auto& path : doomed) removed += ::unlink(path.c_str()) == 0 ? 1 : 0;
+    return removed;
+}
+
+// --- Paths -------------------------------------------------------------------------------------
+
+std::string DirName(const std::string& path) {
+    auto pos = path.find_last_of('/');
+    if (pos == std::string::npos) return ".";
+    if (pos == 0) return "/";
+    return path.substr(0, pos);
+}
+
+std::string BaseName(const std::string& path) {
+    auto pos = path.find_last_of('/');
+    return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+std::string ShortPath(const std::string& path) { return path; }
+
+std::string LongPath(const std::string& path) {
+    if (path.empty()) return path;
+    // Walk the components; "." and ".." are kept as they are.
+    std::string out;
+    size_t i = 0;
+    bool absolute = path[0] == '/';
+    std::string folder = absolute ? "/" : ".";
+    std::vector<std::string> kept;
+    while (i <= path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        std::string comp = path.substr(i, j - i);
+        i = j + 1;
+        if (comp.empty()) continue;
+        std::string candidate = folder == "/" ? "/" + comp : folder + "/" + comp;
+        struct stat st {};
+        if (comp == "." || comp == ".." || ::lstat(candidate.c_str(), &st) == 0) {
+            kept.push_back(comp);
+            folder = candidate;
+        }
+    }
+    for (size_t k = 0; k < kept.size(); ++k) {
+        if (k > 0 || absolute) out += '/';
+        out += kept[k];
+    }
+    if (out.empty() && absolute) out = "/";
+    return out;
+}
+
+std::string CompanionPath(const std::string& path, std::string_view ext) {
+    // A four-character extension: a dot and three characters, all in the last component.
+    const std::size_t n = path.size();
+    bool hasExtension = n >= 4 && path[n - 4] == '.';
+    for (std::size_t i = n >= 3 ? n - 3 : 0; hasExtension && i < n; ++i)
+        if (path[i] == '/' || path[i] == '.') hasExtension = false;
+    if (hasExtension && path.compare(n - 4, 4, ext) == 0) hasExtension = false;
+    return (hasExtension ? path.substr(0, n - 4) : path) + std::string(ext);
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+    FILE* f = OpenRegularFile(path);
+    if (!f) return std::nullopt;
+    std::string data;
+    char buf[1 << 15];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+    bool err = std::ferror(f) != 0;
+    std::fclose(f);
+    if (err) return std::nullopt;
+    return data;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view data) {
+    auto tmp = TempFile::Beside(path);
+    if (!tmp) return false;
+    if (std::fwrite(data.data(), 1, data.size(), tmp->stream()) != data.size()) return false;
+    return tmp->CommitAs(path);
+}
+
+void ApplyNewFileMode(const std::string& path) {
+    ::chmod(path.c_str(), NewFileMode());
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+}  // namespace qp::fs

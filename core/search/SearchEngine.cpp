@@ -1,0 +1,612 @@
+// SPDX-License-Identifier: MIT
+#include "core/search/SearchEngine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "core/engine/CookieEngine.h"
+#include "core/platform/FileSystem.h"
+
+namespace qp {
+
+namespace {
+
+constexpr std::uint32_t kPerBlock = format::kCookiesPerBlock;
+
+// A speedup file is read a piece at a time into a buffer of this size. The text of one cookie
+// is at most one block (65,533 bytes, not twice that with CR LF line ends), so a cookie always
+// fits whole; a "cookie" that does not is junk, and the file is read by blocks instead.
+constexpr std::size_t kSpeedupBuffer = 256 * 1024;
+
+constexpr std::array<unsigned char, 256> kLower = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[static_cast<std::size_t>(c)] =
+            static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return t;
+}();
+
+inline bool IsQuote(char c) {
+    return c == '"' || c == '\'';
+}
+
+// A word of more than three characters that begins with a quote loses it, and then a closing
+// quote as well.
+inline void StripQuotes(const char*& b, const char*& e) {
+    if (e - b > 3 && IsQuote(*b)) {
+        ++b;
+        if (IsQuote(e[-1])) --e;
+    }
+}
+
+inline bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+// Bytes of the UTF-8 sequence that lead byte `c` starts, 0 for no lead byte.
+inline std::size_t SequenceLength(unsigned char c) {
+    if (c >= 0xC2 && c <= 0xDF) return 2;
+    if (c >= 0xE0 && c <= 0xEF) return 3;
+    if (c >= 0xF0 && c <= 0xF4) return 4;
+    return 0;
+}
+
+// How many of the first `cut` bytes of `text` to keep so that a UTF-8 character is not cut in
+// two: the bytes of a sequence that the byte at `cut` continues are left out. Text in a
+// single-byte code page is left alone, since its next byte does not continue a sequence.
+std::size_t Utf8Cut(std::string_view text, std::size_t cut) {
+    if (cut >= text.size() || !IsContinuation(static_cast<unsigned char>(text[cut]))) return cut;
+    std::size_t lead = cut;
+    while (lead > 0 && cut - lead < 3 && IsContinuation(static_cast<unsigned char>(text[lead - 1])))
+        --lead;
+    if (lead == 0) return cut;
+    --lead;
+    const std::size_t need = SequenceLength(static_cast<unsigned char>(text[lead]));
+    return need > cut - lead ? lead : cut;
+}
+
+template <typename... Args>
+std::string Format(const char* fmt, Args... args) {
+    const int n = std::snprintf(nullptr, 0, fmt, args...);
+    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    std::snprintf(out.data(), out.size() + 1, fmt, args...);
+    return out;
+}
+
+int Percent(std::uint32_t cookie, std::uint32_t count) {
+    return count ? static_cast<int>(static_cast<std::uint64_t>(cookie) * 100 / count) : 0;
+}
+
+// The first cookie of the block after the one that holds `cookie`, or `count`.
+std::uint32_t NextBlockStart(std::uint32_t cookie, std::uint32_t count) {
+    const std::uint64_t next = (static_cast<std::uint64_t>(cookie) / kPerBlock + 1) * kPerBlock;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(next, count));
+}
+
+// The engine's idea of its current cookie, which a run's openings move; the cookie shown (and
+// described by the cookie information window) is still the one from before the run.
+struct CurrentCookie {
+    explicit CurrentCookie(CCookieEngine& e)
+        : engine(e),
+          path(e.currentPath),
+          file(e.currentFile),
+          cookie(e.cookieNumber),
+          count(e.cookieCount) {}
+    ~CurrentCookie() {
+        engine.currentPath = path;
+        engine.currentFile = file;
+        engine.cookieNumber = cookie;
+        engine.cookieCount = count;
+    }
+    CCookieEngine& engine;
+    std::string path;
+    std::int32_t file;
+    std::uint32_t cookie, count;
+};
+
+}  // namespace
+
+// The query's words and the state of one cookie's matching.
+class CSearchEngine::Matcher {
+public:
+    void Build(std::string_view query, SearchMode mode) {
+        mode_ = mode;
+        words_.clear();
+        hasLength_.fill(false);
+        std::size_t i = 0;
+        while (i < query.size() && words_.size() < kMaxWords) {
+            while (i < query.size() && query[i] == ' ') ++i;
+            std::size_t j = i;
+            while (j < query.size() && query[j] != ' ') ++j;
+            if (j > i) {
+                const char* b = query.data() + i;
+                const char* e = query.data() + j;
+                StripQuotes(b, e);
+                std::string w(b, e);
+                for (char& ch : w) ch = static_cast<char>(kLower[static_cast<unsigned char>(ch)]);
+                if (w.size() < hasLength_.size()) hasLength_[w.size()] = true;
+                words_.push_back(std::move(w));
+            }
+            i = j;
+        }
+    }
+    const std::vector<std::string>& Words() const { return words_; }
+
+    // Starts a cookie. True when its outcome is known already: a query without words matches
+    // every cookie in match-all mode and none in match-any mode.
+    bool BeginCookie() {
+        matched_ = mode_ == SearchMode::MatchAll && words_.empty();
+        if (words_.empty()) return true;
+        if (mode_ == SearchMode::MatchAll) {
+            tally_ = 0;
+            std::memset(found_.data(), 0, words_.size());
+        }
+        return false;
+    }
+
+    // The words of one line of text, [s, e) without its line end. True once the cookie matches.
+    bool Line(const char* s, const char* e) {
+        while (s < e) {
+            while (s < e && *s == ' ') ++s;
+            const char* t = s;
+            while (s < e && *s != ' ') ++s;
+            if (t < s && Word(t, s)) return true;
+        }
+        return false;
+    }
+
+    bool Matched() const { return matched_; }
+
+private:
+    bool Word(const char* b, const char* e) {
+        StripQuotes(b, e);
+        // Trailing characters below 'A', read as signed bytes, are no part of a word.
+        while (e > b && static_cast<signed char>(e[-1]) < 'A') --e;
+        const auto len = static_cast<std::size_t>(e - b);
+        if (len == 0 || len >= hasLength_.size() || !hasLength_[len]) return false;
+        for (std::size_t i = 0; i < words_.size(); ++i) {
+            const std::string& w = words_[i];
+            if (w.size() != len || (mode_ == SearchMode::MatchAll && found_[i])) continue;
+            std::size_t k = 0;
+            while (k < len &&
+                   kLower[static_cast<unsigned char>(b[k])] == static_cast<unsigned char>(w[k]))
+                ++k;
+            if (k != len) continue;
+            if (mode_ == SearchMode::MatchAny || ++tally_ == words_.size()) {
+                matched_ = true;
+                return true;
+            }
+            found_[i] = 1;
+            return false;
+        }
+        return false;
+    }
+
+    SearchMode mode_ = SearchMode::MatchAll;
+    std::vector<std::string> words_;
+    std::array<bool, kMaxQueryLength + 1> hasLength_{};
+    std::array<std::uint8_t, kMaxWords> found_{};
+    std::size_t tally_ = 0;
+    bool matched_ = false;
+};
+
+// The file being scanned and the number of the next cookie to scan in it.
+struct CSearchEngine::Cursor {
+    std::int32_t file = 0;
+    std::uint32_t count = 0;
+    std::string path;
+    std::uint32_t cookie = 0;
+};
+
+std::string CSearchEngine::WholeArchiveText(int fileNumber, int files, std::size_t hits) {
+    return Format("Searching the whole archive %d/%d (%d found)...", fileNumber, files,
+                  static_cast<int>(hits));
+}
+
+CSearchEngine::CSearchEngine(CCookieEngine& engine, IBlockSource* blocks)
+    : engine_(engine),
+      ownBlocks_(blocks ? nullptr : std::make_unique<ReadAheadBlockSource>(engine)),
+      blocks_(blocks ? *blocks : *ownBlocks_),
+      progress_(*engine.seam().progress),
+      matcher_(std::make_unique<Matcher>()) {}
+
+CSearchEngine::~CSearchEngine() = default;
+
+void CSearchEngine::SetQueryText(std::string_view text) {
+    query_.assign(text.substr(0, Utf8Cut(text, std::min(text.size(), kMaxQueryLength))));
+    ResetPosition();
+}
+
+void CSearchEngine::SetMode(SearchMode mode) {
+    mode_ = mode;
+    ResetPosition();
+}
+
+std::vector<std::string> CSearchEngine::QueryWords() const {
+    Matcher m;
+    m.Build(query_, mode_);
+    return m.Words();
+}
+
+void CSearchEngine::ResetPosition() {
+    engine_.searchFile = 0;
+    engine_.searchCookie = 0;
+    resumePath_.clear();
+    resumeOffset_ = 0;
+}
+
+bool CSearchEngine::AtStart() const {
+    return engine_.searchFile == 0 && engine_.searchCookie == 0;
+}
+
+void CSearchEngine::AdvancePosition() {
+    ++engine_.searchCookie;
+}
+
+void CSearchEngine::SelectHit(std::size_t index) {
+    if (index >= hits_.size()) return;
+    engine_.searchFile = hits_[index].file;
+    engine_.searchCookie = static_cast<std::uint32_t>(hits_[index].cookie);
+    engine_.fetchRequest = kFetchSearchHit;
+}
+
+void CSearchEngine::EndCycle() {
+    engine_.searchCookie = 0;
+    engine_.searchCycle = false;
+    engine_.fetchRequest = kFetchRandom;
+}
+
+void CSearchEngine::FreeHits() {
+    hits_.clear();
+    hits_.shrink_to_fit();
+    hitCount_ = 0;
+}
+
+void CSearchEngine::Tell(const std::string& text, MsgIcon icon) {
+    engine_.seam().messages->Show(text, kProductCaption, MsgButtons::Ok, icon, true);
+}
+
+bool CSearchEngine::HitLimitReached() const {
+    return kind_ == RunKind::FindAll && hitLimit_ != 0 && hitCount_ > hitLimit_;
+}
+
+bool CSearchEngine::ProgressAndStop(std::uint32_t cookie, std::uint32_t count) {
+    progress_.SetPos(Percent(cookie, count));
+    return progress_.Stopped();
+}
+
+void CSearchEngine::ReportDamaged(const Cursor& c) {
+    if (std::find(reported_.begin(), reported_.end(), c.file) != reported_.end()) return;
+    reported_.push_back(c.file);
+    Tell(Format("The cookie file\r\n%s\r\nis damaged: cookie %u cannot be read.", c.path.c_str(),
+                c.cookie + 1),
+         MsgIcon::Exclamation);
+}
+
+void CSearchEngine::ReportUnopened(const Cursor& c) {
+    if (std::find(reported_.begin(), reported_.end(), c.file) != reported_.end()) return;
+    reported_.push_back(c.file);
+    Tell(Format("The cookie file\r\n%s\r\ncannot be opened; it was not searched.", c.path.c_str()),
+         MsgIcon::Exclamation);
+}
+
+std::string CSearchEngine::MakePreview(std::string_view text) {
+    std::string out;
+    out.reserve(kPreviewLength + 3);
+    std::size_t i = 0;
+    while (i < text.size() && out.size() < kPreviewLength) {
+        char ch = text[i++];
+        if (ch == '\r' && i < text.size() && text[i] == '\n') continue;  // CR LF is one line end
+        if (ch == '\t' || ch == '\r' || ch == '\n' || ch == '%') ch = ' ';
+        out += ch;
+    }
+    // A UTF-8 character that the cut would split is left out whole.
+    if (i < text.size() && IsContinuation(static_cast<unsigned char>(text[i]))) {
+        std::string probe = out;
+        probe += text[i];
+        out.resize(Utf8Cut(probe, out.size()));
+    }
+    out += "...";
+    return out;
+}
+
+void CSearchEngine::RecordHit(const Cursor& c, std::uint32_t cookie, std::string_view text) {
+    SearchHit hit;
+    hit.cookie = static_cast<std::int32_t>(cookie);
+    hit.file = c.file;
+    hit.preview = MakePreview(text);
+    if (options_ && options_->onHit) options_->onHit(hit, text);
+    if (!options_ || options_->keepHits) {
+        try {
+            hits_.push_back(std::move(hit));
+        } catch (const std::bad_alloc&) {
+            Tell(kLowOnMemoryText, MsgIcon::None);
+            return;
+        }
+    }
+    ++hitCount_;
+    progress_.SetTitle(
+        WholeArchiveText(c.file + 1, static_cast<int>(engine_.FileTable().size()), hitCount_));
+}
+
+// The one scanner of both sources. [p, end) is text of the file at `c` that begins where cookie
+// number `cookie` begins; `final` says that the file's text (or the block) ends at `end`. Scans
+// cookie after cookie until `cookie` reaches `stopAt` (Reached), a Find Next match (Found,
+// `cookie` is the match and p is where the next cookie begins), the hit limit, the end of the
+// text before a delimiter line (Ended) or, when the text is not final, a cookie that is not whole
+// (NeedMore, p is where it begins). `countOnly` only counts delimiter lines.
+CSearchEngine::TextEnd CSearchEngine::ScanText(const Cursor& c, std::uint32_t& cookie,
+                                               const char*& p, const char* end, bool final,
+                                               std::uint32_t stopAt, bool countOnly) {
+    while (cookie < stopAt) {
+        if (!countOnly && HitLimitReached()) return TextEnd::HitLimit;
+        const char* start = p;
+        const char* s = p;
+        const char* textEnd = nullptr;
+        bool decided = countOnly || matcher_->BeginCookie();
+        for (;;) {
+            const auto* nl =
+                static_cast<const char*>(std::memchr(s, '\n', static_cast<std::size_t>(end - s)));
+            if (!nl) {
+                if (!final) {
+                    p = start;
+                    return TextEnd::NeedMore;
+                }
+                p = end;
+                return TextEnd::Ended;
+            }
+            const char* le = nl > s && nl[-1] == '\r' ? nl - 1 : nl;
+            if (le - s == 2 && s[0] == '%' && s[1] == '%') {
+                textEnd = s;
+                s = nl + 1;
+                break;
+            }
+            if (!decided) decided = matcher_->Line(s, le);
+            s = nl + 1;
+        }
+        p = s;
+        if (!countOnly && matcher_->Matched()) {
+            if (kind_ == RunKind::FindNext) return TextEnd::Found;
+            RecordHit(c, cookie, {start, static_cast<std::size_t>(textEnd - start)});
+        }
+        ++cookie;
+    }
+    return TextEnd::Reached;
+}
+
+CSearchEngine::FileEnd CSearchEngine::ScanBlocks(Cursor& c) {
+    for (std::uint32_t b = c.cookie / kPerBlock;; ++b) {
+        if (HitLimitReached()) return FileEnd::HitLimit;
+        const std::uint32_t blockEnd = NextBlockStart(c.cookie, c.count);
+        const IBlockSource::Block block = blocks_.Decode(b);
+        if (block.status == IBlockSource::BlockStatus::Missing) {
+            // The index or the file ends early: the cookies from here on cannot be had.
+            ReportDamaged(c);
+            return FileEnd::Done;
+        }
+        if (block.status == IBlockSource::BlockStatus::Damaged) {
+            // Each block is coded on its own, so the blocks after it can still be read.
+            ReportDamaged(c);
+        } else {
+            const char* p = block.text.data();
+            const char* end = p + block.text.size();
+            std::uint32_t skipped = b * kPerBlock;
+            TextEnd r = ScanText(c, skipped, p, end, true, c.cookie, true);
+            if (r == TextEnd::Reached) r = ScanText(c, c.cookie, p, end, true, blockEnd, false);
+            if (r == TextEnd::Found) return FileEnd::Found;
+            if (r == TextEnd::HitLimit) return FileEnd::HitLimit;
+        }
+        // A block with fewer delimiter lines than cookies: the numbers go on with the next block.
+        c.cookie = blockEnd;
+        if (c.cookie >= c.count) return FileEnd::Done;
+        if (ProgressAndStop(c.cookie, c.count)) return FileEnd::Stopped;
+    }
+}
+
+// Reads the speedup file `f` of `c` from `offset`, where cookie number `cookie` begins, and scans
+// on to the end of the file; with `countTo` set, only finds where cookie `countTo` begins. `at`
+// is the offset reached: where the next cookie begins.
+CSearchEngine::PassEnd CSearchEngine::SpeedupPass(const Cursor& c, std::uint32_t& cookie,
+                                                  std::FILE* f, std::uint64_t offset,
+                                                  std::uint32_t countTo, std::uint64_t& at) {
+    const bool countOnly = countTo != 0;
+    if (::fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0) return PassEnd::Short;
+    buffer_.resize(kSpeedupBuffer);
+    char* const buf = buffer_.data();
+    std::size_t fill = 0;
+    std::uint64_t bufOffset = offset;
+    bool final = false;
+    std::uint32_t stopAt = countOnly ? countTo : NextBlockStart(cookie, c.count);
+    for (;;) {
+        const std::size_t want = buffer_.size() - fill;
+        const std::size_t got = std::fread(buf + fill, 1, want, f);
+        fill += got;
+        final = got < want;  // the end of the file, or a read error: nothing more comes
+        const char* p = buf;
+        TextEnd r;
+        for (;;) {
+            r = ScanText(c, cookie, p, buf + fill, final, stopAt, countOnly);
+            at = bufOffset + static_cast<std::uint64_t>(p - buf);
+            if (r != TextEnd::Reached) break;
+            if (countOnly || cookie >= c.count) return PassEnd::Done;
+            if (ProgressAndStop(cookie, c.count)) return PassEnd::Stopped;
+            stopAt = NextBlockStart(cookie, c.count);
+        }
+        switch (r) {
+            case TextEnd::Found:
+                return PassEnd::Found;
+            case TextEnd::HitLimit:
+                return PassEnd::HitLimit;
+            case TextEnd::Ended:
+                return PassEnd::Short;
+            default:
+                break;
+        }
+        // A cookie that is not whole yet moves to the front and the next piece is read.
+        const auto used = static_cast<std::size_t>(p - buf);
+        if (used == 0) return PassEnd::Short;  // longer than the buffer: not a speedup file
+        std::memmove(buf, p, fill - used);
+        fill -= used;
+        bufOffset += used;
+    }
+}
+
+bool CSearchEngine::ResumeOffsetFits(std::FILE* f, std::uint64_t offset) {
+    // A cookie other than the first begins right after a delimiter line.
+    char tail[5];
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(offset, sizeof tail));
+    if (want < 3 || ::fseeko(f, static_cast<off_t>(offset - want), SEEK_SET) != 0 ||
+        std::fread(tail, 1, want, f) != want)
+        return false;
+    const std::string_view t(tail, want);
+    std::size_t at;
+    if (t.ends_with("%%\r\n"))
+        at = want - 4;
+    else if (t.ends_with("%%\n"))
+        at = want - 3;
+    else
+        return false;
+    return offset - (want - at) == 0 || (at > 0 && t[at - 1] == '\n');
+}
+
+CSearchEngine::FileEnd CSearchEngine::ScanSpeedup(Cursor& c, std::FILE* f, bool& fallBack) {
+    fallBack = false;
+    std::uint64_t offset = 0;
+    if (c.cookie > 0) {
+        if (resumePath_ == c.path && resumeCookie_ == c.cookie &&
+            ResumeOffsetFits(f, resumeOffset_)) {
+            offset = resumeOffset_;
+        } else {
+            // No offset saved for this cookie: count the delimiter lines up to it.
+            std::uint32_t counted = 0;
+            if (SpeedupPass(c, counted, f, 0, c.cookie, offset) != PassEnd::Done) {
+                fallBack = true;
+                return FileEnd::Done;
+            }
+        }
+    }
+    std::uint64_t at = offset;
+    switch (SpeedupPass(c, c.cookie, f, offset, 0, at)) {
+        case PassEnd::Found:
+            resumePath_ = c.path;
+            resumeCookie_ = c.cookie + 1;
+            resumeOffset_ = at;
+            return FileEnd::Found;
+        case PassEnd::Stopped:
+            resumePath_ = c.path;
+            resumeCookie_ = c.cookie;
+            resumeOffset_ = at;
+            return FileEnd::Stopped;
+        case PassEnd::HitLimit:
+            return FileEnd::HitLimit;
+        case PassEnd::Done:
+            return FileEnd::Done;
+        case PassEnd::Short:
+            break;
+    }
+    // The speedup file ends before its cookie file does, or holds junk: the cookies it lacks
+    // are read from the blocks.
+    fallBack = true;
+    return FileEnd::Done;
+}
+
+CSearchEngine::FileEnd CSearchEngine::ScanFile(std::int32_t file, std::uint32_t& cookie) {
+    const IBlockSource::OpenedFile opened = blocks_.Open(file);
+    Cursor c;
+    c.file = file;
+    c.path = opened.path;
+    c.count = opened.cookies;
+    c.cookie = cookie;
+    if (!opened.opened) {
+        ReportUnopened(c);
+        return FileEnd::Done;
+    }
+    if (c.cookie >= c.count) return FileEnd::Done;
+    if (kind_ == RunKind::FindAll)
+        progress_.SetTitle(
+            WholeArchiveText(file + 1, static_cast<int>(engine_.FileTable().size()), hitCount_));
+    FileEnd r = FileEnd::Done;
+    bool fallBack = true;
+    if (ProgressAndStop(c.cookie, c.count)) {
+        r = FileEnd::Stopped;
+        fallBack = false;
+    } else if (opened.speedup) {
+        if (std::FILE* f = std::fopen(fs::CompanionPath(c.path, ".idx").c_str(), "rb")) {
+            r = ScanSpeedup(c, f, fallBack);
+            std::fclose(f);
+        }
+    }
+    if (fallBack) {
+        resumePath_.clear();
+        r = ScanBlocks(c);
+    }
+    cookie = c.cookie;
+    return r;
+}
+
+CSearchEngine::FileEnd CSearchEngine::Run(std::int32_t& file, std::uint32_t& cookie) {
+    stopped_ = false;
+    reported_.clear();
+    matcher_->Build(query_, mode_);
+    const CurrentCookie saved(engine_);
+    const auto files = static_cast<std::int32_t>(engine_.FileTable().size());
+    progress_.Open(kProgressTitle);
+    progress_.SetRange(0, 100);
+    progress_.SetStep(1);
+    progress_.SetTitle(mode_ == SearchMode::MatchAll ? kMatchAllText : kMatchAnyText);
+    if (kind_ == RunKind::FindAll) progress_.SetTitle(WholeArchiveText(file + 1, files, 0));
+    FileEnd r = FileEnd::Done;
+    if (file < 0) file = 0, cookie = 0;
+    for (; file < files; ++file, cookie = 0) {
+        r = ScanFile(file, cookie);
+        if (r != FileEnd::Done) break;
+    }
+    blocks_.Close();
+    progress_.Close();
+    stopped_ = r == FileEnd::Stopped;
+    return r;
+}
+
+FindOutcome CSearchEngine::FindNext() {
+    kind_ = RunKind::FindNext;
+    options_ = nullptr;
+    std::int32_t file = engine_.searchFile;
+    std::uint32_t cookie = engine_.searchCookie;
+    switch (Run(file, cookie)) {
+        case FileEnd::Found:
+            engine_.searchFile = file;
+            engine_.searchCookie = cookie;
+            engine_.fetchRequest = kFetchSearchHit;
+            return FindOutcome::Found;
+        case FileEnd::Stopped:
+            engine_.searchFile = file;
+            engine_.searchCookie = cookie;
+            return FindOutcome::Stopped;
+        default:
+            Tell(kFinishedText, MsgIcon::None);
+            ResetPosition();
+            return FindOutcome::Exhausted;
+    }
+}
+
+void CSearchEngine::FindAll() {
+    FindAll(FindAllOptions{});
+}
+
+void CSearchEngine::FindAll(const FindAllOptions& options) {
+    FreeHits();
+    ResetPosition();
+    kind_ = RunKind::FindAll;
+    options_ = &options;
+    hitLimit_ = options.hitLimit;
+    std::int32_t file = 0;
+    std::uint32_t cookie = 0;
+    Run(file, cookie);
+    ResetPosition();
+    kind_ = RunKind::FindNext;
+    options_ = nullptr;
+}
+
+}  // namespace qp

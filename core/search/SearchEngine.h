@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/platform/Seam.h"
+#include "core/search/BlockSource.h"
+
+// The word search over the installed cookie files: Find Next stops at the next cookie that
+// holds the query's words, Find All lists every such cookie. Both run on the caller's thread
+// inside the seam's progress window, whose Stop ends them. A file is read through its speedup
+// file (the plain-text copy beside it) when it has one, else block by block; either way the
+// same cookies are found, in the same order, under the same numbers.
+//
+// Words. The query is split at spaces (only the space; a tab stays inside a word) into at most
+// kMaxWords words. A word that starts with a double or single quote and is longer than three
+// characters loses that quote, and then a closing quote; ASCII capitals become small letters.
+// Text words are cut the same way at spaces and line ends, take the same quote and case rules,
+// and then lose every trailing character below 'A' read as a signed byte (digits, punctuation,
+// and every byte from 128 up). So "Dog!" and "dog," are the word dog, "(dog)" is "(dog", and the
+// query 2001 matches nothing. Text words are compared whole with the query words.
+//
+// Modes. Match-all: a cookie matches when each query word was met in it, a word named twice
+// needing two occurrences; a query without words matches every cookie. Match-any: a cookie
+// matches when any query word is met in it; a query without words matches none.
+//
+// Cookies. A cookie ends at its delimiter line, a line of exactly "%%" (LF or CR LF). In a
+// block the cookies are numbered from 100 * block on; text after a block's last delimiter line
+// belongs to no cookie.
+
+namespace qp {
+
+class CCookieEngine;
+
+enum class SearchMode { MatchAll, MatchAny };
+enum class FindOutcome { Found, Exhausted, Stopped };
+
+// One cookie found by Find All.
+struct SearchHit {
+    std::int32_t cookie = 0;  // 0-based number within its file
+    std::int32_t file = 0;    // index into the engine's file table
+    std::string preview;      // at most kPreviewLength characters of the cookie, then "..."
+};
+
+class CSearchEngine {
+public:
+    static constexpr std::size_t kMaxQueryLength = 511;  // characters kept of the query text
+    static constexpr std::size_t kMaxWords = 100;        // further words are ignored
+    static constexpr std::size_t kHitLimit = 32800;      // Find All ends with one hit more
+    static constexpr std::size_t kPreviewLength = 52;    // characters of a preview before "..."
+
+    // Texts shown to the user.
+    static constexpr char kFinishedText[] = "Finished searching all the cookie files.";
+    static constexpr char kLowOnMemoryText[] = "Low on memory. Hm.";
+    static constexpr char kMatchAllText[] = "Searching for ALL the words (AND)...";
+    static constexpr char kMatchAnyText[] = "Searching for ANY of the words (OR)...";
+    // "Searching the whole archive %d/%d (%d found)...": file number + 1, files, hits.
+    static std::string WholeArchiveText(int fileNumber, int files, std::size_t hits);
+
+    // Searches the files of `engine`'s file table. The search position is the engine's
+    // searchFile / searchCookie, because the engine's show-search-hit fetch reads it. Blocks
+    // are decoded by `blocks` when given (it must outlive this object), else by a
+    // ReadAheadBlockSource on the engine's worker threads.
+    explicit CSearchEngine(CCookieEngine& engine, IBlockSource* blocks = nullptr);
+    ~CSearchEngine();
+    CSearchEngine(const CSearchEngine&) = delete;
+    CSearchEngine& operator=(const CSearchEngine&) = delete;
+
+    // --- The query -------------------------------------------------------------------------
+    // Keeps the first kMaxQueryLength bytes of `text` (less a UTF-8 sequence cut in two) and
+    // resets the search position. Any bytes are accepted.
+    void SetQueryText(std::string_view text);
+    const std::string& QueryText() const { return query_; }
+    // Sets the mode and resets the search position.
+    void SetMode(SearchMode mode);
+    SearchMode Mode() const { return mode_; }
+    // The query's words as they are compared (split, at most kMaxWords, normalised).
+    std::vector<std::string> QueryWords() const;
+
+    // --- The search position ---------------------------------------------------------------
+    // File 0, cookie 0; the speedup resume offset is forgotten.
+    void ResetPosition();
+    // True at file 0, cookie 0 (the search dialog's Copy button is disabled there).
+    bool AtStart() const;
+    // Moves the position one cookie on: the search cycle does this after it has shown a cookie
+    // that Find Next found, so that the next Find Next starts with the cookie after it.
+    void AdvancePosition();
+    // Sets the position to hit `index` of the list and the engine's fetch request to
+    // show-search-hit, so that the main window's next fetch shows that hit. Out of range:
+    // nothing happens.
+    void SelectHit(std::size_t index);
+    // Ends a search cycle: cookie number 0, search cycle flag off, fetch request random.
+    void EndCycle();
+
+    // --- Runs --------------------------------------------------------------------------------
+    // Scans from the search position to the first matching cookie.
+    //  Found: the position is that cookie and the engine's fetch request is show-search-hit.
+    //  Exhausted: "Finished searching all the cookie files." was shown; position file 0, cookie 0.
+    //  Stopped: the position is the cookie at which the next Find Next goes on.
+    FindOutcome FindNext();
+
+    struct FindAllOptions {
+        // The run ends once more hits than this were found; 0 means no limit.
+        std::size_t hitLimit = kHitLimit;
+        // Keep the hits in the hit list (the results dialog reads it).
+        bool keepHits = true;
+        // Called for every hit as it is found, with the cookie's text as the file holds it
+        // (LF line ends in blocks, CR LF in speedup files, without the delimiter line); the
+        // text is valid only during the call.
+        std::function<void(const SearchHit& hit, std::string_view text)> onHit;
+    };
+    // Empties the hit list and scans the whole archive from file 0, cookie 0, recording every
+    // matching cookie once. Afterwards the position is file 0, cookie 0.
+    void FindAll();
+    void FindAll(const FindAllOptions& options);
+
+    // Whether Stop ended the last run.
+    bool Stopped() const { return stopped_; }
+
+    // --- The hit list of the last Find All -------------------------------------------------
+    std::size_t HitCount() const { return hitCount_; }
+    const std::vector<SearchHit>& Hits() const { return hits_; }
+    const SearchHit& Hit(std::size_t index) const { return hits_[index]; }
+    void FreeHits();
+
+private:
+    enum class RunKind { FindNext, FindAll };
+    enum class FileEnd { Done, Found, Stopped, HitLimit };
+    enum class TextEnd { Reached, Found, NeedMore, Ended, HitLimit };
+    enum class PassEnd { Done, Found, Stopped, HitLimit, Short };
+    struct Cursor;
+    class Matcher;
+
+    FileEnd Run(std::int32_t& file, std::uint32_t& cookie);
+    FileEnd ScanFile(std::int32_t file, std::uint32_t& cookie);
+    FileEnd ScanBlocks(Cursor& c);
+    FileEnd ScanSpeedup(Cursor& c, std::FILE* f, bool& fallBack);
+    PassEnd SpeedupPass(const Cursor& c, std::uint32_t& cookie, std::FILE* f, std::uint64_t offset,
+                        std::uint32_t countTo, std::uint64_t& at);
+    static bool ResumeOffsetFits(std::FILE* f, std::uint64_t offset);
+    TextEnd ScanText(const Cursor& c, std::uint32_t& cookie, const char*& p, const char* end,
+                     bool final, std::uint32_t stopAt, bool countOnly);
+    void RecordHit(const Cursor& c, std::uint32_t cookie, std::string_view text);
+    static std::string MakePreview(std::string_view text);
+    bool HitLimitReached() const;
+    bool ProgressAndStop(std::uint32_t cookie, std::uint32_t count);
+    void ReportDamaged(const Cursor& c);
+    void ReportUnopened(const Cursor& c);
+    void Tell(const std::string& text, MsgIcon icon);
+
+    CCookieEngine& engine_;
+    std::unique_ptr<IBlockSource> ownBlocks_;
+    IBlockSource& blocks_;
+    IProgress& progress_;
+
+    std::string query_;
+    SearchMode mode_ = SearchMode::MatchAll;
+    std::unique_ptr<Matcher> matcher_;
+
+    // Where cookie resumeCookie_ begins in the speedup file of the cookie file resumePath_.
+    std::string resumePath_;
+    std::uint32_t resumeCookie_ = 0;
+    std::uint64_t resumeOffset_ = 0;
+
+    RunKind kind_ = RunKind::FindNext;
+    const FindAllOptions* options_ = nullptr;
+    std::size_t hitLimit_ = kHitLimit;
+    bool stopped_ = false;
+    std::size_t hitCount_ = 0;
+    std::vector<SearchHit> hits_;
+    std::vector<char> buffer_;            // a piece of a speedup file
+    std::vector<std::int32_t> reported_;  // files whose trouble this run has reported
+};
+
+}  // namespace qp

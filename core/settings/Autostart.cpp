@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+#include "core/settings/Autostart.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <sys/stat.h>
+
+#include "core/platform/FileSystem.h"
+
+namespace qp {
+
+namespace {
+
+constexpr char kExecKey[] = "Exec=";
+
+// A desktop entry's string value: backslash, newline, tab and carriage return escaped, so a
+// path holding them cannot end the line or start another key.
+std::string EscapeValue(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+// Exec= takes its argument quoted: in double quotes, with double quote, backtick, dollar and
+// backslash escaped by a backslash, a literal % doubled; then the whole value is escaped as
+// any string value is (which doubles those backslashes).
+std::string QuoteExec(const std::string& path) {
+    std::string quoted = "\"";
+    for (char c : path) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        if (c == '%') quoted += '%';
+        quoted += c;
+    }
+    return EscapeValue(quoted + "\"");
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::string ProgramFilePath(const std::string& installFolder) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::absolute(installFolder, error);
+    const std::string base = error ? installFolder : folder.lexically_normal().string();
+    return fs::Join(base.size() > 1 && base.back() == '/' ? base.substr(0, base.size() - 1) : base,
+                    kProgramFileName);
+}
+
+std::string AutostartEntryPath() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string base =
+        (xdg && *xdg) ? xdg
+                      : std::string(std::getenv("HOME") ? std::getenv("HOME") : ".") + "/.config";
+    return base + "/autostart/Quiplark.desktop";
+}
+
+std::string AutostartEntryText(const std::string& programFile) {
+    return "[Desktop Entry]\nType=Application\nName=Quiplark\n"
+           "Comment=A fresh fortune cookie at every log-on\n" +
+           std::string(kExecKey) + QuoteExec(programFile) +
+           "\nPath=" + EscapeValue(fs::DirName(programFile)) +
+           "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
+}
+
+bool LaunchEntryPresent(const std::string& installFolder) {
+    const auto text = fs::ReadFile(AutostartEntryPath());
+    if (!text) return false;
+    const std::string wanted = std::string(kExecKey) + QuoteExec(ProgramFilePath(installFolder));
+    std::size_t start = 0;
+    while (start < text->size()) {
+        std::size_t end = text->find('\n', start);
+        if (end == std::string::npos) end = text->size();
+        std::string line = text->substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line == wanted) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+void ApplyLaunchFlag(bool launch, const std::string& installFolder, IMessageBox& messages) {
+    const std::string program = ProgramFilePath(installFolder);
+    const bool exists = IsRegularFile(program);
+    const std::string entry = AutostartEntryPath();
+    if (exists && launch) {
+        ::mkdir(fs::DirName(fs::DirName(entry)).c_str(), 0700);
+        ::mkdir(fs::DirName(entry).c_str(), 0700);
+        fs::WriteFileAtomic(entry, AutostartEntryText(program));
+    } else {
+        fs::Remove(entry);
+    }
+    if (!exists)
+        messages.Show("For the autorun to work, there should be a file named\r\n" + program +
+                          "\r\n\r\nPerhaps Quiplark is renamed to something else?",
+                      "Quiplark", MsgButtons::Ok, MsgIcon::Information, true);
+}
+
+}  // namespace qp

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+
+#include "core/platform/Seam.h"
+
+// Starting Quiplark when the user logs on: the per-user autostart entry
+// $XDG_CONFIG_HOME/autostart/Quiplark.desktop (~/.config when unset).
+
+namespace qp {
+
+inline constexpr char kProgramFileName[] = "Quiplark";
+
+// The program file of an install folder, as an absolute path (a relative install folder is
+// taken from the current directory), so that the entry starts it from anywhere.
+std::string ProgramFilePath(const std::string& installFolder);
+std::string AutostartEntryPath();
+
+// The text of the entry that starts `programFile` (an absolute path) in its own folder.
+std::string AutostartEntryText(const std::string& programFile);
+
+// True when the autostart entry exists and starts the program file of `installFolder`: the
+// launch box shows this, so that it tells the truth after a restart. An entry that starts
+// another file (an older install) does not count. Any unreadable or malformed entry is false.
+bool LaunchEntryPresent(const std::string& installFolder);
+
+// Makes the autostart entry agree with `launch`: written (starting the program file) when
+// `launch` is set and the program file exists as a regular file, removed otherwise. When the
+// program file is missing the user is told so through `messages`. Failures to write or remove
+// the entry are not reported.
+void ApplyLaunchFlag(bool launch, const std::string& installFolder, IMessageBox& messages);
+
+}  // namespace qp

@@ -1,0 +1,264 @@
+// SPDX-License-Identifier: MIT
+#include "gui/config/ConfigDlg.h"
+
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include "gui/config/AppearancePage.h"
+#include "gui/config/ExclusionsPage.h"
+#include "gui/config/MakeCookiesPage.h"
+#include "gui/config/MiscPage.h"
+#include "gui/config/ShortcutsPage.h"
+#include "gui/config/SignaturesPage.h"
+#include "gui/config/WindowPage.h"
+#include "gui/controls/AboutDlg.h"
+#include "gui/controls/IconButton.h"
+#include "gui/controls/ControlFont.h"
+#include "gui/shell/Help.h"
+
+namespace qp {
+
+namespace {
+
+constexpr char kTitle[] = "Configuration - Quiplark";
+// The dialog's template size in dialog units (a quarter of the font's mean character width
+// across, an eighth of its height down).
+constexpr int kWidthDu = 251, kHeightDu = 210;
+constexpr int kFieldChars = 8;  // a number field is read from its first 8 characters
+
+
+// The tab captions in their order, and the pages' tab texts carry their padding blanks.
+constexpr const char* kCaptions[CConfigDlg::kPageCount] = {
+    "  Appearance  ", "  Window  ",       "  Signatures  ", "  Miscellaneous  ",
+    "  Shortcuts  ",  "  Make Cookies  ", "  Exclusions  ",
+};
+
+}  // namespace
+
+namespace page {
+
+CIconButton* MakeIconButton(QWidget* page, const char* caption, const char* name, int picture,
+                            const char* tip) {
+    auto* b = new CIconButton(caption, page);
+    b->setObjectName(name);
+    b->setToolTip(tip);
+    b->SetUpStandard(picture);
+    b->setAutoDefault(false);
+    // Room for the picture, the caption after it and a margin.
+    b->setMinimumWidth(b->sizeHint().width());
+    return b;
+}
+
+QCheckBox* MakeCheckBox(QWidget* page, const char* caption, const char* name, const char* tip,
+                        std::uint8_t& setting, std::function<void()> after) {
+    auto* box = new QCheckBox(caption, page);
+    box->setObjectName(name);
+    if (tip && *tip) box->setToolTip(tip);
+    box->setChecked(setting == 1);
+    QObject::connect(box, &QCheckBox::clicked, page, [box, &setting, after = std::move(after)] {
+        setting = static_cast<std::uint8_t>((setting + 1) % 2);
+        box->setChecked(setting == 1);
+        if (after) after();
+    });
+    return box;
+}
+
+QRadioButton* MakeRadio(QWidget* page, const char* caption, const char* name, const char* tip,
+                        std::uint8_t& setting, std::uint8_t value, std::function<void()> before) {
+    auto* radio = new QRadioButton(caption, page);
+    radio->setObjectName(name);
+    radio->setToolTip(tip);
+    radio->setChecked(setting == value);
+    QObject::connect(radio, &QRadioButton::clicked, page,
+                     [&setting, value, before = std::move(before)] {
+                         if (before) before();
+                         setting = value;
+                     });
+    return radio;
+}
+
+std::int32_t ReadFieldNumber(const QString& text) {
+    const QString head = text.left(kFieldChars);
+    std::int64_t number = 0;
+    for (const QChar c : head) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
+        number = number * 10 + (c.unicode() - '0');
+    }
+    return static_cast<std::int32_t>(number);  // 8 digits fit
+}
+
+QLineEdit* MakeNumberField(QWidget* page, const char* name, const char* tip,
+                           const char* accessibleName, std::int32_t& setting, std::int32_t low,
+                           std::int32_t high) {
+    auto* field = new QLineEdit(QString::number(setting), page);
+    field->setObjectName(name);
+    if (tip && *tip) field->setToolTip(tip);
+    field->setAccessibleName(accessibleName);
+    field->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), field));
+    field->setAlignment(Qt::AlignRight);
+    const QFontMetrics fm(field->font());
+    field->setFixedWidth(fm.horizontalAdvance(QStringLiteral("00000")) + 16);
+    QObject::connect(field, &QLineEdit::textChanged, page,
+                     [&setting, low, high](const QString& text) {
+                         setting = std::clamp(ReadFieldNumber(text), low, high);
+                     });
+    return field;
+}
+
+QLabel* MakeExplanation(QWidget* page, const char* text) {
+    auto* label = new QLabel(text, page);
+    label->setWordWrap(true);
+    return label;
+}
+
+QPlainTextEdit* MakeFixedText(QWidget* page, const char* name, const char* tip,
+                              const char* accessibleName, const char* text) {
+    auto* edit = new QPlainTextEdit(page);
+    edit->setObjectName(name);
+    edit->setToolTip(tip);
+    edit->setAccessibleName(accessibleName);
+    edit->setReadOnly(true);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit->setPlainText(QString::fromLatin1(text).replace("\r\n", "\n"));
+    // Tab stops every 32 dialog units, as an edit control has them.
+    edit->setTabStopDistance(DialogUnits(edit->font()).X(32));
+    // The selection goes the moment it appears, whatever made it (mouse, keys, Select All).
+    QObject::connect(edit, &QPlainTextEdit::selectionChanged, edit, [edit] {
+        QTextCursor cursor = edit->textCursor();
+        if (!cursor.hasSelection()) return;
+        cursor.clearSelection();
+        edit->setTextCursor(cursor);
+    });
+    return edit;
+}
+
+}  // namespace page
+
+CConfigDlg::CConfigDlg(CCookieEngine& engine, ConfigServices services, QWidget* parent)
+    : QDialog(parent), engine_(engine), services_(std::move(services)) {
+    setObjectName("IDD_CONFIG");
+    setWindowTitle(kTitle);
+    setWindowFlags((windowFlags() | Qt::WindowCloseButtonHint) & ~Qt::WindowContextHelpButtonHint);
+    if (ControlFont()) setFont(*ControlFont());
+    const DialogUnits du(font());
+
+    sheet_ = new QTabWidget(this);
+    sheet_->setObjectName("IDC_SHEET_FRAME");
+    sheet_->setUsesScrollButtons(false);
+    for (int i = 0; i < kPageCount; ++i) {
+        auto* host = new QWidget;
+        host->setObjectName(QStringLiteral("page-host-%1").arg(i));
+        auto* hostLayout = new QVBoxLayout(host);
+        hostLayout->setContentsMargins(0, 0, 0, 0);
+        hosts_[static_cast<std::size_t>(i)] = host;
+        sheet_->addTab(host, kCaptions[i]);
+    }
+
+    auto* close = new QPushButton("&Close", this);
+    close->setObjectName("IDC_CONFIG_CLOSE");
+    close->setToolTip("Click here to close this window.");
+    close->setDefault(true);
+    close->setMinimumWidth(du.X(50));
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+
+    // The About dialog runs modally; a second click while it runs does nothing.
+    auto* about = page::MakeIconButton(this, "&About Quiplark...", "IDC_CONFIG_ABOUT", 252,
+                                       "Click here to read more about the people that did this.");
+    connect(about, &QAbstractButton::clicked, this, [this] {
+        if (aboutRunning_) return;
+        aboutRunning_ = true;
+        CAboutDlg dialog(engine_, this);
+        dialog.exec();
+        aboutRunning_ = false;
+    });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setObjectName("buttonRow");
+    buttons->addWidget(about);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(du.X(5), du.Y(5), du.X(5), du.Y(5));
+    outer->setSpacing(du.Y(5));
+    outer->addWidget(sheet_, 1);
+    outer->addLayout(buttons);
+
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this,
+            [this] { OpenHelp(engine_.installFolder, *engine_.seam().messages); });
+    // Ctrl+Tab and Ctrl+Shift+Tab turn the pages round from any control: a drop-down list or
+    // a list box would otherwise take the key for a letter to search for.
+    for (const int step : {1, -1}) {
+        auto* turn = new QShortcut(step > 0 ? QKeySequence(Qt::CTRL | Qt::Key_Tab)
+                                            : QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                                   this);
+        connect(turn, &QShortcut::activated, this, [this, step] {
+            const int count = sheet_->count();
+            sheet_->setCurrentIndex((sheet_->currentIndex() + step + count) % count);
+        });
+    }
+
+    ApplyControlFont(this);
+    // The first page starts with the dialog; every other one when its tab is first shown.
+    EnsurePage(kAppearance);
+    connect(sheet_, &QTabWidget::currentChanged, this, &CConfigDlg::EnsurePage);
+    resize(std::max(du.X(kWidthDu), sizeHint().width()),
+           std::max(du.Y(kHeightDu), sizeHint().height()));
+}
+
+CConfigDlg::~CConfigDlg() = default;
+
+bool CConfigDlg::FontChanged() const {
+    return appearance_ && appearance_->FontChanged();
+}
+
+void CConfigDlg::EnsurePage(int index) {
+    if (index < 0 || index >= kPageCount || pages_[static_cast<std::size_t>(index)]) return;
+    QWidget* host = hosts_[static_cast<std::size_t>(index)];
+    QWidget* made = nullptr;
+    switch (index) {
+        case kAppearance:
+            made = appearance_ = new CAppearancePage(engine_, services_, host);
+            break;
+        case kWindow:
+            made = new CWindowPage(engine_, services_, host);
+            break;
+        case kSignatures:
+            made = new CSignaturesPage(engine_, services_.signatureView, host);
+            break;
+        case kMisc:
+            made = new CMiscPage(engine_, services_, host);
+            break;
+        case kShortcuts:
+            made = new CShortcutsPage(host);
+            break;
+        case kMakeCookies:
+            made = new CMakeCookiesPage(host);
+            break;
+        case kExclusions:
+            made = new CExclusionsPage(engine_, host);
+            break;
+        default:
+            return;
+    }
+    pages_[static_cast<std::size_t>(index)] = made;
+    ApplyControlFont(made);
+    host->layout()->addWidget(made);
+    made->show();
+}
+
+}  // namespace qp
