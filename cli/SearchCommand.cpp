@@ -13,6 +13,7 @@
 #include "core/files/CookieFileList.h"
 #include "core/platform/FileSystem.h"
 #include "core/search/SearchEngine.h"
+#include "core/search/WordIndex.h"
 
 namespace qp::cli {
 
@@ -68,9 +69,18 @@ public:
     }
 };
 
-int Usage(const char* problem) {
-    std::fprintf(stderr, "quiplark-cli: %s\nusage: quiplark-cli %s\n", problem, kSearchUsage);
+int Usage(const char* problem, const char* usage = kSearchUsage) {
+    std::fprintf(stderr, "quiplark-cli: %s\nusage: quiplark-cli %s\n", problem, usage);
     return kTrouble;
+}
+
+// A --threads value: false when it is no count.
+bool ParseThreads(const std::string& v, unsigned& threads) {
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(v.c_str(), &end, 10);
+    if (v.empty() || v[0] == '-' || *end != '\0' || n > kMaxThreads) return false;
+    threads = static_cast<unsigned>(n);
+    return true;
 }
 
 // The cookie's text with LF line ends, as a Dev file holds it.
@@ -113,7 +123,7 @@ bool Searchable(const std::string& path) {
 }  // namespace
 
 int RunSearchCommand(const std::vector<std::string>& args, AnswerPolicy policy, bool quiet) {
-    bool any = false, full = false;
+    bool any = false, full = false, noIndex = false;
     std::string folder = ".", excludeFile;
     unsigned threads = 0;
     std::vector<std::string> words, dats;
@@ -128,14 +138,12 @@ int RunSearchCommand(const std::vector<std::string>& args, AnswerPolicy policy, 
             any = true;
         } else if (a == "--full") {
             full = true;
+        } else if (a == "--no-index") {
+            noIndex = true;
         } else if (a == "--threads") {
             if (i + 1 >= args.size()) return Usage("--threads needs a value");
             const std::string& v = args[++i];
-            char* end = nullptr;
-            const unsigned long n = std::strtoul(v.c_str(), &end, 10);
-            if (v.empty() || v[0] == '-' || *end != '\0' || n > kMaxThreads)
-                return Usage(("bad thread count " + v).c_str());
-            threads = static_cast<unsigned>(n);
+            if (!ParseThreads(v, threads)) return Usage(("bad thread count " + v).c_str());
         } else if (a == "--install-folder" || a == "--exclude-file") {
             if (i + 1 >= args.size()) return Usage((a + " needs a value").c_str());
             (a == "--install-folder" ? folder : excludeFile) = args[++i];
@@ -189,6 +197,7 @@ int RunSearchCommand(const std::vector<std::string>& args, AnswerPolicy policy, 
     CSearchEngine search(engine);
     search.SetMode(any ? SearchMode::MatchAny : SearchMode::MatchAll);
     search.SetQueryText(query);
+    search.SetUseIndex(!noIndex);
 
     std::size_t found = 0;
     std::vector<std::string> table;
@@ -224,6 +233,68 @@ int RunSearchCommand(const std::vector<std::string>& args, AnswerPolicy policy, 
     std::fflush(stdout);
     if (trouble || messages.trouble) return kTrouble;
     return found ? kFound : kNothingFound;
+}
+
+int RunIndexCommand(const std::vector<std::string>& args, bool quiet) {
+    unsigned threads = 0;
+    std::vector<std::string> dats;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--threads") {
+            if (i + 1 >= args.size()) return Usage("--threads needs a value", kIndexUsage);
+            if (!ParseThreads(args[++i], threads))
+                return Usage(("bad thread count " + args[i]).c_str(), kIndexUsage);
+        } else if (a.size() > 1 && a[0] == '-') {
+            return Usage(("unknown option " + a).c_str(), kIndexUsage);
+        } else {
+            dats.push_back(a);
+        }
+    }
+    if (dats.empty()) return Usage("no cookie files given", kIndexUsage);
+    const std::string folder = fs::UserCacheFolder();
+    if (folder.empty()) {
+        std::fprintf(stderr, "quiplark-cli: no cache folder can be made (HOME or XDG_CACHE_HOME)\n");
+        return kNothingFound;
+    }
+    int status = 0;
+    for (const auto& dat : dats) {
+        const MakeIndexResult r = MakeWordIndex(dat, threads, folder);
+        const char* problem = nullptr;
+        switch (r.status) {
+            case MakeIndexResult::Status::Ok:
+                break;
+            case MakeIndexResult::Status::TooSmall:
+                if (!quiet)
+                    std::printf("%s\tno index: the file is small enough to be read whole\n",
+                                dat.c_str());
+                continue;
+            case MakeIndexResult::Status::CannotOpen:
+                problem = "cannot open";
+                break;
+            case MakeIndexResult::Status::NotCookieFile:
+                problem = "not a cookie file of the current format";
+                break;
+            case MakeIndexResult::Status::Damaged:
+                problem = "damaged: a block cannot be read; no index made";
+                break;
+            case MakeIndexResult::Status::NoCacheFolder:
+            case MakeIndexResult::Status::CannotWrite:
+                problem = "the index could not be written";
+                break;
+        }
+        if (problem) {
+            std::fprintf(stderr, "quiplark-cli: %s: %s\n", dat.c_str(), problem);
+            status = kNothingFound;
+        } else if (!quiet) {
+            std::printf("%s\t%s\t%llu bytes (%.0f%% of %llu)\n", dat.c_str(), r.indexPath.c_str(),
+                        static_cast<unsigned long long>(r.indexBytes),
+                        r.cookieBytes ? 100.0 * static_cast<double>(r.indexBytes) /
+                                            static_cast<double>(r.cookieBytes)
+                                      : 0.0,
+                        static_cast<unsigned long long>(r.cookieBytes));
+        }
+    }
+    return status;
 }
 
 }  // namespace qp::cli

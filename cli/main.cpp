@@ -58,6 +58,7 @@ constexpr Command kCommands[] = {
     {"info", "info DAT", "Prints the tag info, the cookie count and the blocks of DAT."},
     {"convert", "convert DAT", "Converts an old format 5 cookie file to the current format, in place."},
     {"search", cli::kSearchUsage, cli::kSearchHelp},
+    {"index", cli::kIndexUsage, cli::kIndexHelp},
     {"import", cli::kImportUsage, cli::kImportHelp},
     {"signature", cli::kSignatureUsage, cli::kSignatureHelp},
 };
@@ -419,6 +420,7 @@ int main(int argc, char** argv) {
             return kExitOk;
         }
     if (std::strcmp(cmd->name, "search") == 0) return cli::RunSearchCommand(rest, policy, quiet);
+    if (std::strcmp(cmd->name, "index") == 0) return cli::RunIndexCommand(rest, quiet);
     if (std::strcmp(cmd->name, "signature") == 0) return cli::RunSignatureCommand(rest, policy, quiet);
     Cli cli;
     cli.Start(policy, quiet);

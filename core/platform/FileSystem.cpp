@@ -240,6 +240,28 @@ std::string TempFolder() {
     return dir;
 }
 
+std::string UserCacheFolder() {
+    std::string base;
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/') return {};
+        base = Join(home, ".cache");
+    }
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    // The folders above the cache get the usual mode; only ours is private.
+    for (std::size_t at = base.find('/', 1); at != std::string::npos; at = base.find('/', at + 1))
+        ::mkdir(base.substr(0, at).c_str(), 0755);
+    ::mkdir(base.c_str(), 0700);
+    const std::string folder = Join(base, "quiplark");
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    return folder;
+}
+
 std::optional<std::string> MakeUniqueFile(const std::string& prefix) {
     std::string templ = prefix + "XXXXXX";
     std::vector<char> buf(templ.begin(), templ.end());

@@ -154,6 +154,14 @@ bool DurableWrites();
 // nothing while durable writes are off.
 void SyncFolderOf(const std::string& path);
 
+// The user's cache folder of this program: $XDG_CACHE_HOME/quiplark when XDG_CACHE_HOME holds
+// an absolute path (a relative one is ignored, as the XDG base directory rules ask), else
+// $HOME/.cache/quiplark. Made on demand, the missing folders on the way with it, the last one
+// with mode 0700. Returns "" when there is no home to put it in, or it cannot be made, or the
+// path names something other than a folder. Caches in it are accelerators: whoever reads one
+// must check that it still belongs to what it was made from.
+std::string UserCacheFolder();
+
 // Joins a folder and a name with the native separator.
 std::string Join(const std::string& folder, const std::string& name);
 

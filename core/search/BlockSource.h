@@ -38,6 +38,13 @@ public:
         BlockStatus status = BlockStatus::Missing;
     };
 
+    // The blocks that will be asked for, file by file in ascending file order, each file's
+    // blocks ascending.
+    struct FilePlan {
+        std::int32_t file = 0;
+        std::vector<std::uint32_t> blocks;
+    };
+
     virtual ~IBlockSource() = default;
     // Opens file number `file` of the engine's file table with the engine's open-only request:
     // the header is checked (a wrong identification or format is the engine's fatal error),
@@ -48,6 +55,10 @@ public:
     virtual Block Decode(std::uint32_t block) = 0;
     // Closes the open file, if any.
     virtual void Close() = 0;
+    // Says which blocks the run that starts now will ask for (a source that decodes ahead
+    // decodes only those); until Close. Other blocks may still be asked for. The one-thread
+    // source has no use for it.
+    virtual void PlanFiles(std::vector<FilePlan> plan) { (void)plan; }
 };
 
 // The one-thread source: the engine's own opening, keep-open mode and block decoder, so the
@@ -96,14 +107,9 @@ public:
     // Closes the open file only: what is read ahead of the files after it, and the plan, stay.
     void CloseFile();
 
-    // The blocks that will be asked for, file by file in ascending file order, each file's
-    // blocks ascending. Until Close, only these files and blocks are read ahead; other blocks
-    // are decoded when they are asked for.
-    struct FilePlan {
-        std::int32_t file = 0;
-        std::vector<std::uint32_t> blocks;
-    };
-    void PlanFiles(std::vector<FilePlan> plan);
+    // Until Close, only the files and blocks of `plan` are read ahead; other blocks are decoded
+    // when they are asked for.
+    void PlanFiles(std::vector<FilePlan> plan) override;
 
     // Files whose blocks were taken from the read-ahead of the file before (for tests).
     std::size_t FilesTakenAhead() const { return takenAhead_; }

@@ -8,8 +8,12 @@
 
 #include "core/engine/CookieEngine.h"
 #include "core/platform/FileSystem.h"
+#include "core/search/Words.h"
 
 namespace qp {
+
+static_assert(WordIndex::kLongestWord == CSearchEngine::kMaxQueryLength,
+              "the index leaves out only words that no query word can equal");
 
 namespace {
 
@@ -20,26 +24,8 @@ constexpr std::uint32_t kPerBlock = format::kCookiesPerBlock;
 // fits whole; a "cookie" that does not is junk, and the file is read by blocks instead.
 constexpr std::size_t kSpeedupBuffer = 256 * 1024;
 
-constexpr std::array<unsigned char, 256> kLower = [] {
-    std::array<unsigned char, 256> t{};
-    for (int c = 0; c < 256; ++c)
-        t[static_cast<std::size_t>(c)] =
-            static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return t;
-}();
-
-inline bool IsQuote(char c) {
-    return c == '"' || c == '\'';
-}
-
-// A word of more than three characters that begins with a quote loses it, and then a closing
-// quote as well.
-inline void StripQuotes(const char*& b, const char*& e) {
-    if (e - b > 3 && IsQuote(*b)) {
-        ++b;
-        if (IsQuote(e[-1])) --e;
-    }
-}
+using words::kLower;
+using words::StripQuotes;
 
 inline bool IsContinuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
@@ -148,22 +134,14 @@ public:
 
     // The words of one line of text, [s, e) without its line end. True once the cookie matches.
     bool Line(const char* s, const char* e) {
-        while (s < e) {
-            while (s < e && *s == ' ') ++s;
-            const char* t = s;
-            while (s < e && *s != ' ') ++s;
-            if (t < s && Word(t, s)) return true;
-        }
-        return false;
+        return words::ForEachWord(s, e, [this](const char* b, const char* t) { return Word(b, t); });
     }
 
     bool Matched() const { return matched_; }
 
 private:
     bool Word(const char* b, const char* e) {
-        StripQuotes(b, e);
-        // Trailing characters below 'A', read as signed bytes, are no part of a word.
-        while (e > b && static_cast<signed char>(e[-1]) < 'A') --e;
+        words::CleanTextWord(b, e);
         const auto len = static_cast<std::size_t>(e - b);
         if (len == 0 || len >= hasLength_.size() || !hasLength_[len]) return false;
         for (std::size_t i = 0; i < words_.size(); ++i) {
@@ -357,8 +335,8 @@ CSearchEngine::TextEnd CSearchEngine::ScanText(const Cursor& c, std::uint32_t& c
                 p = end;
                 return TextEnd::Ended;
             }
-            const char* le = nl > s && nl[-1] == '\r' ? nl - 1 : nl;
-            if (le - s == 2 && s[0] == '%' && s[1] == '%') {
+            const char* le = words::LineEnd(s, nl);
+            if (words::IsDelimiterLine(s, le)) {
                 textEnd = s;
                 s = nl + 1;
                 break;
@@ -376,11 +354,27 @@ CSearchEngine::TextEnd CSearchEngine::ScanText(const Cursor& c, std::uint32_t& c
     return TextEnd::Reached;
 }
 
+// Scans the decoded block `block` of `c`'s file from cookie c.cookie to the block's end.
+CSearchEngine::FileEnd CSearchEngine::ScanBlock(Cursor& c, std::uint32_t block,
+                                                const IBlockSource::Block& text) {
+    const std::uint32_t blockEnd = NextBlockStart(c.cookie, c.count);
+    const char* p = text.text.data();
+    const char* end = p + text.text.size();
+    std::uint32_t skipped = block * kPerBlock;
+    TextEnd r = ScanText(c, skipped, p, end, true, c.cookie, true);
+    if (r == TextEnd::Reached) r = ScanText(c, c.cookie, p, end, true, blockEnd, false);
+    if (r == TextEnd::Found) return FileEnd::Found;
+    if (r == TextEnd::HitLimit) return FileEnd::HitLimit;
+    // A block with fewer delimiter lines than cookies: the numbers go on with the next block.
+    c.cookie = blockEnd;
+    return FileEnd::Done;
+}
+
 CSearchEngine::FileEnd CSearchEngine::ScanBlocks(Cursor& c) {
     for (std::uint32_t b = c.cookie / kPerBlock;; ++b) {
         if (HitLimitReached()) return FileEnd::HitLimit;
-        const std::uint32_t blockEnd = NextBlockStart(c.cookie, c.count);
         const IBlockSource::Block block = blocks_.Decode(b);
+        FeedIndex(b, block);
         if (block.status == IBlockSource::BlockStatus::Missing) {
             // The index or the file ends early: the cookies from here on cannot be had.
             ReportDamaged(c);
@@ -389,20 +383,40 @@ CSearchEngine::FileEnd CSearchEngine::ScanBlocks(Cursor& c) {
         if (block.status == IBlockSource::BlockStatus::Damaged) {
             // Each block is coded on its own, so the blocks after it can still be read.
             ReportDamaged(c);
-        } else {
-            const char* p = block.text.data();
-            const char* end = p + block.text.size();
-            std::uint32_t skipped = b * kPerBlock;
-            TextEnd r = ScanText(c, skipped, p, end, true, c.cookie, true);
-            if (r == TextEnd::Reached) r = ScanText(c, c.cookie, p, end, true, blockEnd, false);
-            if (r == TextEnd::Found) return FileEnd::Found;
-            if (r == TextEnd::HitLimit) return FileEnd::HitLimit;
+            c.cookie = NextBlockStart(c.cookie, c.count);
+        } else if (const FileEnd r = ScanBlock(c, b, block); r != FileEnd::Done) {
+            return r;
         }
-        // A block with fewer delimiter lines than cookies: the numbers go on with the next block.
-        c.cookie = blockEnd;
+        if (c.cookie >= c.count) {
+            FinishIndex();
+            return FileEnd::Done;
+        }
+        if (ProgressAndStop(c.cookie, c.count)) return FileEnd::Stopped;
+    }
+}
+
+// The scan of a file through its word index: only the blocks that may hold a match are
+// decoded, and their cookies are scanned as in a full scan; the cookies of the other blocks
+// cannot match and are passed over.
+CSearchEngine::FileEnd CSearchEngine::ScanCandidates(Cursor& c,
+                                                     const std::vector<std::uint32_t>& blocks) {
+    for (auto it = std::lower_bound(blocks.begin(), blocks.end(), c.cookie / kPerBlock);
+         it != blocks.end(); ++it) {
+        if (HitLimitReached()) return FileEnd::HitLimit;
+        const std::uint32_t b = *it;
+        const std::uint64_t first = static_cast<std::uint64_t>(b) * kPerBlock;
+        if (first >= c.count) break;
+        c.cookie = std::max(c.cookie, static_cast<std::uint32_t>(first));
+        const IBlockSource::Block block = blocks_.Decode(b);
+        // The file read differently when its index was made: the full scan reads the rest
+        // and reports what it finds.
+        if (block.status != IBlockSource::BlockStatus::Ok) return ScanBlocks(c);
+        if (const FileEnd r = ScanBlock(c, b, block); r != FileEnd::Done) return r;
         if (c.cookie >= c.count) return FileEnd::Done;
         if (ProgressAndStop(c.cookie, c.count)) return FileEnd::Stopped;
     }
+    c.cookie = c.count;
+    return FileEnd::Done;
 }
 
 // Reads the speedup file `f` of `c` from `offset`, where cookie number `cookie` begins, and scans
@@ -540,16 +554,147 @@ CSearchEngine::FileEnd CSearchEngine::ScanFile(std::int32_t file, std::uint32_t&
     }
     if (fallBack) {
         resumePath_.clear();
-        r = ScanBlocks(c);
+        if (!opened.speedup && FreshIndex(file, opened)) {
+            ++indexedFiles_;
+            r = ScanCandidates(c, runFiles_[static_cast<std::size_t>(file)].candidates);
+        } else {
+            StartIndex(c, opened);
+            r = ScanBlocks(c);
+        }
     }
     cookie = c.cookie;
     return r;
+}
+
+// Finds the fresh indexes of the files from `file` on, the blocks that may hold matches in
+// each, and tells the block source which blocks the run will want.
+void CSearchEngine::PrepareIndexes(std::int32_t file, std::uint32_t cookie) {
+    runFiles_.clear();
+    cache_.clear();
+    const std::vector<std::string>& table = engine_.FileTable();
+    if (!useIndex_ || matcher_->Words().empty()) return;
+    cache_ = fs::UserCacheFolder();
+    if (cache_.empty()) return;
+    if (!pruned_ && engine_.settings.CheckDelete == 1 && engine_.seam().clock) {
+        PruneWordIndexes(cache_, engine_.settings.SpeedupAge, engine_.seam().clock->Now());
+        pruned_ = true;
+    }
+    runFiles_.resize(table.size());
+    std::vector<IBlockSource::FilePlan> plan;
+    bool anyIndex = false;
+    for (auto f = static_cast<std::size_t>(file); f < table.size(); ++f) {
+        RunFile& rf = runFiles_[f];
+        rf.path = AbsolutePath(table[f]);
+        const std::uint32_t first = f == static_cast<std::size_t>(file) ? cookie / kPerBlock : 0;
+        IBlockSource::FilePlan p{static_cast<std::int32_t>(f), {}};
+        if (const auto st = fs::Status(fs::CompanionPath(table[f], ".idx"));
+            st && st->size >= CCookieEngine::kMinSpeedupSize) {
+            plan.push_back(std::move(p));  // read through its speedup file
+            continue;
+        }
+        const auto id = IdentityOf(table[f]);
+        if (!id) {
+            plan.push_back(std::move(p));
+            continue;
+        }
+        auto known = std::find_if(known_.begin(), known_.end(),
+                                  [&](const Known& k) { return k.path == rf.path; });
+        if (known != known_.end() && !(known->index->Identity() == *id)) {
+            known_.erase(known);
+            known = known_.end();
+        }
+        if (known == known_.end()) {
+            auto index = std::make_unique<WordIndex>();
+            if (index->Load(WordIndexPath(cache_, rf.path, *id), rf.path, *id) ==
+                WordIndex::LoadStatus::Ok) {
+                Remember(rf.path, std::move(index));
+                known = known_.end() - 1;
+            }
+        }
+        if (known != known_.end()) {
+            rf.index = known->index;
+            rf.candidates = rf.index->Candidates(matcher_->Words(), mode_ == SearchMode::MatchAll);
+            for (std::uint32_t b : rf.candidates)
+                if (b >= first) p.blocks.push_back(b);
+            anyIndex = true;
+        } else {
+            // Blocks that exist: an index entry each, so no more than a quarter of the bytes.
+            const std::uint64_t blocks = std::min<std::uint64_t>(id->Blocks(), id->size / 4);
+            for (std::uint64_t b = first; b < blocks; ++b)
+                p.blocks.push_back(static_cast<std::uint32_t>(b));
+        }
+        plan.push_back(std::move(p));
+    }
+    // Without any index the source reads ahead as it always does.
+    if (anyIndex) blocks_.PlanFiles(std::move(plan));
+}
+
+void CSearchEngine::Remember(const std::string& path, std::shared_ptr<const WordIndex> index) {
+    // Room for the indexes of a whole file table, and then some.
+    if (known_.size() >= 2 * CCookieEngine::kMaxFiles) known_.erase(known_.begin());
+    known_.push_back({path, std::move(index)});
+}
+
+// The index of the open file `file`, when it was fresh as the run began and the file the
+// engine has open is still the one it was made from.
+const WordIndex* CSearchEngine::FreshIndex(std::int32_t file,
+                                           const IBlockSource::OpenedFile& opened) {
+    if (static_cast<std::size_t>(file) >= runFiles_.size()) return nullptr;
+    const WordIndex* index = runFiles_[static_cast<std::size_t>(file)].index.get();
+    if (!index) return nullptr;
+    const auto id = IdentityOf(engine_.CookieFileDescriptor());
+    if (!id || !(*id == index->Identity()) || opened.cookies != id->cookies) return nullptr;
+    return index;
+}
+
+// Before a full scan of a file: the index it makes, or the one a run before began on it.
+void CSearchEngine::StartIndex(const Cursor& c, const IBlockSource::OpenedFile& opened) {
+    if (cache_.empty() || static_cast<std::size_t>(c.file) >= runFiles_.size()) return;
+    const std::string& path = runFiles_[static_cast<std::size_t>(c.file)].path;
+    const auto id = IdentityOf(engine_.CookieFileDescriptor());
+    if (!id || id->cookies != opened.cookies || path.size() > WordIndex::kMaxPath) {
+        building_.reset();
+        return;
+    }
+    if (building_ && buildingPath_ == path && building_->Identity() == *id) return;
+    building_.reset();
+    if (c.cookie >= kPerBlock) return;  // the blocks before would be missing
+    if (!indexPool_) indexPool_ = std::make_unique<WorkerPool>(engine_.work.workerThreads);
+    building_ = std::make_unique<WordIndexBuilder>(*id, indexPool_.get());
+    buildingPath_ = path;
+}
+
+// A block the full scan decoded, for the index being made.
+void CSearchEngine::FeedIndex(std::uint32_t block, const IBlockSource::Block& text) {
+    if (!building_ || block < building_->NextBlock()) return;
+    // A damaged file gets no index: its scan is what reports the damage.
+    if (block > building_->NextBlock() || text.status != IBlockSource::BlockStatus::Ok) {
+        building_.reset();
+        return;
+    }
+    building_->AddBlock(text.text);
+}
+
+// The full scan has passed the file's last block: its index is written.
+void CSearchEngine::FinishIndex() {
+    if (!building_) return;
+    std::unique_ptr<WordIndexBuilder> done = std::move(building_);
+    if (!done->Complete()) return;
+    std::string bytes = done->Encode(buildingPath_);
+    if (bytes.empty() || !WriteWordIndex(WordIndexPath(cache_, buildingPath_, done->Identity()), bytes)) return;
+    ++indexesWritten_;
+    auto index = std::make_unique<WordIndex>();
+    if (index->Parse(std::move(bytes), buildingPath_, done->Identity()) != WordIndex::LoadStatus::Ok)
+        return;
+    std::erase_if(known_, [&](const Known& k) { return k.path == buildingPath_; });
+    Remember(buildingPath_, std::move(index));
 }
 
 CSearchEngine::FileEnd CSearchEngine::Run(std::int32_t& file, std::uint32_t& cookie) {
     stopped_ = false;
     reported_.clear();
     matcher_->Build(query_, mode_);
+    indexedFiles_ = indexesWritten_ = 0;
     const CurrentCookie saved(engine_);
     const auto files = static_cast<std::int32_t>(engine_.FileTable().size());
     progress_.Open(kProgressTitle);
@@ -559,12 +704,14 @@ CSearchEngine::FileEnd CSearchEngine::Run(std::int32_t& file, std::uint32_t& coo
     if (kind_ == RunKind::FindAll) progress_.SetTitle(WholeArchiveText(file + 1, files, 0));
     FileEnd r = FileEnd::Done;
     if (file < 0) file = 0, cookie = 0;
+    PrepareIndexes(file, cookie);
     for (; file < files; ++file, cookie = 0) {
         r = ScanFile(file, cookie);
         if (r != FileEnd::Done) break;
     }
     blocks_.Close();
     progress_.Close();
+    runFiles_.clear();
     stopped_ = r == FileEnd::Stopped;
     return r;
 }

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "core/platform/Seam.h"
+#include "core/engine/WorkerPool.h"
 #include "core/search/BlockSource.h"
+#include "core/search/WordIndex.h"
 
 // The word search over the installed cookie files: Find Next stops at the next cookie that
 // holds the query's words, Find All lists every such cookie. Both run on the caller's thread
@@ -30,6 +32,16 @@
 // Modes. Match-all: a cookie matches when each query word was met in it, a word named twice
 // needing two occurrences; a query without words matches every cookie. Match-any: a cookie
 // matches when any query word is met in it; a query without words matches none.
+//
+// Word indexes. A file without a speedup file is searched through its word index (see
+// WordIndex.h) when the user's cache folder holds a fresh one: only the blocks that can hold a
+// match are decoded, and every cookie in them goes through the same matcher as in a full scan,
+// so hits, their order, previews, messages and the search position are what the full scan
+// gives. A file without a fresh index is scanned in full, and the scan makes its index as it
+// goes (on the worker threads), to be written once the scan has passed the file's last block;
+// a run stopped inside a file leaves no index of it, though the next Find Next that goes on in
+// that file goes on with the index too. When the cache folder cannot be used, searches go on
+// without indexes and say nothing.
 //
 // Cookies. A cookie ends at its delimiter line, a line of exactly "%%" (LF or CR LF). In a
 // block the cookies are numbered from 100 * block on; text after a block's last delimiter line
@@ -121,6 +133,15 @@ public:
     void FindAll();
     void FindAll(const FindAllOptions& options);
 
+    // Whether runs use and make word indexes (on by default). Off, every file without a
+    // speedup file is scanned block by block and no index is read or written.
+    void SetUseIndex(bool on) { useIndex_ = on; }
+    bool UseIndex() const { return useIndex_; }
+    // Files the last run searched through their word index (for tests and benchmarks).
+    std::size_t FilesSearchedByIndex() const { return indexedFiles_; }
+    // Word indexes the last run wrote.
+    std::size_t IndexesWritten() const { return indexesWritten_; }
+
     // Whether Stop ended the last run.
     bool Stopped() const { return stopped_; }
 
@@ -141,6 +162,14 @@ private:
     FileEnd Run(std::int32_t& file, std::uint32_t& cookie);
     FileEnd ScanFile(std::int32_t file, std::uint32_t& cookie);
     FileEnd ScanBlocks(Cursor& c);
+    FileEnd ScanCandidates(Cursor& c, const std::vector<std::uint32_t>& blocks);
+    FileEnd ScanBlock(Cursor& c, std::uint32_t block, const IBlockSource::Block& text);
+    void PrepareIndexes(std::int32_t file, std::uint32_t cookie);
+    const WordIndex* FreshIndex(std::int32_t file, const IBlockSource::OpenedFile& opened);
+    void StartIndex(const Cursor& c, const IBlockSource::OpenedFile& opened);
+    void FeedIndex(std::uint32_t block, const IBlockSource::Block& text);
+    void FinishIndex();
+    void Remember(const std::string& path, std::shared_ptr<const WordIndex> index);
     FileEnd ScanSpeedup(Cursor& c, std::FILE* f, bool& fallBack);
     PassEnd SpeedupPass(const Cursor& c, std::uint32_t& cookie, std::FILE* f, std::uint64_t offset,
                         std::uint32_t countTo, std::uint64_t& at);
@@ -177,6 +206,26 @@ private:
     std::vector<SearchHit> hits_;
     std::vector<char> buffer_;            // a piece of a speedup file
     std::vector<std::int32_t> reported_;  // files whose trouble this run has reported
+
+    // Word indexes.
+    struct RunFile {
+        std::string path;  // absolute
+        std::shared_ptr<const WordIndex> index;  // fresh when the run began
+        std::vector<std::uint32_t> candidates;
+    };
+    struct Known {
+        std::string path;  // the cookie file's absolute path
+        std::shared_ptr<const WordIndex> index;
+    };
+    bool useIndex_ = true;
+    bool pruned_ = false;            // orphaned indexes were cleared in this object's life
+    std::string cache_;              // the cache folder of this run, "" for none
+    std::vector<RunFile> runFiles_;  // by file number, for this run
+    std::vector<Known> known_;       // indexes read or made, most recent last
+    std::unique_ptr<WordIndexBuilder> building_;
+    std::string buildingPath_;       // the absolute path of the file being indexed
+    std::unique_ptr<WorkerPool> indexPool_;
+    std::size_t indexedFiles_ = 0, indexesWritten_ = 0;
 };
 
 }  // namespace qp

@@ -6,6 +6,7 @@ dev=$2
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 export TMPDIR=$work
+export XDG_CACHE_HOME=$work/cache
 passed=0 failed=0
 
 check() {  # check NAME EXPECTED-STATUS COMMAND...  (output in $work/out, $work/err)

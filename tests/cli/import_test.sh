@@ -8,6 +8,7 @@ fortunes=${2:-/usr/share/games/fortunes}
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 export TMPDIR=$work/tmp TZ=UTC
+export XDG_CACHE_HOME=$work/cache
 mkdir -p "$TMPDIR"
 passed=0 failed=0
 

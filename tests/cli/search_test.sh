@@ -7,6 +7,7 @@ dev=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export TMPDIR=$work
+export XDG_CACHE_HOME=$work/cache
 passed=0 failed=0
 tab=$'\t'
 

@@ -6,6 +6,7 @@ cli=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export TMPDIR=$work
+export XDG_CACHE_HOME=$work/cache
 export XDG_CONFIG_HOME=$work/config
 passed=0 failed=0
 py=/usr/bin/python3  # Debian's, with python3-html5lib

@@ -11,6 +11,11 @@ EngineTest::EngineTest() : engine(scripted.seam()) {
         savedTmp_ = t;
     }
     ::setenv("TMPDIR", dir.path().c_str(), 1);
+    if (const char* c = std::getenv("XDG_CACHE_HOME")) {
+        hadCache_ = true;
+        savedCache_ = c;
+    }
+    ::setenv("XDG_CACHE_HOME", (dir.path() + "/cache").c_str(), 1);
     engine.installFolder = dir.path();
     engine.random.Seed(12345);
 }
@@ -18,6 +23,8 @@ EngineTest::EngineTest() : engine(scripted.seam()) {
 EngineTest::~EngineTest() {
     if (hadTmp_) ::setenv("TMPDIR", savedTmp_.c_str(), 1);
     else ::unsetenv("TMPDIR");
+    if (hadCache_) ::setenv("XDG_CACHE_HOME", savedCache_.c_str(), 1);
+    else ::unsetenv("XDG_CACHE_HOME");
 }
 
 std::string EngineTest::CompileText(const std::string& name, const std::string& devText) {

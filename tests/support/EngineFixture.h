@@ -11,8 +11,8 @@
 
 namespace qp::test {
 
-// A fresh engine on a scripted seam, with a temporary folder as install folder and as the
-// system's temporary folder.
+// A fresh engine on a scripted seam, with a temporary folder as install folder, as the
+// system's temporary folder and (its "cache" folder) as the user's cache folder.
 class EngineTest : public ::testing::Test {
 protected:
     EngineTest();
@@ -31,8 +31,8 @@ protected:
     CCookieEngine engine;
 
 private:
-    std::string savedTmp_;
-    bool hadTmp_ = false;
+    std::string savedTmp_, savedCache_;
+    bool hadTmp_ = false, hadCache_ = false;
 };
 
 }  // namespace qp::test

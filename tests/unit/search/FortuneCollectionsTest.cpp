@@ -6,6 +6,7 @@
 // threads must give a run exactly as the one-thread source does: hits, texts, numbers,
 // progress, Stop and messages.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <memory>
@@ -107,7 +108,7 @@ bool Matches(const std::string& cookie, const std::vector<std::string>& query, S
 class FortuneCollections : public ::testing::Test {
 protected:
     struct Shared {
-        test::TempDir plain, speedup;
+        test::TempDir plain, speedup, cache;
         std::vector<Collection> collections;
         std::vector<std::string> plainFiles, speedupFiles;
     };
@@ -118,6 +119,8 @@ protected:
         if (collections.empty()) return;
         shared = new Shared;
         shared->collections = std::move(collections);
+        // Word indexes go to a folder of the suite's own.
+        ::setenv("XDG_CACHE_HOME", shared->cache.path().c_str(), 1);
         test::ScriptedSeam seam;
         CCookieEngine engine(seam.seam());
         for (const auto& c : shared->collections) {
@@ -137,6 +140,7 @@ protected:
         }
     }
     static void TearDownTestSuite() {
+        ::unsetenv("XDG_CACHE_HOME");
         delete shared;
         shared = nullptr;
     }
@@ -236,6 +240,8 @@ protected:
         seam_.progress.calls = 0;
         seam_.progress.stopAtCall = stopAtCall;
         CSearchEngine search(engine_, &source);
+        // The block sources are held against each other, not the word index.
+        search.SetUseIndex(false);
         search.SetMode(mode);
         search.SetQueryText(query);
         RunRecord r;

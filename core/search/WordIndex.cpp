@@ -1,0 +1,752 @@
+// SPDX-License-Identifier: MIT
+#include "core/search/WordIndex.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/engine/BlockReadAhead.h"
+#include "core/engine/CookieFormat.h"
+#include "core/platform/FileSystem.h"
+#include "core/search/Words.h"
+
+namespace qp {
+
+namespace {
+
+constexpr char kMagic[8] = {'Q', 'P', 'W', 'O', 'R', 'D', 'S', '\0'};
+constexpr std::size_t kChecksumAt = 72;
+constexpr std::uint32_t kPerBlock = format::kCookiesPerBlock;
+constexpr std::size_t kLongestWord = WordIndex::kLongestWord;
+// Fingerprints get this many bits more than the count of distinct words needs: a word that is
+// not in the file then shares a fingerprint with one that is about once in 2^7 lookups.
+constexpr std::uint32_t kSpareBits = 7;
+constexpr std::uint32_t kMaxBits = 62;
+// Unary quotients longer than this are written as a gamma code after the run of ones.
+constexpr std::uint32_t kUnaryLimit = 32;
+constexpr std::int64_t kSecondsPerDay = 86400;
+constexpr char kNamePrefix[] = "words-";
+constexpr char kNameSuffix[] = ".qwi";
+
+void Put32(std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void Put64(std::string& out, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+std::uint32_t Get32(const char* p) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+    return v;
+}
+std::uint64_t Get64(const char* p) {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+    return v;
+}
+
+std::uint64_t Mix(std::uint64_t h) {
+    h ^= h >> 30;
+    h *= 0xbf58476d1ce4e5b9ULL;
+    h ^= h >> 27;
+    h *= 0x94d049bb133111ebULL;
+    h ^= h >> 31;
+    return h;
+}
+
+// FNV-1a over `bytes`, continuing from `h`.
+std::uint64_t Fnv(std::string_view bytes, std::uint64_t h = 0xcbf29ce484222325ULL) {
+    for (char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ULL;
+    }
+    return h;
+}
+
+// The checksum of an index file: every byte but the checksum field, eight bytes at a time.
+std::uint64_t Checksum(std::string_view bytes) {
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ bytes.size();
+    std::size_t i = 0;
+    auto take = [&](std::size_t from, std::size_t to) {
+        for (i = from; i + 8 <= to; i += 8) h = Mix(h ^ Get64(bytes.data() + i)) + i;
+        for (; i < to; ++i) h = Mix(h ^ static_cast<unsigned char>(bytes[i]));
+    };
+    take(0, std::min(kChecksumAt, bytes.size()));
+    if (bytes.size() > kChecksumAt + 8) take(kChecksumAt + 8, bytes.size());
+    return h;
+}
+
+unsigned BitLength(std::uint64_t v) {
+    unsigned n = 0;
+    while (v) ++n, v >>= 1;
+    return n;
+}
+
+class BitWriter {
+public:
+    void Bits(std::uint64_t v, unsigned n) {
+        for (unsigned i = 0; i < n; ++i) Bit((v >> i) & 1);
+    }
+    void Bit(unsigned b) {
+        if (used_ == 0) out_.push_back(0);
+        if (b) out_.back() = static_cast<char>(static_cast<unsigned char>(out_.back()) | (1u << used_));
+        used_ = (used_ + 1) & 7;
+        ++count_;
+    }
+    // v >= 1: the bit length less one as zeros, then the bits below the top one.
+    void Gamma(std::uint64_t v) {
+        const unsigned n = BitLength(v);
+        for (unsigned i = 1; i < n; ++i) Bit(0);
+        Bit(1);
+        Bits(v, n - 1);
+    }
+    void Rice(std::uint64_t v, unsigned r) {
+        const std::uint64_t q = v >> r;
+        if (q < kUnaryLimit) {
+            for (std::uint64_t i = 0; i < q; ++i) Bit(1);
+            Bit(0);
+        } else {
+            for (std::uint32_t i = 0; i < kUnaryLimit; ++i) Bit(1);
+            Gamma(q - kUnaryLimit + 1);
+        }
+        Bits(v, r);
+    }
+    std::uint64_t Count() const { return count_; }
+    std::string& Bytes() { return out_; }
+
+private:
+    std::string out_;
+    unsigned used_ = 0;
+    std::uint64_t count_ = 0;
+};
+
+unsigned RiceBits(std::uint64_t v, unsigned r) {
+    const std::uint64_t q = v >> r;
+    if (q < kUnaryLimit) return static_cast<unsigned>(q) + 1 + r;
+    return kUnaryLimit + 2 * BitLength(q - kUnaryLimit + 1) - 1 + r;
+}
+
+// Reads what BitWriter wrote; every read past the end sets `bad` and yields 0.
+class BitReader {
+public:
+    BitReader(const char* data, std::size_t bytes, std::uint64_t at)
+        : data_(data), bits_(static_cast<std::uint64_t>(bytes) * 8), at_(at) {}
+    unsigned Bit() {
+        if (at_ >= bits_) {
+            bad = true;
+            return 0;
+        }
+        const unsigned b = (static_cast<unsigned char>(data_[at_ >> 3]) >> (at_ & 7)) & 1;
+        ++at_;
+        return b;
+    }
+    std::uint64_t Bits(unsigned n) {
+        std::uint64_t v = 0;
+        for (unsigned i = 0; i < n && !bad; ++i) v |= static_cast<std::uint64_t>(Bit()) << i;
+        return v;
+    }
+    std::uint64_t Gamma() {
+        unsigned zeros = 0;
+        while (!bad && Bit() == 0)
+            if (++zeros > 63) bad = true;
+        if (bad) return 0;
+        return (std::uint64_t{1} << zeros) | Bits(zeros);
+    }
+    std::uint64_t Rice(unsigned r) {
+        std::uint64_t q = 0;
+        while (q < kUnaryLimit && Bit() == 1 && !bad) ++q;
+        if (q == kUnaryLimit) {
+            const std::uint64_t g = Gamma();
+            if (g == 0 || g > (std::uint64_t{1} << 40)) bad = true;
+            q = q + g - 1;
+        }
+        if (bad) return 0;
+        return (q << r) | Bits(r);
+    }
+    void Skip(std::uint64_t n) {
+        if (n > bits_ - std::min(at_, bits_)) bad = true;
+        at_ += n;
+    }
+    bool bad = false;
+
+private:
+    const char* data_;
+    std::uint64_t bits_;
+    std::uint64_t at_;
+};
+
+// The Rice parameter for `count` ascending values below `range`.
+unsigned ListParameter(std::uint64_t range, std::uint64_t count) {
+    const std::uint64_t mean = count ? range / count : range;
+    return mean > 1 ? BitLength(mean) - 1 : 0;
+}
+
+// Writes a fingerprint's blocks: the count, then a bitmap (flag 1) or Rice-coded distances
+// (flag 0), whichever takes fewer bits.
+void WriteBlocks(BitWriter& w, const std::vector<std::uint32_t>& blocks, std::uint32_t total) {
+    w.Gamma(blocks.size());
+    const unsigned r = ListParameter(total, blocks.size());
+    std::uint64_t listBits = 0;
+    std::uint32_t prev = 0;
+    bool first = true;
+    for (std::uint32_t b : blocks) {
+        listBits += RiceBits(first ? b : b - prev - 1, r);
+        prev = b;
+        first = false;
+    }
+    if (total <= listBits) {
+        w.Bit(1);
+        std::size_t i = 0;
+        for (std::uint32_t b = 0; b < total; ++b) {
+            const bool in = i < blocks.size() && blocks[i] == b;
+            w.Bit(in ? 1 : 0);
+            if (in) ++i;
+        }
+        return;
+    }
+    w.Bit(0);
+    first = true;
+    for (std::uint32_t b : blocks) {
+        w.Rice(first ? b : b - prev - 1, r);
+        prev = b;
+        first = false;
+    }
+}
+
+// Reads what WriteBlocks wrote into `out` (when given), else only passes it. False when the
+// bits do not make a list of ascending blocks below `total`.
+bool ReadBlocks(BitReader& r, std::uint32_t total, std::vector<std::uint32_t>* out) {
+    const std::uint64_t count = r.Gamma();
+    if (r.bad || count == 0 || count > total) return false;
+    if (r.Bit() == 1) {
+        if (!out) {
+            r.Skip(total);
+            return !r.bad;
+        }
+        for (std::uint32_t b = 0; b < total && !r.bad; ++b)
+            if (r.Bit()) out->push_back(b);
+        return !r.bad;
+    }
+    const unsigned p = ListParameter(total, count);
+    std::uint64_t b = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint64_t d = r.Rice(p);
+        b = i == 0 ? d : b + d + 1;
+        if (r.bad || b >= total) return false;
+        if (out) out->push_back(static_cast<std::uint32_t>(b));
+    }
+    return true;
+}
+
+std::uint64_t NowNs(const struct stat& st) {
+    return static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ULL +
+           static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+}
+
+bool ReadAt(int fd, void* buf, std::size_t n, off_t at) {
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, static_cast<char*>(buf) + got, n - got,
+                                  at + static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        got += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+// Opens `path` for reading without following a symbolic link in its last part and without
+// blocking on a FIFO; -1 unless it is a regular file.
+int OpenIndexFile(const std::string& path, struct stat& st) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The header fields of an index file, checked for sense but not against any cookie file.
+struct IndexHeader {
+    CookieFileIdentity identity;
+    std::uint32_t bits = 0, count = 0, samples = 0, streamBytes = 0;
+    std::uint64_t checksum = 0;
+    std::string path;
+    std::size_t size = 0;  // of the header, path included
+};
+
+bool ParseHeader(std::string_view d, IndexHeader& h) {
+    if (d.size() < WordIndex::kHeaderSize || std::memcmp(d.data(), kMagic, sizeof kMagic) != 0 ||
+        Get32(d.data() + 8) != WordIndex::kVersion)
+        return false;
+    h.size = Get32(d.data() + 12);
+    h.identity.device = Get64(d.data() + 16);
+    h.identity.inode = Get64(d.data() + 24);
+    h.identity.size = Get64(d.data() + 32);
+    h.identity.modifiedNs = static_cast<std::int64_t>(Get64(d.data() + 40));
+    h.identity.created = Get32(d.data() + 48);
+    h.identity.cookies = Get32(d.data() + 52);
+    h.bits = Get32(d.data() + 56);
+    h.count = Get32(d.data() + 60);
+    h.samples = Get32(d.data() + 64);
+    h.streamBytes = Get32(d.data() + 68);
+    h.checksum = Get64(d.data() + kChecksumAt);
+    const std::uint32_t pathLength = Get32(d.data() + 80);
+    if (pathLength > WordIndex::kMaxPath || h.size != WordIndex::kHeaderSize + pathLength ||
+        d.size() < h.size)
+        return false;
+    h.path.assign(d.data() + WordIndex::kHeaderSize, pathLength);
+    return true;
+}
+
+}  // namespace
+
+std::uint32_t CookieFileIdentity::Blocks() const {
+    return static_cast<std::uint32_t>((static_cast<std::uint64_t>(cookies) + kPerBlock - 1) /
+                                      kPerBlock);
+}
+
+std::optional<CookieFileIdentity> IdentityOf(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    std::uint8_t count[4], created[4];
+    if (!ReadAt(fd, count, 4, 30) || !ReadAt(fd, created, 4, format::kIndexSizeOffset - 4))
+        return std::nullopt;
+    CookieFileIdentity id;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.size = static_cast<std::uint64_t>(st.st_size);
+    id.modifiedNs = static_cast<std::int64_t>(NowNs(st));
+    id.cookies = format::GetBE32(count);
+    id.created = format::GetBE32(created);
+    return id;
+}
+
+std::optional<CookieFileIdentity> IdentityOf(const std::string& path) {
+    std::FILE* f = fs::OpenRegularFile(path);
+    if (!f) return std::nullopt;
+    auto id = IdentityOf(fileno(f));
+    std::fclose(f);
+    return id;
+}
+
+std::uint64_t WordHash(std::string_view word) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (char c : word) {
+        h ^= words::kLower[static_cast<unsigned char>(c)];
+        h *= 0x100000001b3ULL;
+    }
+    return Mix(h);
+}
+
+// --- Reading ----------------------------------------------------------------------------------
+
+std::uint64_t WordIndex::MaxIndexBytes(const CookieFileIdentity& identity) {
+    // Far above what the encoder makes (about a fifth of the cookie file), but bounded.
+    return identity.size + kHeaderSize + kMaxPath + 64 * 1024;
+}
+
+WordIndex::LoadStatus WordIndex::Load(const std::string& indexPath, const std::string& cookiePath,
+                                      const CookieFileIdentity& identity) {
+    struct stat st {};
+    const int fd = OpenIndexFile(indexPath, st);
+    if (fd < 0) return LoadStatus::Missing;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > MaxIndexBytes(identity)) {
+        ::close(fd);
+        return LoadStatus::Damaged;
+    }
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    const bool read = bytes.empty() || ReadAt(fd, bytes.data(), bytes.size(), 0);
+    // A file that grew while it was read is not the one that was measured.
+    char extra;
+    const bool more = ::pread(fd, &extra, 1, static_cast<off_t>(size)) > 0;
+    ::close(fd);
+    if (!read || more) return LoadStatus::Damaged;
+    return Parse(std::move(bytes), cookiePath, identity);
+}
+
+WordIndex::LoadStatus WordIndex::Parse(std::string bytes, const std::string& cookiePath,
+                                       const CookieFileIdentity& identity) {
+    data_.clear();
+    count_ = 0;
+    IndexHeader h;
+    if (!ParseHeader(bytes, h)) return LoadStatus::Damaged;
+    const std::uint64_t want = h.size + static_cast<std::uint64_t>(h.samples) * 16 + h.streamBytes;
+    if (want != bytes.size() || Checksum(bytes) != h.checksum) return LoadStatus::Damaged;
+    if (h.bits == 0 || h.bits > kMaxBits ||
+        h.samples != (h.count + kSampleEvery - 1) / kSampleEvery)
+        return LoadStatus::Damaged;
+    if (!(h.identity == identity) || h.path != cookiePath) return LoadStatus::Stale;
+    // The samples must ascend and point into the stream.
+    std::uint64_t prevFp = 0, prevAt = 0;
+    for (std::uint32_t s = 0; s < h.samples; ++s) {
+        const char* p = bytes.data() + h.size + 16 * static_cast<std::size_t>(s);
+        const std::uint64_t fp = Get64(p), at = Get64(p + 8);
+        if ((s > 0 && (fp <= prevFp || at <= prevAt)) || at >= 8ULL * h.streamBytes ||
+            (h.bits < 64 && fp >> h.bits))
+            return LoadStatus::Damaged;
+        prevFp = fp;
+        prevAt = at;
+    }
+    data_ = std::move(bytes);
+    identity_ = h.identity;
+    bits_ = h.bits;
+    count_ = h.count;
+    samples_ = h.samples;
+    samplesAt_ = h.size;
+    streamAt_ = h.size + 16 * static_cast<std::size_t>(h.samples);
+    streamBytes_ = h.streamBytes;
+    return LoadStatus::Ok;
+}
+
+std::vector<std::uint32_t> WordIndex::AllBlocks() const {
+    std::vector<std::uint32_t> all(identity_.Blocks());
+    for (std::uint32_t b = 0; b < all.size(); ++b) all[b] = b;
+    return all;
+}
+
+std::vector<std::uint32_t> WordIndex::Blocks(std::string_view word) const {
+    if (data_.empty()) return AllBlocks();
+    // Words no text word can equal hold no block: too long, or ending in what cleaning drops.
+    if (word.empty() || word.size() > kLongestWord || static_cast<signed char>(word.back()) < 'A')
+        return {};
+    if (count_ == 0) return {};
+    const std::uint64_t fp = WordHash(word) >> (64 - bits_);
+    // The last sample at or below the fingerprint.
+    std::uint32_t lo = 0, hi = samples_;
+    while (hi - lo > 1) {
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        if (Get64(data_.data() + samplesAt_ + 16 * static_cast<std::size_t>(mid)) <= fp)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    const char* sample = data_.data() + samplesAt_ + 16 * static_cast<std::size_t>(lo);
+    std::uint64_t cur = Get64(sample);
+    if (cur > fp) return {};
+    BitReader r(data_.data() + streamAt_, streamBytes_, Get64(sample + 8));
+    const unsigned gapBits = bits_ > BitLength(count_) ? bits_ - BitLength(count_) : 0;
+    const std::uint32_t total = identity_.Blocks();
+    const std::uint32_t last = std::min(count_, (lo + 1) * kSampleEvery);
+    for (std::uint32_t e = lo * kSampleEvery; e < last; ++e) {
+        if (e != lo * kSampleEvery) {
+            cur += r.Rice(gapBits) + 1;
+            if (r.bad) return AllBlocks();
+        }
+        if (cur > fp) return {};
+        std::vector<std::uint32_t> out;
+        if (!ReadBlocks(r, total, cur == fp ? &out : nullptr)) return AllBlocks();
+        if (cur == fp) return out;
+    }
+    return {};
+}
+
+std::vector<std::uint32_t> WordIndex::Candidates(const std::vector<std::string>& words,
+                                                 bool matchAll) const {
+    std::vector<std::string> distinct = words;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    std::vector<std::uint32_t> out;
+    bool firstWord = true;
+    for (const std::string& w : distinct) {
+        std::vector<std::uint32_t> b = Blocks(w);
+        std::vector<std::uint32_t> merged;
+        if (firstWord) {
+            merged = std::move(b);
+        } else if (matchAll) {
+            std::set_intersection(out.begin(), out.end(), b.begin(), b.end(),
+                                  std::back_inserter(merged));
+        } else {
+            std::set_union(out.begin(), out.end(), b.begin(), b.end(), std::back_inserter(merged));
+        }
+        out = std::move(merged);
+        firstWord = false;
+        if (matchAll && out.empty()) break;
+    }
+    return out;
+}
+
+// --- Making ------------------------------------------------------------------------------------
+
+WordIndexBuilder::WordIndexBuilder(const CookieFileIdentity& identity, WorkerPool* pool)
+    : identity_(identity), pool_(pool) {}
+
+WordIndexBuilder::~WordIndexBuilder() {
+    Wait();
+}
+
+void WordIndexBuilder::Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return pending_ == 0; });
+}
+
+std::vector<std::uint64_t> WordIndexBuilder::BlockWords(std::string_view text,
+                                                        std::uint32_t cookies) {
+    std::vector<std::uint64_t> out;
+    const char* s = text.data();
+    const char* const end = s + text.size();
+    // Cookie after cookie as the scanner reads them: lines up to the delimiter line, until the
+    // block has served its cookies. A last line without its line end is never read.
+    for (std::uint32_t cookie = 0; cookie < cookies;) {
+        const auto* nl =
+            static_cast<const char*>(std::memchr(s, '\n', static_cast<std::size_t>(end - s)));
+        if (!nl) break;
+        const char* le = words::LineEnd(s, nl);
+        if (words::IsDelimiterLine(s, le)) {
+            ++cookie;
+        } else {
+            words::ForEachWord(s, le, [&out](const char* b, const char* e) {
+                words::CleanTextWord(b, e);
+                const auto len = static_cast<std::size_t>(e - b);
+                if (len > 0 && len <= kLongestWord)
+                    out.push_back(WordHash({b, len}));
+                return false;
+            });
+        }
+        s = nl + 1;
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+void WordIndexBuilder::AddBlock(std::string_view text) {
+    const std::uint64_t first = static_cast<std::uint64_t>(next_) * kPerBlock;
+    const auto cookies = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(kPerBlock, identity_.cookies > first ? identity_.cookies - first : 0));
+    ++next_;
+    blocks_.emplace_back();
+    std::vector<std::uint64_t>* slot = &blocks_.back();
+    if (!pool_ || pool_->Threads() <= 1) {
+        *slot = BlockWords(text, cookies);
+        return;
+    }
+    auto copy = std::make_shared<std::string>(text);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++pending_;
+    }
+    pool_->Submit([this, slot, copy, cookies](unsigned) {
+        std::vector<std::uint64_t> words = BlockWords(*copy, cookies);
+        std::lock_guard<std::mutex> lock(mutex_);
+        *slot = std::move(words);
+        if (--pending_ == 0) done_.notify_all();
+    });
+}
+
+std::string WordIndexBuilder::Encode(const std::string& cookiePath) {
+    Wait();
+    // Fewer spare bits make a smaller index whose words share fingerprints more often.
+    for (std::uint32_t spare : {kSpareBits, 3u, 0u}) {
+        std::string bytes = EncodeWith(cookiePath, spare);
+        if (bytes.size() <= identity_.size / WordIndex::kMaxShare) return bytes;
+    }
+    return {};
+}
+
+std::string WordIndexBuilder::EncodeWith(const std::string& cookiePath, std::uint32_t spareBits) {
+    struct Pair {
+        std::uint64_t hash;
+        std::uint32_t block;
+    };
+    std::vector<Pair> pairs;
+    std::size_t total = 0;
+    for (const auto& b : blocks_) total += b.size();
+    pairs.reserve(total);
+    std::uint32_t block = 0;
+    for (const auto& b : blocks_) {
+        for (std::uint64_t h : b) pairs.push_back({h, block});
+        ++block;
+    }
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.block < b.block;
+    });
+    std::size_t distinct = 0;
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        if (i == 0 || pairs[i].hash != pairs[i - 1].hash) ++distinct;
+    const std::uint32_t bits = std::min(kMaxBits, std::max(1u, BitLength(distinct) + spareBits));
+
+    // Entries: the fingerprint and its blocks (words that share a fingerprint share blocks).
+    std::vector<std::uint64_t> fps;
+    std::vector<std::vector<std::uint32_t>> lists;
+    for (const Pair& p : pairs) {
+        const std::uint64_t fp = p.hash >> (64 - bits);
+        if (fps.empty() || fps.back() != fp) {
+            fps.push_back(fp);
+            lists.emplace_back();
+        }
+        lists.back().push_back(p.block);
+    }
+    for (auto& l : lists) {
+        std::sort(l.begin(), l.end());
+        l.erase(std::unique(l.begin(), l.end()), l.end());
+    }
+    const auto count = static_cast<std::uint32_t>(fps.size());
+    const unsigned gapBits = bits > BitLength(count) ? bits - BitLength(count) : 0;
+    const std::uint32_t totalBlocks = identity_.Blocks();
+    BitWriter w;
+    std::string samples;
+    for (std::uint32_t e = 0; e < count; ++e) {
+        if (e % WordIndex::kSampleEvery == 0) {
+            Put64(samples, fps[e]);
+            Put64(samples, w.Count());
+        } else {
+            w.Rice(fps[e] - fps[e - 1] - 1, gapBits);
+        }
+        WriteBlocks(w, lists[e], totalBlocks);
+    }
+
+    const std::string path = cookiePath.substr(0, WordIndex::kMaxPath);
+    std::string out(kMagic, sizeof kMagic);
+    Put32(out, WordIndex::kVersion);
+    Put32(out, static_cast<std::uint32_t>(WordIndex::kHeaderSize + path.size()));
+    Put64(out, identity_.device);
+    Put64(out, identity_.inode);
+    Put64(out, identity_.size);
+    Put64(out, static_cast<std::uint64_t>(identity_.modifiedNs));
+    Put32(out, identity_.created);
+    Put32(out, identity_.cookies);
+    Put32(out, bits);
+    Put32(out, count);
+    Put32(out, (count + WordIndex::kSampleEvery - 1) / WordIndex::kSampleEvery);
+    Put32(out, static_cast<std::uint32_t>(w.Bytes().size()));
+    Put64(out, 0);  // the checksum, below
+    Put32(out, static_cast<std::uint32_t>(path.size()));
+    out += path;
+    out += samples;
+    out += w.Bytes();
+    const std::uint64_t sum = Checksum(out);
+    for (int i = 0; i < 8; ++i) out[kChecksumAt + static_cast<std::size_t>(i)] = static_cast<char>((sum >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// --- Files -------------------------------------------------------------------------------------
+
+std::string AbsolutePath(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    if (ec) return path;
+    return p.lexically_normal().string();
+}
+
+std::string WordIndexPath(const std::string& folder, const std::string& cookiePath,
+                          const CookieFileIdentity& identity) {
+    std::string key = cookiePath;
+    key += '\0';
+    Put64(key, identity.device);
+    Put64(key, identity.inode);
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Mix(Fnv(key))));
+    return fs::Join(folder, std::string(kNamePrefix) + hex + kNameSuffix);
+}
+
+bool WriteWordIndex(const std::string& indexPath, std::string_view bytes) {
+    auto tmp = fs::TempFile::Create(fs::DirName(indexPath), "words");
+    if (!tmp) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), tmp->stream()) == bytes.size();
+    if (!written) {
+        tmp->Discard();
+        return false;
+    }
+    return tmp->CommitAs(indexPath);
+}
+
+MakeIndexResult MakeWordIndex(const std::string& cookiePath, unsigned threads,
+                              const std::string& folder) {
+    MakeIndexResult r;
+    std::FILE* f = fs::OpenRegularFile(cookiePath);
+    if (!f) {
+        r.status = MakeIndexResult::Status::CannotOpen;
+        return r;
+    }
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, std::fclose);
+    const int fd = fileno(f);
+    std::uint8_t head[format::kIndexOffset];
+    const auto id = IdentityOf(fd);
+    if (!id || !ReadAt(fd, head, sizeof head, 0) ||
+        std::memcmp(head, format::kIdentification, format::kIdentificationSize - 1) != 0 ||
+        format::GetBE32(head + 22) != format::kFormat ||
+        format::GetBE32(head + 26) != format::kRevision) {
+        r.status = MakeIndexResult::Status::NotCookieFile;
+        return r;
+    }
+    r.cookieBytes = id->size;
+    const std::uint32_t indexSize = format::GetBE32(head + format::kIndexSizeOffset);
+    CBlockReadAhead reader(threads);
+    if (!reader.Attach(fd, indexSize, id->cookies)) {
+        r.status = MakeIndexResult::Status::CannotOpen;
+        return r;
+    }
+    WordIndexBuilder builder(*id);
+    while (!builder.Complete()) {
+        const DecodedBlock d = reader.Decode(builder.NextBlock());
+        if (d.status != BlockStatus::Ok) {
+            r.status = MakeIndexResult::Status::Damaged;
+            return r;
+        }
+        builder.AddBlock(d.text);
+    }
+    reader.Close();
+    const std::string cache = folder.empty() ? fs::UserCacheFolder() : folder;
+    if (cache.empty()) {
+        r.status = MakeIndexResult::Status::NoCacheFolder;
+        return r;
+    }
+    const std::string abs = AbsolutePath(cookiePath);
+    const std::string bytes = builder.Encode(abs);
+    r.indexPath = WordIndexPath(cache, abs, *id);
+    r.indexBytes = bytes.size();
+    if (bytes.empty())
+        r.status = MakeIndexResult::Status::TooSmall;
+    else if (abs.size() > WordIndex::kMaxPath || !WriteWordIndex(r.indexPath, bytes))
+        r.status = MakeIndexResult::Status::CannotWrite;
+    return r;
+}
+
+int PruneWordIndexes(const std::string& folder, int maxAgeDays, std::time_t now) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    const std::string prefix = kNamePrefix, suffix = kNameSuffix;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix))
+            continue;
+        const std::string path = fs::Join(folder, name);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - st.st_mtim.tv_sec < static_cast<std::int64_t>(maxAgeDays) * kSecondsPerDay)
+            continue;
+        bool orphan = true;
+        struct stat ist {};
+        const int fd = OpenIndexFile(path, ist);
+        if (fd >= 0) {
+            std::string head(WordIndex::kHeaderSize + WordIndex::kMaxPath, '\0');
+            const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+            ::close(fd);
+            IndexHeader h;
+            struct stat cst {};
+            if (got > 0 && ParseHeader(std::string_view(head.data(), static_cast<std::size_t>(got)), h) &&
+                ::stat(h.path.c_str(), &cst) == 0 &&
+                static_cast<std::uint64_t>(cst.st_dev) == h.identity.device &&
+                static_cast<std::uint64_t>(cst.st_ino) == h.identity.inode)
+                orphan = false;
+        }
+        if (orphan && ::unlink(path.c_str()) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+}  // namespace qp

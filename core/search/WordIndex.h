@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/engine/WorkerPool.h"
+
+// The word index of a cookie file: for every distinct word of its cookies, as the search
+// compares words (search/Words.h), the blocks of 100 cookies that hold it. A search that has
+// a fresh index decodes only the blocks that can hold a match and confirms every cookie in
+// them with the same matcher as a full scan, so the index may only ever name too many blocks,
+// never too few: a search with it finds what a search without it finds.
+//
+// Why blocks and not cookies: a block is what has to be decoded to read any cookie in it, so
+// naming the cookies themselves would save no decoding, and it would make the index about
+// twice the size of the cookie file's compressed text (every cookie holds some twenty distinct
+// words); by blocks it stays near a fifth. Likewise words are kept as fingerprints, not
+// spelled out: two words that share a fingerprint share their blocks, which only adds
+// candidates.
+//
+// Index files live in the user's cache folder (fs::UserCacheFolder), one per cookie file, named
+// after its absolute path, device and inode. Each names the cookie file it was made from (path,
+// device, inode, size, modification time in nanoseconds, the creation date of its header and
+// its cookie count) and carries a checksum of all its bytes; an index whose file does not match
+// in every point, or whose checksum fails, is not used.
+//
+// Layout (integers little-endian):
+//    0  8  magic "QPWORDS" NUL          8  4  version (kVersion)
+//   12  4  size of this header H       16  8  device        24  8  inode
+//   32  8  size of the cookie file     40  8  its modification time, nanoseconds since 1970
+//   48  4  creation date of its header 52  4  its cookie count
+//   56  4  fingerprint bits k          60  4  fingerprints n       64  4  samples s
+//   68  4  bytes of the bit stream     72  8  checksum of every byte but these eight
+//   80  4  path length L               84  L  the cookie file's absolute path       (H = 84 + L)
+//    H 16s samples: every kSampleEvery-th fingerprint and the bit offset of its entry
+//  ...     the bit stream: per fingerprint in ascending order its distance from the one before
+//          (not for a sampled one), its block count, and its blocks as a bitmap or as
+//          Rice-coded distances, whichever is shorter
+
+namespace qp {
+
+// What ties an index to the cookie file it was made from.
+struct CookieFileIdentity {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modifiedNs = 0;
+    std::uint32_t created = 0;  // the creation date in the header's tag info
+    std::uint32_t cookies = 0;  // the header's cookie count
+    std::uint32_t Blocks() const;
+    bool operator==(const CookieFileIdentity&) const = default;
+};
+
+// The identity of the open cookie file `fd`: its status and the two header fields. nullopt when
+// it is not a regular file or is too short for its header.
+std::optional<CookieFileIdentity> IdentityOf(int fd);
+// The same for the file at `path` (opened without blocking, regular files only).
+std::optional<CookieFileIdentity> IdentityOf(const std::string& path);
+
+// The fingerprint source of a word: a 64-bit hash of its bytes with ASCII capitals taken as
+// small letters.
+std::uint64_t WordHash(std::string_view word);
+
+class WordIndex {
+public:
+    static constexpr std::uint32_t kVersion = 1;
+    static constexpr std::size_t kHeaderSize = 84;      // before the path
+    static constexpr std::size_t kMaxPath = 4096;       // longer paths get no index
+    static constexpr std::uint32_t kSampleEvery = 32;   // entries per sample
+    // An index is at most this part of its cookie file's size.
+    static constexpr std::uint64_t kMaxShare = 3;
+    // The longest query word; longer text words are left out, as no query can match them.
+    static constexpr std::size_t kLongestWord = 511;
+
+    enum class LoadStatus {
+        Ok,
+        Missing,  // no index file, or one that cannot be opened (a FIFO, a symbolic link, ...)
+        Stale,    // made from another file, or from this one before it changed
+        Damaged,  // cut short, junk, or its checksum fails
+    };
+    // Reads the index file at `indexPath` and checks it against `identity` and `cookiePath`
+    // (the absolute path it must name). Only a regular file is read, not through a symbolic
+    // link, and at most kMaxIndexBytes(identity) bytes of it. Any bytes are safe.
+    LoadStatus Load(const std::string& indexPath, const std::string& cookiePath,
+                    const CookieFileIdentity& identity);
+    // Takes index bytes made by WordIndexBuilder::Encode, with the same checks as Load.
+    LoadStatus Parse(std::string bytes, const std::string& cookiePath,
+                     const CookieFileIdentity& identity);
+    // The largest index file accepted for a cookie file.
+    static std::uint64_t MaxIndexBytes(const CookieFileIdentity& identity);
+
+    // The blocks that may hold cookies matching `words` (already normalised as query words:
+    // quotes stripped, small letters): in match-all mode those that hold every word, in
+    // match-any mode those that hold any. Ascending, each once. `words` must not be empty
+    // (a query without words is decided without an index).
+    std::vector<std::uint32_t> Candidates(const std::vector<std::string>& words,
+                                          bool matchAll) const;
+    // The blocks that hold `word`, ascending; every block when the index cannot tell.
+    std::vector<std::uint32_t> Blocks(std::string_view word) const;
+
+    const CookieFileIdentity& Identity() const { return identity_; }
+    std::size_t Bytes() const { return data_.size(); }
+    std::uint32_t Fingerprints() const { return count_; }
+
+private:
+    std::vector<std::uint32_t> AllBlocks() const;
+
+    std::string data_;
+    CookieFileIdentity identity_;
+    std::uint32_t bits_ = 0, count_ = 0, samples_ = 0;
+    std::size_t samplesAt_ = 0, streamAt_ = 0, streamBytes_ = 0;
+};
+
+// Collects the words of a cookie file block by block, from block 0 on, and encodes its index.
+// With a pool, the words of each block are collected on a worker while the caller goes on;
+// the index comes out the same.
+class WordIndexBuilder {
+public:
+    explicit WordIndexBuilder(const CookieFileIdentity& identity, WorkerPool* pool = nullptr);
+    ~WordIndexBuilder();
+    WordIndexBuilder(const WordIndexBuilder&) = delete;
+    WordIndexBuilder& operator=(const WordIndexBuilder&) = delete;
+
+    const CookieFileIdentity& Identity() const { return identity_; }
+    // The block to add next.
+    std::uint32_t NextBlock() const { return next_; }
+    // Every block of the file has been added.
+    bool Complete() const { return next_ >= identity_.Blocks(); }
+    // Adds the decoded text of block NextBlock(): the words of the cookies it serves (up to
+    // 100, fewer in the last block), as the scanner cuts them. Any bytes are safe.
+    void AddBlock(std::string_view text);
+    // The index file's bytes, naming `cookiePath` (at most WordIndex::kMaxPath bytes); empty
+    // when no index of at most 1 / WordIndex::kMaxShare of the cookie file's size can be made
+    // (the file is then searched without one).
+    std::string Encode(const std::string& cookiePath);
+
+    // The hashes of the words of the cookies that `text` serves (at most `cookies`), ascending,
+    // each once; words that no query can match (longer than a query) are left out.
+    static std::vector<std::uint64_t> BlockWords(std::string_view text, std::uint32_t cookies);
+
+private:
+    void Wait();
+    std::string EncodeWith(const std::string& cookiePath, std::uint32_t spareBits);
+
+    CookieFileIdentity identity_;
+    WorkerPool* pool_;
+    std::uint32_t next_ = 0;
+    std::deque<std::vector<std::uint64_t>> blocks_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    std::size_t pending_ = 0;
+};
+
+// The absolute, lexically normal form of `path` (relative to the current folder).
+std::string AbsolutePath(const std::string& path);
+// Where the index of the cookie file at absolute path `cookiePath` with `identity` lives in
+// `folder`: "words-" and 16 hex digits of a hash of the path, device and inode, ".qwi".
+std::string WordIndexPath(const std::string& folder, const std::string& cookiePath,
+                          const CookieFileIdentity& identity);
+// Writes an index file safely: a temporary file in the same folder, renamed over `indexPath`
+// only when complete. False (and nothing left behind) when it cannot be written.
+bool WriteWordIndex(const std::string& indexPath, std::string_view bytes);
+
+struct MakeIndexResult {
+    enum class Status {
+        Ok,
+        CannotOpen,     // missing, not a regular file, no permission
+        NotCookieFile,  // no identification, not format 6, too short
+        Damaged,        // a block cannot be read or decoded: no index is made
+        NoCacheFolder,  // the cache folder cannot be made
+        CannotWrite,    // the index file could not be written (disk full, ...)
+        TooSmall,       // the file is so small that no index would be a third of its size:
+                        // searches read it whole, which costs about as little
+    };
+    Status status = Status::Ok;
+    std::string indexPath;
+    std::uint64_t indexBytes = 0, cookieBytes = 0;
+};
+// Makes the index of the cookie file at `cookiePath` in `folder` (fs::UserCacheFolder() when
+// empty), decoding its blocks on `threads` threads (0: one per core).
+MakeIndexResult MakeWordIndex(const std::string& cookiePath, unsigned threads = 0,
+                              const std::string& folder = "");
+
+// Removes the index files in `folder` whose cookie file is gone (no file at the path they
+// name, or another file there) and that were made `maxAgeDays` or more days before `now`;
+// files of that name that are no index at all count as orphans too. Returns how many it
+// removed.
+int PruneWordIndexes(const std::string& folder, int maxAgeDays, std::time_t now);
+
+}  // namespace qp
