@@ -23,7 +23,7 @@ namespace qp {
 namespace {
 
 constexpr char kMagic[8] = {'Q', 'P', 'W', 'O', 'R', 'D', 'S', '\0'};
-constexpr std::size_t kChecksumAt = 72;
+constexpr std::size_t kChecksumAt = 76;
 constexpr std::uint32_t kPerBlock = format::kCookiesPerBlock;
 constexpr std::size_t kLongestWord = WordIndex::kLongestWord;
 // Fingerprints get this many bits more than the count of distinct words needs: a word that is
@@ -295,12 +295,13 @@ bool ParseHeader(std::string_view d, IndexHeader& h) {
     h.identity.modifiedNs = static_cast<std::int64_t>(Get64(d.data() + 40));
     h.identity.created = Get32(d.data() + 48);
     h.identity.cookies = Get32(d.data() + 52);
-    h.bits = Get32(d.data() + 56);
-    h.count = Get32(d.data() + 60);
-    h.samples = Get32(d.data() + 64);
-    h.streamBytes = Get32(d.data() + 68);
+    h.identity.checksum = Get32(d.data() + 56);
+    h.bits = Get32(d.data() + 60);
+    h.count = Get32(d.data() + 64);
+    h.samples = Get32(d.data() + 68);
+    h.streamBytes = Get32(d.data() + 72);
     h.checksum = Get64(d.data() + kChecksumAt);
-    const std::uint32_t pathLength = Get32(d.data() + 80);
+    const std::uint32_t pathLength = Get32(d.data() + 84);
     if (pathLength > WordIndex::kMaxPath || h.size != WordIndex::kHeaderSize + pathLength ||
         d.size() < h.size)
         return false;
@@ -318,8 +319,10 @@ std::uint32_t CookieFileIdentity::Blocks() const {
 std::optional<CookieFileIdentity> IdentityOf(int fd) {
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    std::uint8_t count[4], created[4];
-    if (!ReadAt(fd, count, 4, 30) || !ReadAt(fd, created, 4, format::kIndexSizeOffset - 4))
+    std::uint8_t count[4], created[4], sum[4];
+    if (st.st_size < format::kIndexOffset + static_cast<off_t>(format::kChecksumSize) ||
+        !ReadAt(fd, count, 4, 30) || !ReadAt(fd, created, 4, format::kIndexSizeOffset - 4) ||
+        !ReadAt(fd, sum, 4, st.st_size - static_cast<off_t>(format::kChecksumSize)))
         return std::nullopt;
     CookieFileIdentity id;
     id.device = static_cast<std::uint64_t>(st.st_dev);
@@ -328,6 +331,7 @@ std::optional<CookieFileIdentity> IdentityOf(int fd) {
     id.modifiedNs = static_cast<std::int64_t>(NowNs(st));
     id.cookies = format::GetBE32(count);
     id.created = format::GetBE32(created);
+    id.checksum = format::GetBE32(sum);
     return id;
 }
 
@@ -616,6 +620,7 @@ std::string WordIndexBuilder::EncodeWith(const std::string& cookiePath, std::uin
     Put64(out, static_cast<std::uint64_t>(identity_.modifiedNs));
     Put32(out, identity_.created);
     Put32(out, identity_.cookies);
+    Put32(out, identity_.checksum);
     Put32(out, bits);
     Put32(out, count);
     Put32(out, (count + WordIndex::kSampleEvery - 1) / WordIndex::kSampleEvery);

@@ -37,10 +37,10 @@
 //    0  8  magic "QPWORDS" NUL          8  4  version (kVersion)
 //   12  4  size of this header H       16  8  device        24  8  inode
 //   32  8  size of the cookie file     40  8  its modification time, nanoseconds since 1970
-//   48  4  creation date of its header 52  4  its cookie count
-//   56  4  fingerprint bits k          60  4  fingerprints n       64  4  samples s
-//   68  4  bytes of the bit stream     72  8  checksum of every byte but these eight
-//   80  4  path length L               84  L  the cookie file's absolute path       (H = 84 + L)
+//   48  4  creation date of its header 52  4  its cookie count     56  4  its checksum field
+//   60  4  fingerprint bits k          64  4  fingerprints n       68  4  samples s
+//   72  4  bytes of the bit stream     76  8  checksum of every byte but these eight
+//   84  4  path length L               88  L  the cookie file's absolute path       (H = 88 + L)
 //    H 16s samples: every kSampleEvery-th fingerprint and the bit offset of its entry
 //  ...     the bit stream: per fingerprint in ascending order its distance from the one before
 //          (not for a sampled one), its block count, and its blocks as a bitmap or as
@@ -54,12 +54,15 @@ struct CookieFileIdentity {
     std::int64_t modifiedNs = 0;
     std::uint32_t created = 0;  // the creation date in the header's tag info
     std::uint32_t cookies = 0;  // the header's cookie count
+    // The file's own checksum (its last four bytes, the byte sum of all before them): a file
+    // written over in place within one tick of the clock, to the same size, still differs here.
+    std::uint32_t checksum = 0;
     std::uint32_t Blocks() const;
     bool operator==(const CookieFileIdentity&) const = default;
 };
 
-// The identity of the open cookie file `fd`: its status and the two header fields. nullopt when
-// it is not a regular file or is too short for its header.
+// The identity of the open cookie file `fd`: its status, the two header fields and its
+// checksum field. nullopt when it is not a regular file or is too short for its header.
 std::optional<CookieFileIdentity> IdentityOf(int fd);
 // The same for the file at `path` (opened without blocking, regular files only).
 std::optional<CookieFileIdentity> IdentityOf(const std::string& path);
@@ -71,7 +74,7 @@ std::uint64_t WordHash(std::string_view word);
 class WordIndex {
 public:
     static constexpr std::uint32_t kVersion = 1;
-    static constexpr std::size_t kHeaderSize = 84;      // before the path
+    static constexpr std::size_t kHeaderSize = 88;      // before the path
     static constexpr std::size_t kMaxPath = 4096;       // longer paths get no index
     static constexpr std::uint32_t kSampleEvery = 32;   // entries per sample
     // An index is at most this part of its cookie file's size.

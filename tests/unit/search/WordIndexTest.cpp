@@ -1,0 +1,450 @@
+// SPDX-License-Identifier: MIT
+// The word index: the words it takes from a block are the words the matcher meets there; it
+// names every block that holds a word; an index file that is cut short, junk, damaged, made
+// from another file or not a file at all is never used; searches with it find what searches
+// without it find, make it as they go, make it again when it is no good, and leave none half
+// made; orphaned indexes are cleared.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "core/search/SearchEngine.h"
+#include "core/search/WordIndex.h"
+#include "tests/unit/search/SearchFixture.h"
+
+namespace qp {
+namespace {
+
+using test::Place;
+constexpr auto kAll = SearchMode::MatchAll;
+constexpr auto kAny = SearchMode::MatchAny;
+
+// Six words of a small vocabulary for cookie `n`, as cookie files hold them: many words
+// that come back again and again.
+std::string Sentence(int n) {
+    static const char* const kWords[] = {
+        "the", "a", "of", "cat", "dog", "house", "runs", "sleeps", "and", "never", "when",
+        "rain", "falls", "quietly", "old", "new", "moon", "river", "stone", "bird", "sings",
+        "is", "was", "under", "over", "light", "dark", "green", "blue", "tree"};
+    std::string s;
+    unsigned x = static_cast<unsigned>(n) * 2654435761u + 12345u;
+    for (int i = 0; i < 6; ++i) {
+        x = x * 1103515245u + 12345u;
+        s += std::string(i ? " " : "") + kWords[(x >> 16) % std::size(kWords)];
+    }
+    return s;
+}
+
+// The decoded text of a block of the given cookies (LF line ends, "%%" lines).
+std::string BlockText(const std::vector<std::string>& cookies, const std::string& tail = "") {
+    std::string t;
+    for (const auto& c : cookies) t += c + "%%\n";
+    return t + tail;
+}
+
+CookieFileIdentity FakeIdentity(std::uint32_t cookies) {
+    CookieFileIdentity id;
+    id.device = 7;
+    id.inode = 11;
+    id.size = 1000000;
+    id.modifiedNs = 123456789;
+    id.created = 42;
+    id.cookies = cookies;
+    return id;
+}
+
+WordIndex Build(const std::vector<std::string>& blocks, std::uint32_t cookies,
+                const std::string& path = "/x/a.dat") {
+    const CookieFileIdentity id = FakeIdentity(cookies);
+    WordIndexBuilder b(id);
+    for (const auto& text : blocks) b.AddBlock(text);
+    EXPECT_TRUE(b.Complete());
+    WordIndex index;
+    EXPECT_EQ(index.Parse(b.Encode(path), path, id), WordIndex::LoadStatus::Ok);
+    return index;
+}
+
+TEST(WordIndexWords, TheIndexTakesTheWordsTheMatcherMeets) {
+    // Block 0 holds two cookies; block 1 the third one and a tail that belongs to no cookie.
+    std::vector<std::string> first(100, "filler\n");
+    first[0] = "The Dog! barks at (cats) in 1984\r\n";
+    first[1] = "\"hello\" 'no' 'a' tab\tinside caf\xC3\xA9\n";
+    const std::vector<std::string> blocks{BlockText(first),
+                                          BlockText({"last %% token here\n"}, "tailword\n")};
+    const WordIndex index = Build(blocks, 101);
+    struct Case {
+        const char* query;  // as normalised query words are: small letters, no outer quotes
+        std::vector<std::uint32_t> blocks;
+    };
+    const Case cases[] = {
+        {"dog", {0}},          {"the", {0}},     {"barks", {0}},    {"(cats", {0}},
+        {"cats", {}},          {"1984", {}},     {"hello", {0}},    {"no", {0}},
+        {"'no'", {}},          {"'a", {0}},      {"a", {}},         {"tab\tinside", {0}},
+        {"tab", {}},           {"caf", {0}},
+        {"filler", {0}},       {"last", {1}},    {"token", {1}},    {"here", {1}},
+        {"tailword", {}},      {"%%", {}},       {"dog!", {}},      {"absent", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(index.Blocks(c.query), c.blocks);
+    }
+    // Words too long for any query are left out; a word at the limit is kept.
+    const std::string limit(WordIndex::kLongestWord, 'q');
+    const WordIndex longWords = Build({BlockText({limit + " " + limit + "q\n"})}, 1);
+    EXPECT_EQ(longWords.Blocks(limit), (std::vector<std::uint32_t>{0}));
+    EXPECT_TRUE(longWords.Blocks(limit + "q").empty());
+}
+
+TEST(WordIndexWords, CandidatesIntersectInMatchAllModeAndUniteInMatchAnyMode) {
+    // Words spread over 12 blocks: "common" in all, "even" in the even ones, "third" in every
+    // third, "lone" in block 7 only.
+    const std::uint32_t blocks = 12;
+    std::vector<std::string> texts;
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+        std::vector<std::string> cookies(100, "common words\n");
+        if (b % 2 == 0) cookies[5] = "even\n";
+        if (b % 3 == 0) cookies[50] = "third\n";
+        if (b == 7) cookies[99] = "lone\n";
+        texts.push_back(BlockText(cookies));
+    }
+    const WordIndex index = Build(texts, blocks * 100);
+    using V = std::vector<std::uint32_t>;
+    EXPECT_EQ(index.Candidates({"even", "third"}, true), (V{0, 6}));
+    EXPECT_EQ(index.Candidates({"even", "third"}, false), (V{0, 2, 3, 4, 6, 8, 9, 10}));
+    EXPECT_EQ(index.Candidates({"lone", "lone"}, true), (V{7}));
+    EXPECT_EQ(index.Candidates({"lone", "absent"}, true), V{});
+    EXPECT_EQ(index.Candidates({"lone", "absent"}, false), (V{7}));
+    EXPECT_EQ(index.Candidates({"common"}, true).size(), blocks);
+}
+
+// --- Index files that must not be used ---------------------------------------------------
+
+class IndexFiles : public test::SearchTest {
+protected:
+    std::string Cache() const { return dir.path() + "/cache/quiplark"; }
+
+    // The index file of `dat` as the search names it.
+    std::string IndexOf(const std::string& dat) {
+        const auto id = IdentityOf(dat);
+        EXPECT_TRUE(id.has_value());
+        return WordIndexPath(Cache(), AbsolutePath(dat), *id);
+    }
+
+    WordIndex::LoadStatus Load(const std::string& dat) {
+        WordIndex index;
+        const auto id = IdentityOf(dat);
+        return index.Load(IndexOf(dat), AbsolutePath(dat), *id);
+    }
+
+    std::vector<std::string> IndexFilesOnDisk() const {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(Cache(), ec))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Three files with hits of "target" and "other" here and there.
+    std::vector<std::string> ThreeFiles() {
+        std::vector<std::string> a, b, c;
+        for (int i = 0; i < 450; ++i)
+            a.push_back(Sentence(i) + (i % 97 == 5 ? " Target!\n" : "\n"));
+        for (int i = 0; i < 230; ++i)
+            b.push_back(i == 201 ? "other target\n" : Sentence(i + 1000) + "\n");
+        for (int i = 0; i < 310; ++i)
+            c.push_back(i % 150 == 0 ? "\"other\" words\n" : Sentence(i + 2000) + "\n");
+        return {Make("a.dat", a), Make("b.dat", b), Make("c.dat", c)};
+    }
+
+    struct Result {
+        std::vector<Place> places;
+        std::vector<std::string> previews;
+        std::vector<std::string> messages;
+        bool operator==(const Result&) const = default;
+    };
+    Result FindAll(const std::string& query, SearchMode mode, bool useIndex = true) {
+        search.SetUseIndex(useIndex);
+        scripted.messages.shown.clear();
+        Result r;
+        r.places = FindAllPlaces(query, mode);
+        for (const auto& h : search.Hits()) r.previews.push_back(h.preview);
+        for (const auto& m : scripted.messages.shown) r.messages.push_back(m.text);
+        search.SetUseIndex(true);
+        return r;
+    }
+};
+
+TEST_F(IndexFiles, AFirstSearchMakesTheIndexesAndTheNextUsesThemWithTheSameResults) {
+    const auto files = ThreeFiles();
+    engine.SetFileTable(files);
+    const Result scan = FindAll("target", kAll, false);
+    EXPECT_TRUE(IndexFilesOnDisk().empty()) << "a search without indexes makes none";
+    EXPECT_EQ(FindAll("target", kAll), scan);
+    EXPECT_EQ(search.IndexesWritten(), files.size());
+    EXPECT_EQ(search.FilesSearchedByIndex(), 0u);
+    for (const auto& f : files) EXPECT_EQ(Load(f), WordIndex::LoadStatus::Ok) << f;
+    for (const char* q : {"target", "TARGET other", "'other' target", "nothing absent"}) {
+        for (const SearchMode mode : {kAll, kAny}) {
+            SCOPED_TRACE(q);
+            const Result indexed = FindAll(q, mode);
+            EXPECT_EQ(search.FilesSearchedByIndex(), files.size());
+            EXPECT_EQ(indexed, FindAll(q, mode, false));
+            search.SetUseIndex(true);
+            // Find Next meets the same cookies, one run after the other.
+            EXPECT_EQ(FindNextPlaces(q, mode), indexed.places);
+        }
+    }
+    // What a search with an index reads: the blocks that hold the words, not the others.
+    EXPECT_EQ(FindAll("other", kAll).places, (std::vector<Place>{{1, 201}, {2, 0}, {2, 150}, {2, 300}}));
+    EXPECT_EQ(search.IndexesWritten(), 0u);
+}
+
+TEST_F(IndexFiles, ABadIndexIsNeverTrustedAndIsMadeAgain) {
+    const auto files = ThreeFiles();
+    engine.SetFileTable(files);
+    const Result expected = FindAll("target other", kAny, false);
+    FindAll("target other", kAny);  // makes the indexes
+    const std::string good = *fs::ReadFile(IndexOf(files[0]));
+    ASSERT_GT(good.size(), 200u);
+    // An index that names another file: the index of b.dat under a.dat's name.
+    const std::string foreign = *fs::ReadFile(IndexOf(files[1]));
+    std::string flipped = good;
+    flipped[flipped.size() - 3] ^= 0x10;
+    std::string flippedHeader = good;
+    flippedHeader[20] ^= 1;  // the device
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> spoil;
+        WordIndex::LoadStatus status;
+    };
+    auto write = [](std::string bytes) {
+        return [bytes](const std::string& path) {
+            fs::Remove(path);
+            std::FILE* f = std::fopen(path.c_str(), "wb");
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        };
+    };
+    const Case cases[] = {
+        {"missing", [](const std::string& p) { fs::Remove(p); }, WordIndex::LoadStatus::Missing},
+        {"empty", write(""), WordIndex::LoadStatus::Damaged},
+        {"cut in the header", write(good.substr(0, 40)), WordIndex::LoadStatus::Damaged},
+        {"cut in the body", write(good.substr(0, good.size() - 9)), WordIndex::LoadStatus::Damaged},
+        {"one bit flipped in the body", write(flipped), WordIndex::LoadStatus::Damaged},
+        {"another device in the header", write(flippedHeader), WordIndex::LoadStatus::Damaged},
+        {"junk", write(std::string(good.size(), '\x5a')), WordIndex::LoadStatus::Damaged},
+        {"longer", write(good + "more"), WordIndex::LoadStatus::Damaged},
+        {"from another file", write(foreign), WordIndex::LoadStatus::Stale},
+        {"a FIFO",
+         [](const std::string& p) {
+             fs::Remove(p);
+             ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+         },
+         WordIndex::LoadStatus::Missing},
+        {"a symbolic link to a good index",
+         [this, &good, files](const std::string& p) {
+             fs::Remove(p);
+             dir.write("elsewhere.qwi", good);
+             ASSERT_EQ(::symlink(dir.file("elsewhere.qwi").c_str(), p.c_str()), 0);
+         },
+         WordIndex::LoadStatus::Missing},
+        {"a folder", [](const std::string& p) { fs::Remove(p); ::mkdir(p.c_str(), 0700); },
+         WordIndex::LoadStatus::Missing},
+    };
+    const std::string path = IndexOf(files[0]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil(path);
+        EXPECT_EQ(Load(files[0]), c.status);
+        // A fresh search engine, so that nothing of the good index is remembered.
+        CSearchEngine fresh(engine);
+        fresh.SetMode(kAny);
+        fresh.SetQueryText("target other");
+        scripted.messages.shown.clear();
+        fresh.FindAll();
+        std::vector<Place> got;
+        for (const auto& h : fresh.Hits()) got.push_back({h.file, static_cast<std::uint32_t>(h.cookie)});
+        EXPECT_EQ(got, expected.places);
+        EXPECT_TRUE(scripted.messages.shown.empty());
+        EXPECT_EQ(fresh.FilesSearchedByIndex(), files.size() - 1);
+        // A FIFO or link in the index's place is replaced (the link, not what it names); a
+        // folder is left where it is.
+        if (std::string(c.what) != "a folder") {
+            EXPECT_EQ(Load(files[0]), WordIndex::LoadStatus::Ok);
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+}
+
+TEST_F(IndexFiles, AFileReplacedUnderItsIndexIsSearchedAsItIsNow) {
+    std::vector<std::string> before, after;
+    for (int i = 0; i < 300; ++i) {
+        before.push_back(Sentence(i) + "\n");
+        after.push_back(Sentence(i + 500) + "\n");
+    }
+    before[10] = "gone target\n";
+    after[250] = "fresh target\n";
+    const std::string dat = Make("a.dat", before);
+    engine.SetFileTable({dat});
+    EXPECT_EQ(FindAll("target", kAll).places, (std::vector<Place>{{0, 10}}));
+    ASSERT_EQ(Load(dat), WordIndex::LoadStatus::Ok);
+    // Compiled again in its place (a new file under the old name) ...
+    Make("a.dat", after);
+    EXPECT_EQ(FindAll("target", kAll).places, (std::vector<Place>{{0, 250}}));
+    EXPECT_EQ(search.FilesSearchedByIndex(), 0u);
+    EXPECT_EQ(FindNextPlaces("target", kAll), (std::vector<Place>{{0, 250}}));
+    // ... and written over in place, same file, other bytes.
+    const std::string other = Make("b.dat", before);
+    ASSERT_TRUE(fs::Exists(other));
+    const std::string bytes = *fs::ReadFile(other);
+    std::FILE* f = std::fopen(dat.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    ASSERT_EQ(::ftruncate(fileno(f), static_cast<off_t>(bytes.size())), 0);
+    std::fclose(f);
+    EXPECT_EQ(FindAll("target", kAll).places, (std::vector<Place>{{0, 10}}));
+    EXPECT_EQ(search.FilesSearchedByIndex(), 0u);
+    EXPECT_EQ(FindAll("target", kAll).places, (std::vector<Place>{{0, 10}}));
+    EXPECT_EQ(search.FilesSearchedByIndex(), 1u);
+    // ... and changed in place within one tick of the clock: same size, same times, same
+    // header; a byte of its last block is other (with the checksum to match), so that block no
+    // longer decodes. The index is not trusted: the scan meets the damage and says so.
+    struct stat st {};
+    ASSERT_EQ(::stat(dat.c_str(), &st), 0);
+    std::string changed = *fs::ReadFile(dat);
+    format::Header h;
+    ASSERT_EQ(format::ReadHeader(dat, h), format::HeaderStatus::Ok);
+    const std::size_t block2 =
+        format::kIndexOffset + h.indexSize +
+        format::GetBE32(reinterpret_cast<const std::uint8_t*>(changed.data()) +
+                        format::kIndexOffset + 8);
+    for (std::size_t i = 0; i < 4; ++i) changed[block2 + 2 + i] ^= static_cast<char>(0x5A);
+    changed.resize(changed.size() - format::kChecksumSize);
+    format::PutBE32(changed, format::ByteSum(changed));
+    f = std::fopen(dat.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(changed.data(), 1, changed.size(), f), changed.size());
+    std::fclose(f);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dat.c_str(), times, 0), 0);
+    const Result scan = FindAll("target", kAll, false);
+    ASSERT_EQ(scan.messages.size(), 1u) << "the change must be one the scan meets";
+    EXPECT_EQ(FindAll("target", kAll), scan);
+}
+
+TEST_F(IndexFiles, StopLeavesNoHalfMadeIndexAndFindNextFinishesTheOneItBegan) {
+    std::vector<std::string> cookies(500, "words\n");
+    cookies[120] = "target\n";
+    cookies[480] = "target\n";
+    const std::string a = Make("a.dat", cookies), b = Make("b.dat", cookies);
+    engine.SetFileTable({a, b});
+    // Stop in the third block of the first file.
+    scripted.progress.stopAtCall = 3;
+    FindAll("target", kAll);
+    EXPECT_TRUE(search.Stopped());
+    scripted.progress.stopAtCall = -1;
+    scripted.progress.stopped = false;
+    EXPECT_TRUE(IndexFilesOnDisk().empty());
+    // Find Next stops at each hit; the index of a file is written once the runs have passed
+    // its last block, though no single run read it whole.
+    search.SetQueryText("target");
+    ASSERT_EQ(search.FindNext(), FindOutcome::Found);
+    search.AdvancePosition();
+    EXPECT_TRUE(IndexFilesOnDisk().empty());
+    ASSERT_EQ(search.FindNext(), FindOutcome::Found);
+    search.AdvancePosition();
+    ASSERT_EQ(search.FindNext(), FindOutcome::Found);
+    EXPECT_EQ((Place{engine.search.searchFile, engine.search.searchCookie}), (Place{1, 120}));
+    EXPECT_EQ(IndexFilesOnDisk().size(), 1u);
+    EXPECT_EQ(Load(a), WordIndex::LoadStatus::Ok);
+    // No temporary file is left in the cache folder.
+    for (const auto& name : IndexFilesOnDisk()) EXPECT_EQ(name.rfind("words-", 0), 0u) << name;
+}
+
+TEST_F(IndexFiles, SearchesWorkAndSayNothingWhenNoIndexCanBeUsed) {
+    std::vector<std::string> cookies;
+    for (int i = 0; i < 250; ++i) cookies.push_back(Sentence(i) + "\n");
+    cookies[7] = "target\n";
+    const std::string dat = Make("a.dat", cookies);
+    engine.SetFileTable({dat});
+    const Result expected = FindAll("target", kAll, false);
+    ASSERT_EQ(expected.places, (std::vector<Place>{{0, 7}}));
+    // A cache folder that cannot be made: a file stands where it would go.
+    dir.write("blocker", "x");
+    ::setenv("XDG_CACHE_HOME", dir.file("blocker").c_str(), 1);
+    EXPECT_EQ(FindAll("target", kAll), expected);
+    EXPECT_EQ(FindAll("target", kAll), expected);
+    EXPECT_EQ(search.FilesSearchedByIndex(), 0u);
+    // A file with a speedup file is read through it, as the user chose, not through its index.
+    ::setenv("XDG_CACHE_HOME", (dir.path() + "/cache").c_str(), 1);
+    FindAll("target", kAll);
+    EXPECT_EQ(Load(dat), WordIndex::LoadStatus::Ok);
+    BuildSpeedup(dat);
+    EXPECT_EQ(FindAll("target", kAll), expected);
+    EXPECT_EQ(search.FilesSearchedByIndex(), 0u);
+}
+
+TEST_F(IndexFiles, ADamagedCookieFileGetsNoIndexAndIsReportedEachTime) {
+    std::vector<std::string> cookies(300, "some words here\n");
+    cookies[250] = "target\n";
+    const std::string dat = Make("a.dat", cookies);
+    // Junk in the middle of the second block.
+    std::string bytes = *fs::ReadFile(dat);
+    format::Header h;
+    ASSERT_EQ(format::ReadHeader(dat, h), format::HeaderStatus::Ok);
+    const std::size_t block1 = format::kIndexOffset + h.indexSize + format::GetBE32(
+        reinterpret_cast<const std::uint8_t*>(bytes.data()) + format::kIndexOffset + 4);
+    for (std::size_t i = 0; i < 6; ++i) bytes[block1 + 3 + i] = static_cast<char>(0xA5 ^ i);
+    dir.write("a.dat", bytes);
+    engine.SetFileTable({dat});
+    const Result first = FindAll("target", kAll);
+    ASSERT_EQ(first.messages.size(), 1u);
+    EXPECT_TRUE(IndexFilesOnDisk().empty());
+    EXPECT_EQ(FindAll("target", kAll), first);
+    EXPECT_EQ(FindAll("target", kAll, false), first);
+}
+
+TEST_F(IndexFiles, OrphanedIndexesAreClearedAfterTheirDays) {
+    const auto files = ThreeFiles();
+    engine.SetFileTable(files);
+    FindAll("target", kAll);
+    ASSERT_EQ(IndexFilesOnDisk().size(), 3u);
+    const std::string keptIndex = IndexOf(files[0]);
+    const std::string goneIndex = IndexOf(files[1]);
+    const std::string replacedIndex = IndexOf(files[2]);
+    fs::Remove(files[1]);
+    Make("c.dat", {"another file now\n"});  // a new file under c.dat's name
+    const std::string junk = Cache() + "/words-0000000000000000.qwi";
+    const std::string notOurs = Cache() + "/notes.txt";
+    for (const auto& p : {junk, notOurs}) {
+        std::FILE* f = std::fopen(p.c_str(), "wb");
+        std::fputs("junk", f);
+        std::fclose(f);
+    }
+    const std::time_t now = std::time(nullptr);
+    // Too young to go, all of them.
+    EXPECT_EQ(PruneWordIndexes(Cache(), 31, now), 0);
+    // 40 days on: the orphans go; the index of a.dat, which is still there, and files that
+    // are not ours stay.
+    EXPECT_EQ(PruneWordIndexes(Cache(), 31, now + 40 * 86400), 3);
+    EXPECT_TRUE(fs::Exists(keptIndex));
+    EXPECT_FALSE(fs::Exists(goneIndex));
+    EXPECT_FALSE(fs::Exists(replacedIndex));
+    EXPECT_FALSE(fs::Exists(junk));
+    EXPECT_TRUE(fs::Exists(notOurs));
+}
+
+}  // namespace
+}  // namespace qp
