@@ -8,10 +8,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <random>
 #include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -342,6 +346,222 @@ TEST_F(FortuneCollections, FindAllAgreesInBothModesAndSources) {
 TEST_F(FortuneCollections, FindNextAgreesInBothModesAndSources) {
     Compare("Einstein", SearchMode::MatchAll, true);
     Compare("zebra einstein", SearchMode::MatchAny, true);
+}
+
+
+// --- The word index against the block scan ------------------------------------------------
+
+// The engine's opening, and every block decoded once: the block scan and the indexed search
+// then cost what their scanning costs, so that thousands of queries can be held against each
+// other. Forget() after a file changed.
+class CachedBlockSource : public IBlockSource {
+public:
+    explicit CachedBlockSource(CCookieEngine& e) : engine_(e), inner_(e) {}
+    OpenedFile Open(std::int32_t file) override {
+        path_ = engine_.FileTable()[static_cast<std::size_t>(file)];
+        return inner_.Open(file);
+    }
+    Block Decode(std::uint32_t block) override {
+        auto [it, fresh] = cache_.try_emplace({path_, block});
+        if (fresh) {
+            const Block b = inner_.Decode(block);
+            it->second.status = b.status;
+            it->second.text.assign(b.text);
+        }
+        return {it->second.text, it->second.status};
+    }
+    void Close() override { inner_.Close(); }
+    void Forget() { cache_.clear(); }
+
+private:
+    struct Decoded {
+        BlockStatus status = BlockStatus::Missing;
+        std::string text;
+    };
+    CCookieEngine& engine_;
+    EngineBlockSource inner_;
+    std::string path_;
+    std::map<std::pair<std::string, std::uint32_t>, Decoded> cache_;
+};
+
+class IndexedAgainstScan : public FortuneCollections {
+protected:
+    struct Query {
+        std::string text;
+        SearchMode mode;
+    };
+
+    // Queries drawn from the collections' own words: single words, a word named twice,
+    // three words of one cookie (AND), two and three words (OR), quoted words, capitals and
+    // punctuation around words.
+    std::vector<Query> RandomQueries(std::size_t n, unsigned seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](std::size_t size) {
+            return std::uniform_int_distribution<std::size_t>(0, size - 1)(rng);
+        };
+        const auto& cols = shared->collections;
+        auto randomCookie = [&]() -> const std::string& {
+            for (;;) {
+                const auto& c = cols[pick(cols.size())];
+                if (c.cookies.empty()) continue;
+                const std::string& cookie = c.cookies[pick(c.cookies.size())];
+                if (!Split(cookie, " \n").empty()) return cookie;
+            }
+        };
+        auto wordsOf = [&](const std::string& cookie) { return Split(cookie, " \n"); };
+        auto randomWord = [&]() {
+            const auto w = wordsOf(randomCookie());
+            return w[pick(w.size())];
+        };
+        auto clean = [](std::string w) {
+            w = Normalise(w);
+            while (!w.empty() && static_cast<signed char>(w.back()) < 'A') w.pop_back();
+            return w.empty() ? std::string("x") : w;
+        };
+        std::vector<Query> out;
+        while (out.size() < n) {
+            Query q{"", SearchMode::MatchAll};
+            switch (pick(9)) {
+                case 0: q.text = clean(randomWord()); break;
+                case 1: q.text = randomWord(); break;  // as the text holds it
+                case 2: {
+                    const std::string w = clean(randomWord());
+                    q.text = w + " " + w;
+                    break;
+                }
+                case 3: {
+                    const auto w = wordsOf(randomCookie());
+                    for (int i = 0; i < 3; ++i) q.text += (i ? " " : "") + clean(w[pick(w.size())]);
+                    break;
+                }
+                case 4:
+                    q.text = clean(randomWord()) + " " + clean(randomWord());
+                    q.mode = SearchMode::MatchAny;
+                    break;
+                case 5:
+                    q.text = clean(randomWord()) + "  " + randomWord() + " " + clean(randomWord());
+                    q.mode = SearchMode::MatchAny;
+                    break;
+                case 6:
+                    q.text = (pick(2) ? "\"" : "'") + clean(randomWord()) + (pick(2) ? "\"" : "'");
+                    break;
+                case 7:
+                    for (char c : clean(randomWord()))
+                        q.text += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+                    break;
+                default: {
+                    static const char* const kMarks[] = {",", "!", ".", "?", ";", ")"};
+                    q.text = (pick(4) == 0 ? "(" : "") + clean(randomWord()) + kMarks[pick(6)];
+                    break;
+                }
+            }
+            if (pick(5) == 0) q.mode = q.mode == SearchMode::MatchAll ? SearchMode::MatchAny
+                                                                      : SearchMode::MatchAll;
+            out.push_back(std::move(q));
+        }
+        return out;
+    }
+
+    struct Outcome {
+        std::vector<RunRecord::Hit> hits;
+        std::vector<std::string> messages;
+        bool operator==(const Outcome&) const = default;
+    };
+    Outcome FindAll(CSearchEngine& search, const Query& q) {
+        seam_.messages.shown.clear();
+        search.SetMode(q.mode);
+        search.SetQueryText(q.text);
+        search.FindAll();
+        Outcome o;
+        for (const auto& h : search.Hits()) o.hits.push_back({h.file, h.cookie, h.preview, ""});
+        for (const auto& m : seam_.messages.shown) o.messages.push_back(m.text);
+        return o;
+    }
+    std::vector<Place> FindNext(CSearchEngine& search, const Query& q, std::size_t most) {
+        search.SetMode(q.mode);
+        search.SetQueryText(q.text);
+        std::vector<Place> out;
+        for (std::size_t runs = 0; runs <= most; ++runs) {
+            if (search.FindNext() != FindOutcome::Found) break;
+            out.push_back({engine_.search.searchFile, engine_.search.searchCookie});
+            search.AdvancePosition();
+        }
+        return out;
+    }
+
+    // `n` random queries through the block scan and through the indexes; Find Next as well
+    // for the queries with few hits.
+    void Agree(CachedBlockSource& source, std::size_t n, unsigned seed) {
+        CSearchEngine scan(engine_, &source), indexed(engine_, &source);
+        scan.SetUseIndex(false);
+        std::size_t withHits = 0, findNexts = 0, byIndex = 0;
+        for (const Query& q : RandomQueries(n, seed)) {
+            SCOPED_TRACE("[" + q.text + "] " + (q.mode == SearchMode::MatchAll ? "AND" : "OR"));
+            const Outcome expected = FindAll(scan, q);
+            const Outcome got = FindAll(indexed, q);
+            ASSERT_EQ(got, expected);
+            byIndex += indexed.FilesSearchedByIndex();
+            if (!expected.hits.empty()) ++withHits;
+            if (expected.hits.size() <= 40 && findNexts < n / 8) {
+                ++findNexts;
+                std::vector<Place> places;
+                for (const auto& h : expected.hits)
+                    places.push_back({h.file, static_cast<std::uint32_t>(h.cookie)});
+                EXPECT_EQ(FindNext(indexed, q, places.size()), places);
+                EXPECT_EQ(FindNext(scan, q, places.size()), places);
+            }
+        }
+        // The queries found something often enough, and the indexes were used.
+        EXPECT_GT(withHits, n / 3);
+        EXPECT_GT(byIndex, n * shared->plainFiles.size() / 2);
+        seam_.messages.shown.clear();
+    }
+};
+
+TEST_F(IndexedAgainstScan, ThousandsOfQueriesFindWhatTheBlockScanFinds) {
+    // Copies of the collections, since some are replaced under their indexes.
+    test::TempDir copies;
+    std::vector<std::string> files;
+    for (const auto& f : shared->plainFiles) {
+        files.push_back(copies.file(fs::BaseName(f)));
+        std::filesystem::copy_file(f, files.back());
+    }
+    engine_.SetFileTable(files);
+    CachedBlockSource source(engine_);
+    Agree(source, 2000, 17);
+
+    // Files replaced under their indexes: one compiled anew with its cookies in the reverse
+    // order, one written over in place with another collection's bytes.
+    const std::size_t a = 3 % files.size(), b = 11 % files.size(), c = 20 % files.size();
+    std::string dev;
+    const auto& cookies = shared->collections[a].cookies;
+    for (auto it = cookies.rbegin(); it != cookies.rend(); ++it) dev += *it + "%%\n";
+    copies.write("reversed.dev", dev);
+    ASSERT_EQ(engine_.CompileDevFile(copies.file("reversed.dev"), files[a]).status,
+              CCookieEngine::CompileStatus::Ok);
+    const std::string other = *fs::ReadFile(files[c]);
+    std::FILE* f = std::fopen(files[b].c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(other.data(), 1, other.size(), f), other.size());
+    ASSERT_EQ(::ftruncate(fileno(f), static_cast<off_t>(other.size())), 0);
+    std::fclose(f);
+    source.Forget();
+    Agree(source, 500, 23);
+}
+
+TEST_F(IndexedAgainstScan, TheReadAheadDecodesOnlyTheCandidatesAndFindsTheSame) {
+    engine_.SetFileTable(shared->plainFiles);
+    CSearchEngine scan(engine_), indexed(engine_);
+    scan.SetUseIndex(false);
+    // The first run makes the indexes as it scans, on the worker threads.
+    const Query first{"love", SearchMode::MatchAll};
+    EXPECT_EQ(FindAll(indexed, first), FindAll(scan, first));
+    for (const Query& q : RandomQueries(60, 5)) {
+        SCOPED_TRACE("[" + q.text + "]");
+        EXPECT_EQ(FindAll(indexed, q), FindAll(scan, q));
+        // Every file but the smallest, for which no index is as small as it must be.
+        EXPECT_GE(indexed.FilesSearchedByIndex(), shared->plainFiles.size() * 9 / 10);
+    }
 }
 
 }  // namespace
