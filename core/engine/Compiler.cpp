@@ -482,11 +482,11 @@ std::string CCookieEngine::CompileProblem(const CompileResult& r, const std::str
     return "";
 }
 
-void CCookieEngine::Compose() {
+bool CCookieEngine::Compose() {
     auto dev = seam_.files->OpenFile("dev", kDevFilter);
-    if (!dev) return;
+    if (!dev) return false;
     auto dat = seam_.files->SaveFile("dat", kDatFilter);
-    if (!dat) return;
+    if (!dat) return false;
     work.outputPath = *dat;
     const CompileResult r = CompileDevFile(*dev, *dat);
     // The Dev file is no cookie file to list.
@@ -501,6 +501,7 @@ void CCookieEngine::Compose() {
         Tell(CompileProblem(r, *dev, *dat),
              r.status == CompileStatus::Stopped ? MsgIcon::None : MsgIcon::Exclamation);
     }
+    return r.status == CompileStatus::Ok;
 }
 
 }  // namespace qp

@@ -197,8 +197,8 @@ public:
 
     // --- Compiling Dev files ----------------------------------------------------------------
     // Asks for a Dev file and a cookie file name, compiles one into the other with progress
-    // and tells the user the result.
-    void Compose();
+    // and tells the user the result. True when a cookie file was made (at work.outputPath).
+    bool Compose();
     enum class CompileStatus {
         Ok,
         Stopped,

@@ -22,6 +22,7 @@
 #include "res/FileIds.h"
 #include "core/files/TagInfoUpdate.h"
 #include "core/platform/FileSystem.h"
+#include "core/search/WordIndex.h"
 #include "gui/platform/QtSeam.h"
 #include "gui/controls/ControlFont.h"
 #include "gui/shell/Help.h"
@@ -374,7 +375,9 @@ void CComposerDlg::OnNew() {
     {
         CommandScope running(commandRunning_);
         engine_.work.outputPath.clear();
-        engine_.Compose();
+        // The new file's word index, so that its first search is as quick as the next ones
+        // (an accelerator only: when it cannot be made, nothing is said).
+        if (engine_.Compose()) MakeWordIndex(engine_.work.outputPath, engine_.work.workerThreads);
         made = engine_.work.outputPath;
     }
     // Listed even when the compile was cancelled or stopped: the refresh drops a row whose

@@ -120,6 +120,8 @@ inline const std::string& WorkFolder() {
         std::string templ = base + "/" + kWorkFolderStem + std::to_string(::getpid()) + "-XXXXXX";
         if (!::mkdtemp(templ.data())) std::abort();
         ::setenv("TMPDIR", templ.c_str(), 1);
+        // Word indexes that searches make go there too, not into the user's cache.
+        ::setenv("XDG_CACHE_HOME", (templ + "/cache").c_str(), 1);
         return new std::string(templ);
     }();
     static const bool removeAtExit = [] {

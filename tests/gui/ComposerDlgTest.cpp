@@ -26,6 +26,7 @@
 #include "core/engine/CookieEngine.h"
 #include "core/engine/CookieFormat.h"
 #include "core/files/CookieFileList.h"
+#include "core/search/WordIndex.h"
 #include "gui/files/TagInfoFields.h"
 #include "gui/files/MyFileDialog.h"
 #include "core/platform/FileSystem.h"
@@ -44,6 +45,7 @@ constexpr char kChildDirVariable[] = "QUIPLARK_COMPOSER_CHILD_DIR";
 struct Env {
     Env() : engine(scripted.seam()) {
         ::setenv("TMPDIR", dir.path().c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", dir.file("cache").c_str(), 1);
         engine.installFolder = dir.path();
         engine.random.Seed(7);
     }
@@ -176,10 +178,15 @@ private slots:
         for (CPopupText* p : Notices()) delete p;
     }
     void cleanup() {
+        if (cache_.isEmpty()) ::unsetenv("XDG_CACHE_HOME");
+        else ::setenv("XDG_CACHE_HOME", cache_.constData(), 1);
         if (tmp_.isEmpty()) ::unsetenv("TMPDIR");
         else ::setenv("TMPDIR", tmp_.constData(), 1);
     }
-    void initTestCase() { tmp_ = qgetenv("TMPDIR"); }
+    void initTestCase() {
+        tmp_ = qgetenv("TMPDIR");
+        cache_ = qgetenv("XDG_CACHE_HOME");
+    }
 
     void firstStartWritesTheDefaultListAndGreets() {
         Env env;
@@ -439,6 +446,33 @@ private slots:
         Click(dlg.get(), "IDC_NEW");
         QVERIFY(env.Saw("Aborted cookie composing..."));
         QCOMPARE(dlg->Rows(), (Paths{a, made}));
+    }
+
+    void newMakesTheWordIndexOfTheFileItCompiled() {
+        Env env;
+        env.List({});
+        // Cookies of many words that come back, as in real collections (a file of a few tiny
+        // cookies is read whole and gets no index).
+        const char* words[] = {"the", "cat", "sleeps", "under", "old", "moon", "and", "river",
+                               "never", "sings", "quietly", "when", "rain", "falls", "green"};
+        std::vector<std::string> cookies;
+        for (int i = 0; i < 300; ++i)
+            cookies.push_back(std::string(words[i % 15]) + " " + words[(i * 7) % 15] + " " +
+                              words[(i * 11 + 3) % 15] + " " + words[(i / 15) % 15] + "\n");
+        env.dir.write("mine.dev", test::DevText(cookies));
+        const std::string made = env.dir.file("mine.dat");
+        auto dlg = Open(env);
+        env.scripted.files.opens = {env.dir.file("mine.dev")};
+        env.scripted.files.saves = {made};
+        Click(dlg.get(), "IDC_NEW");
+        QVERIFY(env.Saw("Ascii file compressed.\r\n300 cookies found.\r\nData file saved as\r\n" + made));
+        const auto id = IdentityOf(made);
+        QVERIFY(id.has_value());
+        WordIndex index;
+        QCOMPARE(index.Load(WordIndexPath(env.dir.file("cache/quiplark"), AbsolutePath(made), *id),
+                            AbsolutePath(made), *id),
+                 WordIndex::LoadStatus::Ok);
+        QCOMPARE(index.Blocks("rain").size(), std::size_t{3});
     }
 
     void decompressWritesTheSelectedFileAsDevText() {
@@ -725,7 +759,8 @@ private slots:
     }
 
 private:
-    QByteArray tmp_;  // TMPDIR as the test program found it
+    QByteArray tmp_;    // TMPDIR as the test program found it
+    QByteArray cache_;  // and XDG_CACHE_HOME
 };
 
 }  // namespace qp
