@@ -188,9 +188,12 @@ CSearchEngine::CSearchEngine(CCookieEngine& engine, IBlockSource* blocks)
       ownBlocks_(blocks ? nullptr : std::make_unique<ReadAheadBlockSource>(engine)),
       blocks_(blocks ? *blocks : *ownBlocks_),
       progress_(*engine.seam().progress),
-      matcher_(std::make_unique<Matcher>()) {}
+      matcher_(std::make_unique<Matcher>()),
+      writes_(std::make_unique<IndexWrites>()) {}
 
-CSearchEngine::~CSearchEngine() = default;
+CSearchEngine::~CSearchEngine() {
+    WaitForIndexWrites();
+}
 
 void CSearchEngine::SetQueryText(std::string_view text) {
     query_.assign(text.substr(0, Utf8Cut(text, std::min(text.size(), kMaxQueryLength))));
@@ -675,19 +678,36 @@ void CSearchEngine::FeedIndex(std::uint32_t block, const IBlockSource::Block& te
     building_->AddBlock(text.text);
 }
 
-// The full scan has passed the file's last block: its index is written.
+// The full scan has passed the file's last block: its index is encoded and written on a worker
+// while the scan goes on; the run waits for it before it ends.
 void CSearchEngine::FinishIndex() {
     if (!building_) return;
-    std::unique_ptr<WordIndexBuilder> done = std::move(building_);
+    std::shared_ptr<WordIndexBuilder> done = std::move(building_);
     if (!done->Complete()) return;
-    std::string bytes = done->Encode(buildingPath_);
-    if (bytes.empty() || !WriteWordIndex(WordIndexPath(cache_, buildingPath_, done->Identity()), bytes)) return;
-    ++indexesWritten_;
-    auto index = std::make_unique<WordIndex>();
-    if (index->Parse(std::move(bytes), buildingPath_, done->Identity()) != WordIndex::LoadStatus::Ok)
-        return;
-    std::erase_if(known_, [&](const Known& k) { return k.path == buildingPath_; });
-    Remember(buildingPath_, std::move(index));
+    const std::string path = buildingPath_;
+    const std::string target = WordIndexPath(cache_, path, done->Identity());
+    IndexWrites* writes = writes_.get();
+    auto write = [done, path, target, writes] {
+        const std::string bytes = done->Encode(path);
+        const bool ok = !bytes.empty() && WriteWordIndex(target, bytes);
+        std::lock_guard<std::mutex> lock(writes->mutex);
+        if (ok) ++writes->written;
+        if (--writes->pending == 0) writes->done.notify_all();
+    };
+    {
+        std::lock_guard<std::mutex> lock(writes->mutex);
+        ++writes->pending;
+    }
+    if (indexPool_ && indexPool_->Threads() > 1)
+        indexPool_->Submit([write](unsigned) { write(); });
+    else
+        write();
+}
+
+void CSearchEngine::WaitForIndexWrites() {
+    std::unique_lock<std::mutex> lock(writes_->mutex);
+    writes_->done.wait(lock, [this] { return writes_->pending == 0; });
+    indexesWritten_ = writes_->written;
 }
 
 CSearchEngine::FileEnd CSearchEngine::Run(std::int32_t& file, std::uint32_t& cookie) {
@@ -695,6 +715,7 @@ CSearchEngine::FileEnd CSearchEngine::Run(std::int32_t& file, std::uint32_t& coo
     reported_.clear();
     matcher_->Build(query_, mode_);
     indexedFiles_ = indexesWritten_ = 0;
+    writes_->written = 0;
     const CurrentCookie saved(engine_);
     const auto files = static_cast<std::int32_t>(engine_.FileTable().size());
     progress_.Open(kProgressTitle);
@@ -710,6 +731,7 @@ CSearchEngine::FileEnd CSearchEngine::Run(std::int32_t& file, std::uint32_t& coo
         if (r != FileEnd::Done) break;
     }
     blocks_.Close();
+    WaitForIndexWrites();
     progress_.Close();
     runFiles_.clear();
     stopped_ = r == FileEnd::Stopped;

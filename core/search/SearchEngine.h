@@ -2,10 +2,12 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -170,6 +172,7 @@ private:
     void FeedIndex(std::uint32_t block, const IBlockSource::Block& text);
     void FinishIndex();
     void Remember(const std::string& path, std::shared_ptr<const WordIndex> index);
+    void WaitForIndexWrites();
     FileEnd ScanSpeedup(Cursor& c, std::FILE* f, bool& fallBack);
     PassEnd SpeedupPass(const Cursor& c, std::uint32_t& cookie, std::FILE* f, std::uint64_t offset,
                         std::uint32_t countTo, std::uint64_t& at);
@@ -222,9 +225,16 @@ private:
     std::string cache_;              // the cache folder of this run, "" for none
     std::vector<RunFile> runFiles_;  // by file number, for this run
     std::vector<Known> known_;       // indexes read or made, most recent last
+    // Indexes being encoded and written on the workers.
+    struct IndexWrites {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::size_t pending = 0, written = 0;
+    };
     std::unique_ptr<WordIndexBuilder> building_;
     std::string buildingPath_;       // the absolute path of the file being indexed
     std::unique_ptr<WorkerPool> indexPool_;
+    std::unique_ptr<IndexWrites> writes_;
     std::size_t indexedFiles_ = 0, indexesWritten_ = 0;
 };
 

@@ -90,40 +90,56 @@ unsigned BitLength(std::uint64_t v) {
     return n;
 }
 
+// Bits, lowest first, gathered in a 64-bit word and put out eight bytes at a time.
 class BitWriter {
 public:
     void Bits(std::uint64_t v, unsigned n) {
-        for (unsigned i = 0; i < n; ++i) Bit((v >> i) & 1);
+        if (n == 0) return;
+        if (n < 64) v &= (std::uint64_t{1} << n) - 1;
+        acc_ |= v << used_;
+        count_ += n;
+        if (used_ + n < 64) {
+            used_ += n;
+            return;
+        }
+        Put64(out_, acc_);
+        acc_ = used_ ? v >> (64 - used_) : 0;
+        used_ = used_ + n - 64;
     }
-    void Bit(unsigned b) {
-        if (used_ == 0) out_.push_back(0);
-        if (b) out_.back() = static_cast<char>(static_cast<unsigned char>(out_.back()) | (1u << used_));
-        used_ = (used_ + 1) & 7;
-        ++count_;
+    void Bit(unsigned b) { Bits(b, 1); }
+    void Ones(std::uint64_t n) {
+        for (; n >= 64; n -= 64) Bits(~std::uint64_t{0}, 64);
+        Bits(~std::uint64_t{0}, static_cast<unsigned>(n));
     }
     // v >= 1: the bit length less one as zeros, then the bits below the top one.
     void Gamma(std::uint64_t v) {
         const unsigned n = BitLength(v);
-        for (unsigned i = 1; i < n; ++i) Bit(0);
+        Bits(0, n - 1);
         Bit(1);
         Bits(v, n - 1);
     }
     void Rice(std::uint64_t v, unsigned r) {
         const std::uint64_t q = v >> r;
         if (q < kUnaryLimit) {
-            for (std::uint64_t i = 0; i < q; ++i) Bit(1);
+            Ones(q);
             Bit(0);
         } else {
-            for (std::uint32_t i = 0; i < kUnaryLimit; ++i) Bit(1);
+            Ones(kUnaryLimit);
             Gamma(q - kUnaryLimit + 1);
         }
         Bits(v, r);
     }
     std::uint64_t Count() const { return count_; }
-    std::string& Bytes() { return out_; }
+    // The bytes written, the last one padded with zeros.
+    std::string Bytes() const {
+        std::string out = out_;
+        for (unsigned i = 0; i < used_; i += 8) out += static_cast<char>((acc_ >> i) & 0xFF);
+        return out;
+    }
 
 private:
     std::string out_;
+    std::uint64_t acc_ = 0;
     unsigned used_ = 0;
     std::uint64_t count_ = 0;
 };
@@ -624,12 +640,13 @@ std::string WordIndexBuilder::EncodeWith(const std::string& cookiePath, std::uin
     Put32(out, bits);
     Put32(out, count);
     Put32(out, (count + WordIndex::kSampleEvery - 1) / WordIndex::kSampleEvery);
-    Put32(out, static_cast<std::uint32_t>(w.Bytes().size()));
+    const std::string stream = w.Bytes();
+    Put32(out, static_cast<std::uint32_t>(stream.size()));
     Put64(out, 0);  // the checksum, below
     Put32(out, static_cast<std::uint32_t>(path.size()));
     out += path;
     out += samples;
-    out += w.Bytes();
+    out += stream;
     const std::uint64_t sum = Checksum(out);
     for (int i = 0; i < 8; ++i) out[kChecksumAt + static_cast<std::size_t>(i)] = static_cast<char>((sum >> (8 * i)) & 0xFF);
     return out;
