@@ -678,8 +678,9 @@ void CSearchEngine::FeedIndex(std::uint32_t block, const IBlockSource::Block& te
     building_->AddBlock(text.text);
 }
 
-// The full scan has passed the file's last block: its index is encoded and written on a worker
-// while the scan goes on; the run waits for it before it ends.
+// The full scan has passed the file's last block: its index is encoded on a worker while the
+// scan goes on. Index files are written on this thread (temporary files are made here only),
+// as encoded indexes come in and at the end of the run, which waits for them.
 void CSearchEngine::FinishIndex() {
     if (!building_) return;
     std::shared_ptr<WordIndexBuilder> done = std::move(building_);
@@ -687,27 +688,39 @@ void CSearchEngine::FinishIndex() {
     const std::string path = buildingPath_;
     const std::string target = WordIndexPath(cache_, path, done->Identity());
     IndexWrites* writes = writes_.get();
-    auto write = [done, path, target, writes] {
-        const std::string bytes = done->Encode(path);
-        const bool ok = !bytes.empty() && WriteWordIndex(target, bytes);
+    auto encode = [done, path, target, writes] {
+        std::string bytes = done->Encode(path);
         std::lock_guard<std::mutex> lock(writes->mutex);
-        if (ok) ++writes->written;
+        if (!bytes.empty()) writes->ready.emplace_back(target, std::move(bytes));
         if (--writes->pending == 0) writes->done.notify_all();
     };
     {
-        std::lock_guard<std::mutex> lock(writes->mutex);
-        ++writes->pending;
+        std::lock_guard<std::mutex> lock(writes_->mutex);
+        ++writes_->pending;
     }
     if (indexPool_ && indexPool_->Threads() > 1)
-        indexPool_->Submit([write](unsigned) { write(); });
+        indexPool_->Submit([encode](unsigned) { encode(); });
     else
-        write();
+        encode();
+    WriteEncodedIndexes();
+}
+
+void CSearchEngine::WriteEncodedIndexes() {
+    std::vector<std::pair<std::string, std::string>> ready;
+    {
+        std::lock_guard<std::mutex> lock(writes_->mutex);
+        ready.swap(writes_->ready);
+    }
+    for (const auto& [target, bytes] : ready)
+        if (WriteWordIndex(target, bytes)) ++indexesWritten_;
 }
 
 void CSearchEngine::WaitForIndexWrites() {
-    std::unique_lock<std::mutex> lock(writes_->mutex);
-    writes_->done.wait(lock, [this] { return writes_->pending == 0; });
-    indexesWritten_ = writes_->written;
+    {
+        std::unique_lock<std::mutex> lock(writes_->mutex);
+        writes_->done.wait(lock, [this] { return writes_->pending == 0; });
+    }
+    WriteEncodedIndexes();
 }
 
 CSearchEngine::FileEnd CSearchEngine::Run(std::int32_t& file, std::uint32_t& cookie) {
@@ -715,7 +728,6 @@ CSearchEngine::FileEnd CSearchEngine::Run(std::int32_t& file, std::uint32_t& coo
     reported_.clear();
     matcher_->Build(query_, mode_);
     indexedFiles_ = indexesWritten_ = 0;
-    writes_->written = 0;
     const CurrentCookie saved(engine_);
     const auto files = static_cast<std::int32_t>(engine_.FileTable().size());
     progress_.Open(kProgressTitle);

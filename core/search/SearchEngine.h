@@ -173,6 +173,7 @@ private:
     void FinishIndex();
     void Remember(const std::string& path, std::shared_ptr<const WordIndex> index);
     void WaitForIndexWrites();
+    void WriteEncodedIndexes();
     FileEnd ScanSpeedup(Cursor& c, std::FILE* f, bool& fallBack);
     PassEnd SpeedupPass(const Cursor& c, std::uint32_t& cookie, std::FILE* f, std::uint64_t offset,
                         std::uint32_t countTo, std::uint64_t& at);
@@ -225,11 +226,12 @@ private:
     std::string cache_;              // the cache folder of this run, "" for none
     std::vector<RunFile> runFiles_;  // by file number, for this run
     std::vector<Known> known_;       // indexes read or made, most recent last
-    // Indexes being encoded and written on the workers.
+    // Indexes being encoded on the workers, and those encoded and not yet written.
     struct IndexWrites {
         std::mutex mutex;
         std::condition_variable done;
-        std::size_t pending = 0, written = 0;
+        std::size_t pending = 0;
+        std::vector<std::pair<std::string, std::string>> ready;  // index path, bytes
     };
     std::unique_ptr<WordIndexBuilder> building_;
     std::string buildingPath_;       // the absolute path of the file being indexed
