@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Checks the files an install adds, without building a package: the menu entry and the
 # AppStream metadata pass their validators and name this version; the manual pages render
-# without a warning and document every command and option quiplark-cli takes; the bash
-# completion offers the right words; both programs answer --version without a display.
+# without a warning and document every command and option quiplark-cli takes; the shell
+# completions offer the right words; both programs answer --version without a display.
 #
 #   dist_test.sh <dist folder> <project version> <quiplark-cli> <quiplark program file>
 set -uo pipefail
@@ -28,17 +28,21 @@ for page in quiplark.1 quiplark-cli.1; do
   grep -q "^\.TH .* \"Quiplark $version\"" "$dist/$page" || fail "$page is not of version $version"
 done
 manual=$(MANWIDTH=200 man -l "$dist/quiplark-cli.1" 2>/dev/null | sed -n "/^COMMANDS/,/^SEE ALSO/p")
-completion=$(cat "$dist/completion/quiplark-cli.bash")
 # Every command the program lists, and every option of its usage line, is in the manual and in
-# the completion.
+# the completion for each shell.
 commands=$("$cli" --help | sed -n 's/^  \([a-z][a-z]*\) .*/\1/p')
 [[ -n $commands ]] || fail "quiplark-cli --help lists no commands"
 for c in $commands; do
   grep -qE "^ {7}$c( |$)" <<<"$manual" || fail "quiplark-cli.1 has no entry for $c"
-  grep -qw -- "$c" <<<"$completion" || fail "the completion does not know $c"
-  for o in $("$cli" "$c" --help | head -1 | grep -oE -- '--[a-z-]+'); do
+  options=$("$cli" "$c" --help | head -1 | grep -oE -- '--[a-z-]+')
+  for o in $options; do
     grep -q -- "$o" <<<"$manual" || fail "quiplark-cli.1 does not document $c $o"
-    grep -qw -- "$o" <<<"$completion" || fail "the completion does not offer $c $o"
+  done
+  for shell in quiplark-cli.bash _quiplark-cli quiplark-cli.fish; do
+    grep -qw -- "$c" "$dist/completion/$shell" || fail "$shell does not know $c"
+    for o in $options; do
+      grep -qwE -- "$o|-l ${o#--}" "$dist/completion/$shell" || fail "$shell does not offer $c $o"
+    done
   done
 done
 
@@ -86,6 +90,23 @@ for case in "${cases[@]}"; do
   elif [[ $got != "$want" ]]; then
     fail "completing '$line': got '$got', want '$want'"
   fi
+done
+
+# zsh: it parses; fish: the same words as bash where fish has no ways of its own.
+zsh -n "$dist/completion/_quiplark-cli" || fail "_quiplark-cli does not parse"
+fish_cases=(
+  "quiplark-cli s|search show signature speedup"
+  "quiplark-cli --|--help --no --quiet --version --yes"
+  "quiplark-cli search --n|--no-index"
+  "quiplark-cli speedup --|--help --threads"
+  "quiplark-cli signature --format |fancy html plain rtf"
+  "quiplark-cli import c.txt --each |sub/"
+)
+for case in "${fish_cases[@]}"; do
+  line=${case%%|*} want=${case#*|}
+  got=$(fish --no-config -c 'source $argv[1]; complete -C $argv[2]' "$dist/completion/quiplark-cli.fish" \
+    "$line" | cut -f1 | LC_ALL=C sort -u | paste -sd ' ')
+  [[ $got == "$want" ]] || fail "fish, completing '$line': got '$got', want '$want'"
 done
 cd / || exit 1
 
