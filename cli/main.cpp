@@ -68,7 +68,8 @@ constexpr Command kCommands[] = {
 
 void PrintUsage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: quiplark-cli [--yes | --no] [--quiet] COMMAND [ARGS]\n\n"
+                 "usage: quiplark-cli [--yes | --no] [--quiet] COMMAND [ARGS]\n"
+                 "       quiplark-cli --help | --version\n\n"
                  "Commands:\n");
     for (const auto& c : kCommands) std::fprintf(to, "  %s\n", c.usage);
     std::fprintf(to,
@@ -404,6 +405,9 @@ int main(int argc, char** argv) {
         else if (args[i] == "--quiet" || args[i] == "-q") quiet = true;
         else if (args[i] == "--help" || args[i] == "-h") {
             PrintUsage(stdout);
+            return kExitOk;
+        } else if (args[i] == "--version") {
+            std::printf("quiplark-cli %s\n", QUIPLARK_VERSION);
             return kExitOk;
         } else {
             return Usage(nullptr, ("unknown option " + args[i]).c_str());
