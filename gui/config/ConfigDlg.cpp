@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -88,6 +89,28 @@ QRadioButton* MakeRadio(QWidget* page, const char* caption, const char* name, co
                          setting = value;
                      });
     return radio;
+}
+
+void SetTabOrder(std::initializer_list<QWidget*> controls) {
+    QWidget* previous = nullptr;
+    for (QWidget* w : controls) {
+        if (previous) QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+void TabToCheckedRadio(QButtonGroup* group) {
+    // Only the checked button (the first while none is) takes Tab; the others still take a
+    // click, and the arrow keys move between them all.
+    const auto update = [group] {
+        QAbstractButton* stop = group->checkedButton();
+        const QList<QAbstractButton*> buttons = group->buttons();
+        if (!stop && !buttons.isEmpty()) stop = buttons.front();
+        for (QAbstractButton* b : buttons)
+            b->setFocusPolicy(b == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    update();
+    QObject::connect(group, &QButtonGroup::buttonToggled, group, update);
 }
 
 std::int32_t ReadFieldNumber(const QString& text) {

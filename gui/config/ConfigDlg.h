@@ -4,12 +4,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 #include <QDialog>
 
 #include "core/engine/CookieEngine.h"
 #include "core/settings/Settings.h"
 
+class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -106,6 +108,14 @@ QLabel* MakeExplanation(QWidget* page, const char* text);
 // away as soon as it is made (by the selection's own change signal, not a timer).
 QPlainTextEdit* MakeFixedText(QWidget* page, const char* name, const char* tip,
                               const char* accessibleName, const char* text);
+
+// Gives Tab the order of `controls`: Qt otherwise goes by the order the controls were made
+// in, which the layout code need not keep (a field made before its check box).
+void SetTabOrder(std::initializer_list<QWidget*> controls);
+
+// Tab takes a group of radio buttons as one stop; this makes it the checked button of
+// `group`, where the user's choice is, rather than the first.
+void TabToCheckedRadio(QButtonGroup* group);
 
 // The leading decimal number of a field's first 8 characters; 0 when there is none.
 std::int32_t ReadFieldNumber(const QString& text);
