@@ -28,6 +28,7 @@
 #include "gui/controls/AboutDlg.h"
 #include "gui/controls/IconButton.h"
 #include "gui/controls/ControlFont.h"
+#include "gui/controls/Mnemonics.h"
 #include "gui/shell/Help.h"
 
 namespace qp {
@@ -60,6 +61,7 @@ CIconButton* MakeIconButton(QWidget* page, const char* caption, const char* name
     b->setAutoDefault(false);
     // Room for the picture, the caption after it and a margin.
     b->setMinimumWidth(b->sizeHint().width());
+    ReachByEveryUnderlinedLetter(b);
     return b;
 }
 
@@ -74,6 +76,7 @@ QCheckBox* MakeCheckBox(QWidget* page, const char* caption, const char* name, co
         box->setChecked(setting == 1);
         if (after) after();
     });
+    ReachByEveryUnderlinedLetter(box);
     return box;
 }
 
@@ -88,6 +91,7 @@ QRadioButton* MakeRadio(QWidget* page, const char* caption, const char* name, co
                          if (before) before();
                          setting = value;
                      });
+    ReachByEveryUnderlinedLetter(radio);
     return radio;
 }
 
@@ -191,6 +195,7 @@ CConfigDlg::CConfigDlg(CCookieEngine& engine, ConfigServices services, QWidget* 
     }
 
     auto* close = new QPushButton("&Close", this);
+    close_ = close;
     close->setObjectName("IDC_CONFIG_CLOSE");
     close->setToolTip("Click here to close this window.");
     close->setDefault(true);
@@ -200,6 +205,7 @@ CConfigDlg::CConfigDlg(CCookieEngine& engine, ConfigServices services, QWidget* 
     // The About dialog runs modally; a second click while it runs does nothing.
     auto* about = page::MakeIconButton(this, "&About Quiplark...", "IDC_CONFIG_ABOUT", 252,
                                        "Click here to read more about the people that did this.");
+    about_ = about;
     connect(about, &QAbstractButton::clicked, this, [this] {
         if (aboutRunning_) return;
         aboutRunning_ = true;
@@ -238,7 +244,11 @@ CConfigDlg::CConfigDlg(CCookieEngine& engine, ConfigServices services, QWidget* 
     ApplyControlFont(this);
     // The first page starts with the dialog; every other one when its tab is first shown.
     EnsurePage(kAppearance);
-    connect(sheet_, &QTabWidget::currentChanged, this, &CConfigDlg::EnsurePage);
+    ShareUnderlinedLetters(kAppearance);
+    connect(sheet_, &QTabWidget::currentChanged, this, [this](int index) {
+        EnsurePage(index);
+        ShareUnderlinedLetters(index);
+    });
     resize(std::max(du.X(kWidthDu), sizeHint().width()),
            std::max(du.Y(kHeightDu), sizeHint().height()));
 }
@@ -282,6 +292,14 @@ void CConfigDlg::EnsurePage(int index) {
     ApplyControlFont(made);
     host->layout()->addWidget(made);
     made->show();
+}
+
+void CConfigDlg::ShareUnderlinedLetters(int index) {
+    if (index < 0 || index >= kPageCount || !pages_[static_cast<std::size_t>(index)]) return;
+    // A letter the page shows belongs to the page's control ("&Add Word" over "&About
+    // Quiplark...", "&Center" over "&Close"); the dialog's buttons keep theirs elsewhere.
+    const QString taken = UnderlinedLettersUnder(pages_[static_cast<std::size_t>(index)]);
+    for (QAbstractButton* b : {about_, close_}) YieldUnderlinedLetter(b, taken);
 }
 
 }  // namespace qp

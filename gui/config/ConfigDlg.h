@@ -11,6 +11,7 @@
 #include "core/engine/CookieEngine.h"
 #include "core/settings/Settings.h"
 
+class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
@@ -151,6 +152,9 @@ public:
 private:
     // Creates the page of tab `index` the first time it is shown; its start steps run then.
     void EnsurePage(int index);
+    // Takes the dialog's buttons off the underlined letters that the page of tab `index`
+    // shows, and gives them back the rest.
+    void ShareUnderlinedLetters(int index);
 
     CCookieEngine& engine_;
     ConfigServices services_;
@@ -159,6 +163,8 @@ private:
     std::array<QWidget*, kPageCount> hosts_{};
     std::array<QWidget*, kPageCount> pages_{};
     CAppearancePage* appearance_ = nullptr;
+    QAbstractButton* about_ = nullptr;
+    QAbstractButton* close_ = nullptr;
 };
 
 }  // namespace qp
