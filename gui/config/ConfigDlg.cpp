@@ -29,6 +29,7 @@
 #include "gui/controls/IconButton.h"
 #include "gui/controls/ControlFont.h"
 #include "gui/controls/Mnemonics.h"
+#include "gui/controls/Placement.h"
 #include "gui/shell/Help.h"
 
 namespace qp {
@@ -251,6 +252,8 @@ CConfigDlg::CConfigDlg(CCookieEngine& engine, ConfigServices services, QWidget* 
     });
     resize(std::max(du.X(kWidthDu), sizeHint().width()),
            std::max(du.Y(kHeightDu), sizeHint().height()));
+    // Beside the main window, which shows a newly selected skin at once.
+    PlaceDialog(this, true);
 }
 
 CConfigDlg::~CConfigDlg() = default;

@@ -16,6 +16,7 @@
 
 #include "gui/controls/LinkText.h"
 #include "gui/controls/Pictures.h"
+#include "gui/controls/Placement.h"
 #include "gui/controls/PopupText.h"
 #include "res/resource.h"
 #include "gui/controls/ControlFont.h"
@@ -289,6 +290,8 @@ CAboutDlg::CAboutDlg(CCookieEngine& /*engine*/, QWidget* parent) : QDialog(paren
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     ok->setFocus();
+    adjustSize();
+    PlaceDialog(this);
 }
 
 CAboutDlg::~CAboutDlg() {
