@@ -38,8 +38,17 @@ QPoint BesidePlacement(const QRect& owner, const QSize& size, const QRect& area)
         y = owner.bottom() + 1 + kGap;
     else if (owner.top() - kGap - size.height() >= area.top())
         y = owner.top() - kGap - size.height();
-    else
-        y = Centred(area.top(), area.height(), size.height(), area.top(), area.height());
+    else {
+        // No room for it whole on either side: against the area's top or bottom edge,
+        // whichever covers less of the owner.
+        const int top = area.top();
+        const int bottom = std::max(area.top(), area.bottom() + 1 - size.height());
+        const auto covered = [&](int at) {
+            return std::max(0, std::min(at + size.height(), owner.bottom() + 1) -
+                                   std::max(at, owner.top()));
+        };
+        y = covered(bottom) <= covered(top) ? bottom : top;
+    }
     return {x, y};
 }
 

@@ -20,7 +20,8 @@ QPoint CentredPlacement(const QRect& owner, const QSize& size, const QRect& area
 
 // The top-left corner for a window of `size` beside `owner`: below it, or above it where
 // there is no room below, centred on it across, on `area` (as the search dialog opens);
-// centred on `area` when there is no owner to be seen.
+// with room on neither side, against the area's top or bottom edge, whichever covers less
+// of `owner`; centred on `area` when there is no owner to be seen.
 QPoint BesidePlacement(const QRect& owner, const QSize& size, const QRect& area);
 
 // Moves `dialog`, before it is shown, over the middle of its parent window (or of the work

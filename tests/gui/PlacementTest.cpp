@@ -32,7 +32,10 @@ private slots:
         QTest::newRow("owner at the lower right: beside goes above")
             << QRect(1080, 700, 200, 100) << dlg << QPoint(880, 500) << QPoint(880, 392);
         QTest::newRow("owner taller than the room above and below")
-            << QRect(100, 100, 300, 600) << dlg << QPoint(50, 250) << QPoint(50, 265);
+            << QRect(100, 100, 300, 600) << dlg << QPoint(50, 250) << QPoint(50, 500);
+        QTest::newRow("owner in the middle of a low area: the edge that covers less")
+            << QRect(340, 330, 600, 100) << QSize(720, 365) << QPoint(280, 198)
+            << QPoint(280, 435);
         QTest::newRow("owner partly off the area")
             << QRect(-150, 760, 200, 100) << dlg << QPoint(0, 500) << QPoint(0, 452);
         QTest::newRow("no owner to be seen")
