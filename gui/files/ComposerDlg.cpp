@@ -121,8 +121,14 @@ std::string WelcomeAfterImport(const FortuneImportResult& r) {
 // What an import asked for later did, for a message box.
 std::string ImportSummary(const FortuneImportResult& r, const std::string& folder) {
     const std::size_t made = r.Count(ImportOutcome::Made), kept = r.Count(ImportOutcome::Kept);
-    std::string text = "Imported " + Collections(made) + " into\r\n" + folder + "\r\n";
-    if (kept) text += std::to_string(kept) + (kept == 1 ? " was" : " were") + " there already and kept as before.\r\n";
+    std::string text;
+    if (made == 0 && kept > 0)
+        text = "The " + Collections(kept) + (kept == 1 ? " was" : " were") +
+               " imported before and kept as " + (kept == 1 ? "it was" : "they were") + ", in\r\n" + folder + "\r\n";
+    else
+        text = "Imported " + Collections(made) + " into\r\n" + folder + "\r\n";
+    if (made > 0 && kept > 0)
+        text += std::to_string(kept) + (kept == 1 ? " was" : " were") + " there already and kept as before.\r\n";
     std::size_t leftOut = 0;
     std::string skipped;
     for (const CollectionImport& c : r.collections) {
