@@ -123,8 +123,8 @@ std::string ImportSummary(const FortuneImportResult& r, const std::string& folde
     const std::size_t made = r.Count(ImportOutcome::Made), kept = r.Count(ImportOutcome::Kept);
     std::string text;
     if (made == 0 && kept > 0)
-        text = "The " + Collections(kept) + (kept == 1 ? " was" : " were") +
-               " imported before and kept as " + (kept == 1 ? "it was" : "they were") + ", in\r\n" + folder + "\r\n";
+        text = "The " + Collections(kept) + (kept == 1 ? " was" : " were") + " imported before;\r\n" +
+               (kept == 1 ? "it is kept as it was" : "they are kept as they were") + ", in\r\n" + folder + "\r\n";
     else
         text = "Imported " + Collections(made) + " into\r\n" + folder + "\r\n";
     if (made > 0 && kept > 0)

@@ -306,7 +306,7 @@ private slots:
         env.scripted.messages.answers = {MsgResult::Yes, MsgResult::No, MsgResult::Ok};
         action->trigger();
         QVERIFY(env.Saw("2 of these collections were imported before and are in\r\n" + env.dir.file("fortunes")));
-        QVERIFY(env.Saw("The 2 fortune collections were imported before and kept as they were, in\r\n" +
+        QVERIFY(env.Saw("The 2 fortune collections were imported before;\r\nthey are kept as they were, in\r\n" +
                         env.dir.file("fortunes")));
         QCOMPARE(dlg->Rows(), (Paths{dat, imported[0], imported[1]}));
         QCOMPARE(env.dir.read("fortunes/law.dat"), before);
