@@ -50,6 +50,9 @@ start_display
 
 # A user of our own: settings in $work/cfg, the program installed in $work/install.
 export XDG_CONFIG_HOME=$work/cfg HOME=$work/home QUIPLARK_TRACE=$work/trace.txt
+# A new user's first Composer offers the machine's fortune collections; a scenario sees that
+# offer only when it names a folder of them here.
+export QUIPLARK_FORTUNE_FOLDER=
 mkdir -p "$HOME"
 cp -r "$stage" "$work/install"
 rm -f "$work/install/Cookies.ini" "$work/install"/*.chk
