@@ -92,12 +92,13 @@ shot 04-composer
 data=$home/.local/share/quiplark
 check "Cookies.ini in the user's data folder" "[[ -f '$data/Cookies.ini' ]]"
 check "it lists the system's collection" "grep -q '^/usr/share/quiplark/DedUzed.dat' '$data/Cookies.ini'"
+keys "$composer" Return
+main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window"
+# The Composer writes its list when it closes.
 if [[ -n "$offer" ]]; then
   check "the imported fortunes are in the user's folder and listed" \
     "ls '$data'/fortunes/*.dat >/dev/null 2>&1 && grep -q '^$data/fortunes/.*\.dat' '$data/Cookies.ini'"
 fi
-keys "$composer" Return
-main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window"
 sleep 0.5
 shot 05-first-cookie
 keys "$main" Escape
