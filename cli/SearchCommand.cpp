@@ -185,7 +185,7 @@ int RunSearchCommand(const std::vector<std::string>& args, AnswerPolicy policy, 
     SystemClock clock;
     CCookieEngine engine(Seam{&messages, &progress, &dialogs, &process, &clock});
     engine.installFolder = folder;
-    engine.workerThreads = threads;
+    engine.work.workerThreads = threads;
     CSearchEngine search(engine);
     search.SetMode(any ? SearchMode::MatchAny : SearchMode::MatchAll);
     search.SetQueryText(query);

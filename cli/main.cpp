@@ -242,15 +242,15 @@ int Show(Cli& cli, const Command& cmd, std::vector<std::string> args) {
     if (!e.FetchCookie()) {
         if (e.LastOpenError() != fs::OpenError::None)
             std::fprintf(stderr, "quiplark-cli: no cookie could be read from %s: %s\n",
-                         e.currentPath.c_str(), fs::OpenErrorText(e.LastOpenError()));
+                         e.current.currentPath.c_str(), fs::OpenErrorText(e.LastOpenError()));
         else
             std::fprintf(stderr, "quiplark-cli: no cookie could be read from %s\n",
-                         e.currentPath.c_str());
+                         e.current.currentPath.c_str());
         return kExitFailed;
     }
     if (e.LastFetchRanOutOfDraws()) {
         std::fprintf(stderr, "quiplark-cli: every cookie drawn from %s holds an excluded word\n",
-                     e.currentPath.c_str());
+                     e.current.currentPath.c_str());
         return kExitFailed;
     }
     std::string text = ToUnixLines(e.DisplayText());
@@ -343,8 +343,8 @@ int Run(Cli& cli, const Command& cmd, std::vector<std::string> args) {
                          ToUnixLines(FatalErrorMessage(kFatalIncompatible)).c_str());
             return kExitFailed;
         }
-        e.formatNumber = h.format;
-        e.formatRevision = h.revision;
+        e.current.formatNumber = h.format;
+        e.current.formatRevision = h.revision;
         e.ConvertCookieFile(dat);
         return e.LastConversionSucceeded() ? kExitOk : kExitFailed;
     }
@@ -359,7 +359,7 @@ int Run(Cli& cli, const Command& cmd, std::vector<std::string> args) {
                      ToUnixLines(FatalErrorMessage(kFatalIncompatible)).c_str());
         return kExitFailed;
     }
-    e.currentPath = dat;
+    e.current.currentPath = dat;
     if (name == "verify") {
         // The engine asks whether to override a failed check; from here a failure is final.
         cli.messages = ConsoleMessages(AnswerPolicy::No);
@@ -378,8 +378,8 @@ int Run(Cli& cli, const Command& cmd, std::vector<std::string> args) {
         return kExitOk;
     }
     if (name == "speedup") {
-        e.outputPath = fs::CompanionPath(dat, ".idx");
-        if (!e.BuildSpeedupFile(h.count) || !e.speedupExists || !e.LastCopyComplete())
+        e.work.outputPath = fs::CompanionPath(dat, ".idx");
+        if (!e.BuildSpeedupFile(h.count) || !e.current.speedupExists || !e.LastCopyComplete())
             return kExitFailed;
         return kExitOk;
     }

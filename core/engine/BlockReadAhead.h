@@ -20,8 +20,8 @@
 //
 // A reader that wants the engine's opening (header checks, fatal errors, conversion of old
 // files, companion-file reports) opens the file with the engine in keep-open mode and the
-// open-only request, then Attach(engine.CookieFileDescriptor(), engine.indexSize,
-// engine.cookieCount); one that only needs the blocks of a path calls Open.
+// open-only request, then Attach(engine.CookieFileDescriptor(), engine.current.indexSize,
+// engine.current.cookieCount); one that only needs the blocks of a path calls Open.
 
 namespace qp {
 

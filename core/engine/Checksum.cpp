@@ -24,15 +24,15 @@ constexpr std::uint32_t kToleratedShortfall = 256;
 }  // namespace
 
 bool CCookieEngine::WriteMarker() {
-    const std::string marker = fs::CompanionPath(currentPath, ".chk");
+    const std::string marker = fs::CompanionPath(current.currentPath, ".chk");
     // A marker that is the cookie file under another name is never written over it.
-    if (fs::SameFile(marker, currentPath)) return false;
+    if (fs::SameFile(marker, current.currentPath)) return false;
     return fs::WriteFileAtomic(marker, kMarkerText);
 }
 
 bool CCookieEngine::CheckCookieFile(bool force) {
     if (settings.CheckCookies == 0 && !force) return true;
-    const std::string markerPath = fs::CompanionPath(currentPath, ".chk");
+    const std::string markerPath = fs::CompanionPath(current.currentPath, ".chk");
     fs::FileStatus markerStatus;
     if (std::FILE* m = force ? nullptr : fs::OpenRegularFile(markerPath, nullptr, &markerStatus)) {
         char line[kMarkerSize + 1] = {};
@@ -50,7 +50,7 @@ bool CCookieEngine::CheckCookieFile(bool force) {
     progress.SetStep(1);
     // The size is the open file's own: a file put in its place meanwhile cannot skew the sum.
     fs::FileStatus st;
-    std::FILE* f = fs::OpenRegularFile(currentPath, &lastOpenError_, &st);
+    std::FILE* f = fs::OpenRegularFile(current.currentPath, &lastOpenError_, &st);
     // A file too short to hold a checksum cannot be a cookie file: the check fails like an
     // unreadable file, so the fetch simply delivers nothing.
     if (!f || st.size < format::kChecksumSize) {
@@ -85,7 +85,7 @@ bool CCookieEngine::CheckCookieFile(bool force) {
     std::snprintf(text, sizeof text,
                   "Failed! Advised to get another copy of data file:\r\n%s\r\n\r\nChecksum is %ld, "
                   "but should be %ld.\r\nDo you want to override check?",
-                  currentPath.c_str(), static_cast<long>(sum), static_cast<long>(stored));
+                  current.currentPath.c_str(), static_cast<long>(sum), static_cast<long>(stored));
     if (Ask(text, MsgButtons::YesNo, MsgIcon::None) == MsgResult::Yes) {
         WriteMarker();
         Tell("Overrided check. Unstability may occur!", MsgIcon::Information);

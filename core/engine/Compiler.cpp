@@ -128,7 +128,7 @@ bool WriteAll(std::FILE* f, const void* data, std::size_t n) {
 // on the calling thread, with the engine's own model and buffer.
 class BlockCompressor {
 public:
-    // Blocks compressed ahead per worker: enough to keep every worker busy while a large
+    // Blocks compressed ahead per worker: enough to keep every worker flags.busy while a large
     // block holds up the writer, few enough to bound memory (two 64 KB buffers a block).
     static constexpr unsigned kAheadPerThread = 4;
 
@@ -251,7 +251,7 @@ CCookieEngine::CompileResult CCookieEngine::CompileDevFile(const std::string& de
                                                            const std::string& datPath) {
     CompileResult result;
     IProgress& progress = *seam_.progress;
-    runningChecksum = 0;
+    work.runningChecksum = 0;
     File dev(fs::OpenRegularFile(devPath));
     if (!dev) FatalError(kFatalParse);
     // Writing the cookie file would replace the very text being read.
@@ -284,7 +284,7 @@ CCookieEngine::CompileResult CCookieEngine::CompileDevFile(const std::string& de
     // Blocks are compressed ahead on the workers and written here in their order, so the file,
     // the checksum and whatever goes wrong first are those of a run on this thread alone.
     std::optional<BlockCompressor> compressor;
-    compressor.emplace(WorkerPool::Resolve(workerThreads), *model_, compressed_);
+    compressor.emplace(WorkerPool::Resolve(work.workerThreads), *model_, compressed_);
     // Writes the compressed blocks in order: those that are ready, and while more than `keep`
     // are in flight, the oldest one as soon as it is ready.
     auto writeBlocks = [&](std::size_t keep) {
@@ -302,8 +302,8 @@ CCookieEngine::CompileResult CCookieEngine::CompileDevFile(const std::string& de
                 result.error = errno;
                 return false;
             }
-            runningChecksum = format::ByteSum(
-                {reinterpret_cast<const char*>(b->bytes), b->result.length}, runningChecksum);
+            work.runningChecksum = format::ByteSum(
+                {reinterpret_cast<const char*>(b->bytes), b->result.length}, work.runningChecksum);
             index.push_back(dataOffset);
             dataOffset += static_cast<std::uint32_t>(b->result.length);
             compressor->PopFront();
@@ -383,7 +383,8 @@ CCookieEngine::CompileResult CCookieEngine::CompileDevFile(const std::string& de
     format::PutBE32(header, static_cast<std::uint32_t>(4 * index.size()));
     std::string indexBytes;
     for (std::uint32_t entry : index) format::PutBE32(indexBytes, entry);
-    runningChecksum = format::ByteSum(header, format::ByteSum(indexBytes, runningChecksum));
+    work.runningChecksum =
+        format::ByteSum(header, format::ByteSum(indexBytes, work.runningChecksum));
 
     bool ok = WriteAll(out->stream(), header.data(), header.size()) &&
               WriteAll(out->stream(), indexBytes.data(), indexBytes.size());
@@ -407,7 +408,7 @@ CCookieEngine::CompileResult CCookieEngine::CompileDevFile(const std::string& de
     }
     progress.SetPos(95);
     std::string checksum;
-    format::PutBE32(checksum, runningChecksum);
+    format::PutBE32(checksum, work.runningChecksum);
     if (!ok) result.error = errno;
     ok = ok && WriteAll(out->stream(), checksum.data(), checksum.size());
     if (!ok && !result.error) result.error = errno;
@@ -486,10 +487,10 @@ void CCookieEngine::Compose() {
     if (!dev) return;
     auto dat = seam_.files->SaveFile("dat", kDatFilter);
     if (!dat) return;
-    outputPath = *dat;
+    work.outputPath = *dat;
     const CompileResult r = CompileDevFile(*dev, *dat);
     // The Dev file is no cookie file to list.
-    if (r.status == CompileStatus::SameFile) outputPath.clear();
+    if (r.status == CompileStatus::SameFile) work.outputPath.clear();
     if (r.status == CompileStatus::Ok) {
         char number[32];
         std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(r.cookies));

@@ -62,7 +62,9 @@ std::string OldFileProblem(const std::string& old) {
 
 int CCookieEngine::ConvertCookieFile(const std::string& path) {
     converted_ = false;
-    if (formatNumber != format::kOldFormat || formatRevision != format::kOldRevision) return 0;
+    if (current.formatNumber != format::kOldFormat ||
+        current.formatRevision != format::kOldRevision)
+        return 0;
     if (Ask("Do you want to convert your Version 5.x of\r\nof the cookie to the new Version 6.0?",
             MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
         return 0;
@@ -86,8 +88,8 @@ int CCookieEngine::ConvertCookieFile(const std::string& path) {
     fresh += format::ConvertedFileTagInfo(Now()).Bytes();
     const std::size_t restAt = countAt + 4;
     fresh += old->substr(restAt, old->size() - restAt - format::kChecksumSize);
-    runningChecksum = format::ByteSum(fresh);
-    format::PutBE32(fresh, runningChecksum);
+    work.runningChecksum = format::ByteSum(fresh);
+    format::PutBE32(fresh, work.runningChecksum);
 
     if (!fs::WriteFileAtomic(path, fresh)) {
         Tell("Had a problem converting the cookie file...");

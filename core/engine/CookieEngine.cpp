@@ -97,20 +97,20 @@ bool CCookieEngine::FetchCookie() {
     std::int32_t file = 0;
     for (int draw = 0;; ++draw) {
         if (draw == 0 || request == kFetchPrevious || request == kFetchNext) {
-            std::uint32_t pick = searchCycle ? static_cast<std::uint32_t>(searchFile)
-                                             : static_cast<std::uint32_t>(random.Next());
-            if (request == kFetchPrevious) pick = history[(historyPosition - 1) % kHistorySize].file;
-            if (request == kFetchNext) pick = history[(historyPosition + 1) % kHistorySize].file;
+            std::uint32_t pick = search.searchCycle ? static_cast<std::uint32_t>(search.searchFile)
+                                                    : static_cast<std::uint32_t>(random.Next());
+            if (request == kFetchPrevious) pick = history.Previous().file;
+            if (request == kFetchNext) pick = history.Following().file;
             file = static_cast<std::int32_t>(pick % fileCount);
         }
-        currentFile = file;
-        currentPath = files_[static_cast<std::size_t>(file)];
+        current.currentFile = file;
+        current.currentPath = files_[static_cast<std::size_t>(file)];
         if (!CheckCookieFile()) return false;
         if (!OpenCookieFile()) return false;
         DecodeCookieBlock();
         if (blockDamaged_) {
             Tell(Format("The cookie file\r\n%s\r\nis damaged: cookie %u cannot be read.",
-                        currentPath.c_str(), cookieNumber + 1),
+                        current.currentPath.c_str(), current.cookieNumber + 1),
                  MsgIcon::Exclamation);
             return false;
         }
@@ -147,99 +147,98 @@ std::string CCookieEngine::DisplayForm(std::string_view raw, int& lines) {
 
 void CCookieEngine::UpdateCompanionReports() {
     const std::time_t now = Now();
-    const std::string idx = fs::CompanionPath(currentPath, ".idx");
-    speedupExists = false;
-    speedupAge = 0;
+    const std::string idx = fs::CompanionPath(current.currentPath, ".idx");
+    current.speedupExists = false;
+    current.speedupAge = 0;
     if (auto st = fs::Status(idx)) {
         if (st->size < kMinSpeedupSize) {
             // Counts as missing; removed only when it is a speedup file of ours, never a file
             // of the user's that happens to have the name.
             if (SpeedupFileIsOurs(idx)) fs::Remove(idx);
         } else {
-            speedupExists = true;
-            speedupAge = static_cast<std::int32_t>((now - st->accessTime) / kSecondsPerDay);
+            current.speedupExists = true;
+            current.speedupAge = static_cast<std::int32_t>((now - st->accessTime) / kSecondsPerDay);
         }
     }
-    markerAge = kMarkerMissingAge;
-    if (auto st = fs::Status(fs::CompanionPath(currentPath, ".chk"))) {
+    current.markerAge = kMarkerMissingAge;
+    if (auto st = fs::Status(fs::CompanionPath(current.currentPath, ".chk"))) {
         std::time_t age = (now - st->modifyTime) / kSecondsPerDay;
-        markerAge = age < 0 ? kMarkerMissingAge : static_cast<std::int32_t>(age);
+        current.markerAge = age < 0 ? kMarkerMissingAge : static_cast<std::int32_t>(age);
     }
 }
 
-void CCookieEngine::PushHistory() { PushHistory(cookieNumber, currentFile); }
+void CCookieEngine::PushHistory() {
+    PushHistory(current.cookieNumber, current.currentFile);
+}
 
 void CCookieEngine::PushHistory(std::uint32_t cookie, std::int32_t file) {
-    ++historyPosition;
-    history[historyPosition % kHistorySize] = HistoryEntry{cookie, file};
-    if (backCount < kHistorySize) ++backCount;
-    newestPosition = historyPosition;
+    history.Push(cookie, file);
 }
 
 bool CCookieEngine::OpenCookieFile() {
     CloseCookieFile();
     for (;;) {
         UpdateCompanionReports();
-        file_ = fs::OpenRegularFile(currentPath, &lastOpenError_);
+        file_ = fs::OpenRegularFile(current.currentPath, &lastOpenError_);
         if (!file_) return false;
         if (!format::CheckIdentification(file_)) FatalError(kFatalIdentify);
         std::uint8_t version[8];
         // A file that ends before its format number is too short to be a cookie file.
         if (std::fread(version, 1, sizeof version, file_) != sizeof version)
             FatalError(kFatalIdentify);
-        formatNumber = format::GetBE32(version);
-        formatRevision = format::GetBE32(version + 4);
-        if (formatNumber == format::kOldFormat && formatRevision == format::kOldRevision) {
+        current.formatNumber = format::GetBE32(version);
+        current.formatRevision = format::GetBE32(version + 4);
+        if (current.formatNumber == format::kOldFormat &&
+            current.formatRevision == format::kOldRevision) {
             CloseCookieFile();
             // A declined or failed conversion leaves an old file that cannot be read; the
             // question comes back at the next opening.
-            if (ConvertCookieFile(currentPath) == 0 || !converted_) return false;
+            if (ConvertCookieFile(current.currentPath) == 0 || !converted_) return false;
             continue;
         }
-        if (formatNumber != format::kFormat || formatRevision != format::kRevision)
+        if (current.formatNumber != format::kFormat || current.formatRevision != format::kRevision)
             FatalError(kFatalIncompatible);
         break;
     }
-    cookieCount = format::ReadBE32(file_);
+    current.cookieCount = format::ReadBE32(file_);
     std::fseek(file_, format::kIndexSizeOffset, SEEK_SET);
-    indexSize = format::ReadBE32(file_);
+    current.indexSize = format::ReadBE32(file_);
 
     // Two draws, so that files of more than 32,768 cookies are reachable (up to 163,840).
     const auto k = static_cast<std::uint32_t>(random.Next() % 5);
     const auto r = static_cast<std::uint32_t>(random.Next());
-    if (cookieCount == 0 && !keepOpen) {
+    if (current.cookieCount == 0 && !keepOpen) {
         CloseCookieFile();
         return false;
     }
-    cookieNumber = cookieCount ? (r + 32768u * k) % cookieCount : 0;
+    current.cookieNumber = current.cookieCount ? (r + 32768u * k) % current.cookieCount : 0;
     switch (fetchRequest) {
         case kFetchPrevious:
-            --historyPosition;
-            cookieNumber = history[historyPosition % kHistorySize].cookie;
+            current.cookieNumber = history.StepBack().cookie;
             break;
         case kFetchNext:
-            ++historyPosition;
-            cookieNumber = history[historyPosition % kHistorySize].cookie;
+            current.cookieNumber = history.StepForward().cookie;
             break;
         case kFetchSearchHit:
-            cookieNumber = searchCookie;
+            current.cookieNumber = search.searchCookie;
             PushHistory();
             break;
         case kFetchRandom: PushHistory(); break;
         default: break;
     }
     if (!keepOpen) {
-        if (cookieNumber >= cookieCount) {
-            Ask(Format("Requested non-existing cookie %d of %d files in archive. Cookie file %d og %d",
-                       static_cast<int>(cookieNumber), static_cast<int>(cookieCount), searchFile,
-                       static_cast<int>(files_.size())),
+        if (current.cookieNumber >= current.cookieCount) {
+            Ask(Format(
+                    "Requested non-existing cookie %d of %d files in archive. Cookie file %d og %d",
+                    static_cast<int>(current.cookieNumber), static_cast<int>(current.cookieCount),
+                    search.searchFile, static_cast<int>(files_.size())),
                 MsgButtons::Ok, MsgIcon::None);
-            cookieNumber = cookieCount - 1;
+            current.cookieNumber = current.cookieCount - 1;
         }
-        if (!LocateBlock(cookieNumber / format::kCookiesPerBlock)) {
+        if (!LocateBlock(current.cookieNumber / format::kCookiesPerBlock)) {
             CloseCookieFile();
             Tell(Format("The cookie file\r\n%s\r\nis damaged: its block index is too short.",
-                        currentPath.c_str()),
+                        current.currentPath.c_str()),
                  MsgIcon::Exclamation);
             return false;
         }
@@ -250,7 +249,7 @@ bool CCookieEngine::OpenCookieFile() {
 bool CCookieEngine::LocateBlock(std::uint32_t block) {
     if (!file_) return false;
     // Entries b and b + 1 must both lie inside the index.
-    if (static_cast<std::uint64_t>(block) + 2 > indexSize / 4) return false;
+    if (static_cast<std::uint64_t>(block) + 2 > current.indexSize / 4) return false;
     // ... and in the file: an index cut short by a damaged size field ends the blocks there.
     std::uint8_t entries[8];
     if (std::fseek(file_, format::kIndexOffset + 4L * static_cast<long>(block), SEEK_SET) != 0 ||
@@ -258,8 +257,8 @@ bool CCookieEngine::LocateBlock(std::uint32_t block) {
         return false;
     const std::uint32_t first = format::GetBE32(entries);
     const std::uint32_t second = format::GetBE32(entries + 4);
-    blockStart = first;
-    blockLength = second - first;
+    current.blockStart = first;
+    current.blockLength = second - first;
     locatedBlock_ = block;
     return true;
 }
@@ -268,15 +267,19 @@ void CCookieEngine::DecodeCookieBlock() {
     blockDamaged_ = true;
     decodedLength_ = 0;
     std::size_t got = 0;
-    if (file_ && blockLength <= compressed_.size() &&
-        std::fseek(file_, format::kIndexOffset + static_cast<long>(indexSize) + static_cast<long>(blockStart),
+    if (file_ && current.blockLength <= compressed_.size() &&
+        std::fseek(file_,
+                   format::kIndexOffset + static_cast<long>(current.indexSize) +
+                       static_cast<long>(current.blockStart),
                    SEEK_SET) == 0)
-        got = std::fread(compressed_.data(), 1, blockLength, file_);
-    blockUnreadable_ = !file_ || got != blockLength || blockLength == 0;
+        got = std::fread(compressed_.data(), 1, current.blockLength, file_);
+    blockUnreadable_ = !file_ || got != current.blockLength || current.blockLength == 0;
     if (!blockUnreadable_) {
         // Outside keep-open mode only one cookie is wanted: the text up to its delimiter.
-        const std::uint32_t stopAfter = keepOpen ? 0 : cookieNumber % format::kCookiesPerBlock + 1;
-        auto r = model_->DecompressBlock(compressed_.data(), blockLength, block_.data(), block_.size(), stopAfter);
+        const std::uint32_t stopAfter =
+            keepOpen ? 0 : current.cookieNumber % format::kCookiesPerBlock + 1;
+        auto r = model_->DecompressBlock(compressed_.data(), current.blockLength, block_.data(),
+                                         block_.size(), stopAfter);
         decodedLength_ = r.length;
         blockDamaged_ = !r.complete;
     }
@@ -286,8 +289,8 @@ void CCookieEngine::DecodeCookieBlock() {
         const std::uint64_t first =
             static_cast<std::uint64_t>(locatedBlock_) * format::kCookiesPerBlock;
         const std::uint64_t expected =
-            first < cookieCount
-                ? std::min<std::uint64_t>(format::kCookiesPerBlock, cookieCount - first)
+            first < current.cookieCount
+                ? std::min<std::uint64_t>(format::kCookiesPerBlock, current.cookieCount - first)
                 : 0;
         std::uint64_t found = 0;
         const std::string_view text = BlockText();
@@ -318,7 +321,7 @@ std::string_view CCookieEngine::CutCookie(std::string_view block, std::uint32_t 
 
 bool CCookieEngine::ExtractCookie() {
     bool whole = false;
-    raw_.assign(CutCookie(BlockText(), cookieNumber % format::kCookiesPerBlock, whole));
+    raw_.assign(CutCookie(BlockText(), current.cookieNumber % format::kCookiesPerBlock, whole));
     // Sound text holds the cookie's own delimiter line after it; a block that ended before it
     // was damaged (or the cookie lies beyond what the block holds).
     return whole;

@@ -11,6 +11,7 @@
 
 #include "core/engine/ContextModel.h"
 #include "core/engine/CookieFormat.h"
+#include "core/engine/CookieHistory.h"
 #include "core/platform/FileSystem.h"
 #include "core/platform/Seam.h"
 #include "core/settings/Settings.h"
@@ -49,14 +50,59 @@ inline constexpr char kChecksumTitle[] = "Checking cookie file for checksum erro
 inline constexpr char kDevFilter[] = "Quiplark Dev File (*.dev)|*.dev|All Files(*.*)|*.*||";
 inline constexpr char kDatFilter[] = "Quiplark Dat File (*.dat)|*.dat|All Files(*.*)|*.*||";
 
+// The opened cookie file and what the last opening found.
+struct CurrentFile {
+    static constexpr int kMarkerMissingAge = 1000;
+    std::string currentPath;
+    std::int32_t currentFile = 0;  // its number in the file table
+    std::uint32_t cookieNumber = 0;
+    std::uint32_t formatNumber = 0, formatRevision = 0;
+    std::uint32_t cookieCount = 0;
+    std::uint32_t indexSize = 0;
+    std::uint32_t blockStart = 0, blockLength = 0;  // the block to decode
+    bool speedupExists = false;                     // the speedup file report ...
+    std::int32_t speedupAge = 0;                    // ... days since it was last read
+    std::int32_t markerAge = kMarkerMissingAge;     // days since the checksum marker changed
+};
+
+// Where a search stands: the file and cookie it goes on from, and whether random fetches
+// read the search position's file (the search cycle).
+struct SearchPosition {
+    std::int32_t searchFile = 0;
+    std::uint32_t searchCookie = 0;
+    bool searchCycle = false;
+};
+
+// What whole-file work (compiling, plain-text copies, checksums) is set to do.
+struct WholeFileWork {
+    std::string outputPath;        // the Dev or speedup file a copy writes
+    bool buildingSpeedup = false;  // the copy being written is a speedup file
+    // Threads that compiling and plain-text copies (Dev and speedup files) compress or decode
+    // blocks on: 0 means one per core; 1 keeps all the work on the calling thread. The results
+    // are the same either way, byte for byte, message for message. (The checksum pass only
+    // adds up bytes as fast as they are read; it stays on the calling thread.)
+    unsigned workerThreads = 0;
+    std::uint32_t runningChecksum = 0;  // the byte sum of the cookie file being written
+};
+
+// The program's own flags, which the windows and the core's timers and checks share.
+struct ProgramFlags {
+    bool initialised = false;          // the settings have been loaded or created
+    bool busy = false;                 // a command of the main window is running
+    bool coffeeBreak = false;          // the main window's coffee break is on
+    bool runAtStartup = false;         // registered to start at log-on (not stored)
+    std::uint8_t clipboardMethod = 0;  // the last choice of a clipboard method dialog
+    bool copiedThisRun = false;        // something was put on the clipboard since start-up
+};
+
 // The one engine of the program: the installed cookie files, the current cookie file and its
 // block buffers, the cookie history, the exclusion words and the settings. It reads, writes,
 // checks and converts cookie files, and talks to the user only through its seam.
 class CCookieEngine {
 public:
     static constexpr std::size_t kMaxFiles = 200;
-    static constexpr std::uint32_t kHistorySize = 50;
-    static constexpr int kMarkerMissingAge = 1000;
+    static constexpr std::uint32_t kHistorySize = CookieHistory::kSize;
+    static constexpr int kMarkerMissingAge = CurrentFile::kMarkerMissingAge;
     static constexpr int kMarkerMaxAge = 31;               // days a checksum marker is trusted
     static constexpr std::uint64_t kMinSpeedupSize = 1000;  // smaller speedup files are junk
     // A fetch gives up skipping excluded cookies after this many draws and shows the last one,
@@ -75,12 +121,7 @@ public:
     std::string installFolder;
     std::string startupDirectory;  // the current folder when the program started
     Random random;
-    bool initialised = false;      // the settings have been loaded or created
-    bool busy = false;             // a command of the main window is running
-    bool coffeeBreak = false;      // the main window's coffee break is on
-    bool runAtStartup = false;     // registered to start at log-on (not stored)
-    std::uint8_t clipboardMethod = 0;  // the last choice of a clipboard method dialog
-    bool copiedThisRun = false;    // something was put on the clipboard since start-up
+    ProgramFlags flags;
 
     // --- The installed cookie files --------------------------------------------------------
     // Replaces the file table; keeps at most kMaxFiles paths.
@@ -89,9 +130,7 @@ public:
 
     // --- Fetching cookies -------------------------------------------------------------------
     std::int32_t fetchRequest = kFetchRandom;
-    std::int32_t searchFile = 0;      // search position: file number ...
-    std::uint32_t searchCookie = 0;   // ... and cookie number
-    bool searchCycle = false;         // random fetches read the search position's file
+    SearchPosition search;
     bool keepOpen = false;            // openings keep the whole block and the file open
 
     // Fetches a cookie as the fetch request says. Returns false when no cookie could be had
@@ -142,26 +181,9 @@ public:
     [[noreturn]] void FatalError(int code);
 
     // The current cookie file and what the last opening found.
-    std::string currentPath;
-    std::int32_t currentFile = 0;
-    std::uint32_t cookieNumber = 0;
-    std::uint32_t formatNumber = 0, formatRevision = 0;
-    std::uint32_t cookieCount = 0;
-    std::uint32_t indexSize = 0;
-    std::uint32_t blockStart = 0, blockLength = 0;
-    bool speedupExists = false;
-    std::int32_t speedupAge = 0;
-    std::int32_t markerAge = kMarkerMissingAge;
-
-    // The history of cookies shown: a ring of kHistorySize (cookie, file) pairs.
-    struct HistoryEntry {
-        std::uint32_t cookie = 0;
-        std::int32_t file = 0;
-    };
-    std::array<HistoryEntry, kHistorySize> history{};
-    std::uint32_t historyPosition = 0;
-    std::uint32_t backCount = 0;
-    std::uint32_t newestPosition = 0;
+    CurrentFile current;
+    // The cookies shown last.
+    CookieHistory history;
 
     // Exclusion words; reloaded from Exclude.ini at the next check while the flag is set.
     bool reloadExclusions = true;
@@ -203,8 +225,6 @@ public:
                                       const std::string& datPath);
 
     // --- Plain-text copies ------------------------------------------------------------------
-    std::string outputPath;
-    bool buildingSpeedup = false;
     // Asks for a Dev file name and writes the cookie file at `cookiePath` into it. False when
     // cancelled or the cookie file cannot be read.
     bool DecompressToDevFile(const std::string& cookiePath);
@@ -233,14 +253,8 @@ public:
     // True when the conversion that ran last left a format 6 file behind.
     bool LastConversionSucceeded() const { return converted_; }
 
-    std::uint32_t runningChecksum = 0;
-
     // --- Whole-file work ---------------------------------------------------------------------
-    // Threads that compiling and plain-text copies (Dev and speedup files) compress or decode
-    // blocks on: 0 means one per core; 1 keeps all the work on the calling thread. The results
-    // are the same either way, byte for byte, message for message. (The checksum pass only
-    // adds up bytes as fast as they are read; it stays on the calling thread.)
-    unsigned workerThreads = 0;
+    WholeFileWork work;
     // The descriptor of the open cookie file (-1 when none), for decoders on other threads:
     // they read it with pread only, so the engine's own reads are not disturbed.
     int CookieFileDescriptor() const { return file_ ? fileno(file_) : -1; }

@@ -79,11 +79,11 @@ bool CCookieEngine::SpeedupFileIsOurs(const std::string& path) {
 bool CCookieEngine::DecompressToDevFile(const std::string& cookiePath) {
     auto dev = seam_.files->SaveFile("dev", kDevFilter);
     if (!dev) return false;
-    const std::string saved = currentPath;
-    currentPath = cookiePath;
-    outputPath = *dev;
-    const bool ok = WritePlainTextCopy(outputPath);
-    currentPath = saved;
+    const std::string saved = current.currentPath;
+    current.currentPath = cookiePath;
+    work.outputPath = *dev;
+    const bool ok = WritePlainTextCopy(work.outputPath);
+    current.currentPath = saved;
     return ok;
 }
 
@@ -94,25 +94,25 @@ bool CCookieEngine::BuildSpeedupFile(std::uint32_t count) {
                   "not used for a while!\nHitting 'Stop' in next dialog will also delete the file.",
                   count * kBytesPerCookieEstimate / 1048576.0);
     if (Ask(text, MsgButtons::OkCancel, MsgIcon::None) == MsgResult::Cancel) return false;
-    buildingSpeedup = true;
-    const bool ok = WritePlainTextCopy(outputPath);
-    buildingSpeedup = false;
+    work.buildingSpeedup = true;
+    const bool ok = WritePlainTextCopy(work.outputPath);
+    work.buildingSpeedup = false;
     if (!ok) return false;
     // Stop leaves no speedup file; a file of the user's that has the name is left alone.
-    if (!speedupExists && SpeedupFileIsOurs(outputPath)) fs::Remove(outputPath);
+    if (!current.speedupExists && SpeedupFileIsOurs(work.outputPath)) fs::Remove(work.outputPath);
     return true;
 }
 
 bool CCookieEngine::WritePlainTextCopy(const std::string& out) {
     IProgress& progress = *seam_.progress;
     copyComplete_ = false;
-    if (fs::SameFile(out, currentPath)) {
-        Tell("The cookie file\r\n" + currentPath + "\r\nand the file to write\r\n" + out +
+    if (fs::SameFile(out, current.currentPath)) {
+        Tell("The cookie file\r\n" + current.currentPath + "\r\nand the file to write\r\n" + out +
                  "\r\nare the same file. Nothing was written.",
              MsgIcon::Exclamation);
         return false;
     }
-    const bool speedup = buildingSpeedup;
+    const bool speedup = work.buildingSpeedup;
     auto cannotWrite = [&]() {
         // Ending the program for a speedup file that does not fit would lose more than it
         // saves; a Dev file that cannot be written is the fatal error it has always been.
@@ -158,9 +158,10 @@ bool CCookieEngine::WritePlainTextCopy(const std::string& out) {
     // Blocks are decoded ahead on the workers and taken here in their order; with one thread
     // the engine decodes each one itself when it comes.
     std::optional<CBlockReadAhead> ahead;
-    if (const unsigned threads = WorkerPool::Resolve(workerThreads); threads > 1) {
+    if (const unsigned threads = WorkerPool::Resolve(work.workerThreads); threads > 1) {
         ahead.emplace(threads);
-        if (!ahead->Attach(CookieFileDescriptor(), indexSize, cookieCount)) ahead.reset();
+        if (!ahead->Attach(CookieFileDescriptor(), current.indexSize, current.cookieCount))
+            ahead.reset();
     }
     // Block b: false when it cannot be located; else its text (unless BlockDamaged()).
     auto takeBlock = [&](std::uint32_t b, std::string_view& blockText) {
@@ -177,14 +178,15 @@ bool CCookieEngine::WritePlainTextCopy(const std::string& out) {
         blockText = d.text;
         return true;
     };
-    for (std::uint32_t b = 0; static_cast<std::uint64_t>(b) * format::kCookiesPerBlock < cookieCount; ++b) {
+    for (std::uint32_t b = 0;
+         static_cast<std::uint64_t>(b) * format::kCookiesPerBlock < current.cookieCount; ++b) {
         const std::uint64_t first = static_cast<std::uint64_t>(b) * format::kCookiesPerBlock;
         const std::uint64_t last =
-            std::min<std::uint64_t>(first + format::kCookiesPerBlock, cookieCount) - 1;
+            std::min<std::uint64_t>(first + format::kCookiesPerBlock, current.cookieCount) - 1;
         // A damaged file whose count promises more blocks than its index holds: the rest is lost.
         std::string_view blockText;
         if (!takeBlock(b, blockText)) {
-            loseCookies(first, cookieCount - 1);
+            loseCookies(first, current.cookieCount - 1);
             break;
         }
         text.clear();
@@ -198,7 +200,8 @@ bool CCookieEngine::WritePlainTextCopy(const std::string& out) {
             AppendWithCrLf(text, blockText);
         }
         ok = ok && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        progress.SetPos(static_cast<int>((static_cast<std::uint64_t>(b) + 1) * 10000 / cookieCount));
+        progress.SetPos(
+            static_cast<int>((static_cast<std::uint64_t>(b) + 1) * 10000 / current.cookieCount));
         decodedLength_ = 0;
         if (progress.Stopped()) break;
     }
@@ -209,7 +212,7 @@ bool CCookieEngine::WritePlainTextCopy(const std::string& out) {
 
     if (progress.Stopped()) {
         tmp->Discard();
-        speedupExists = false;
+        current.speedupExists = false;
         Tell("Aborted operation.");
         return true;
     }
@@ -218,7 +221,7 @@ bool CCookieEngine::WritePlainTextCopy(const std::string& out) {
         return cannotWrite();
     }
     if (!lost.empty()) {
-        const std::string damage = "The cookie file\r\n" + currentPath +
+        const std::string damage = "The cookie file\r\n" + current.currentPath +
                                    "\r\nis damaged: " + NameRanges(lost) + " could not be read.";
         if (readable == 0) {
             tmp->Discard();
@@ -241,13 +244,13 @@ bool CCookieEngine::WritePlainTextCopy(const std::string& out) {
                 damage + "\r\nThe " + count + " cookies that could be read were saved in\r\n" + out,
                 MsgIcon::Exclamation);
         }
-        if (speedup) speedupExists = true;
+        if (speedup) current.speedupExists = true;
         return true;
     }
     if (!tmp->CommitAs(out)) return cannotWrite();
     copyComplete_ = true;
     if (speedup) {
-        speedupExists = true;
+        current.speedupExists = true;
         Tell("Temporary speedup file created.\r\n Will be deleted if not used for a while!",
              MsgIcon::Information);
     } else {

@@ -12,16 +12,16 @@ IBlockSource::OpenedFile EngineBlockSource::Open(std::int32_t file) {
     Close();
     OpenedFile r;
     r.path = engine_.FileTable()[static_cast<std::size_t>(file)];
-    engine_.currentFile = file;
-    engine_.currentPath = r.path;
+    engine_.current.currentFile = file;
+    engine_.current.currentPath = r.path;
     const std::int32_t savedRequest = engine_.fetchRequest;
     engine_.fetchRequest = kFetchOpenOnly;
     engine_.keepOpen = true;
     r.opened = engine_.OpenCookieFile();
     engine_.fetchRequest = savedRequest;
     if (r.opened) {
-        r.cookies = engine_.cookieCount;
-        r.speedup = engine_.speedupExists;
+        r.cookies = engine_.current.cookieCount;
+        r.speedup = engine_.current.speedupExists;
         open_ = true;
     } else {
         engine_.keepOpen = false;
@@ -62,7 +62,7 @@ ReadAheadBlockSource::~ReadAheadBlockSource() {
 }
 
 unsigned ReadAheadBlockSource::Threads() const {
-    return WorkerPool::Resolve(engine_.workerThreads);
+    return WorkerPool::Resolve(engine_.work.workerThreads);
 }
 
 std::unique_ptr<CBlockReadAhead> ReadAheadBlockSource::NewReader() {
@@ -133,7 +133,7 @@ IBlockSource::OpenedFile ReadAheadBlockSource::Open(std::int32_t file) {
         ahead_.pop_front();
         // The blocks read ahead are this file's only when the engine found the same file.
         if (r.opened && reader->SameFileAs(engine_.CookieFileDescriptor()) &&
-            reader->IndexSize() == engine_.indexSize && reader->CookieCount() == r.cookies)
+            reader->IndexSize() == engine_.current.indexSize && reader->CookieCount() == r.cookies)
             ++takenAhead_;
         else
             Retire(std::move(reader));
@@ -141,7 +141,7 @@ IBlockSource::OpenedFile ReadAheadBlockSource::Open(std::int32_t file) {
     const std::vector<std::uint32_t>* blocks = planned_ ? PlannedBlocks(file) : nullptr;
     if (!reader && r.opened && r.cookies > 0) {
         reader = NewReader();
-        if (reader->Attach(engine_.CookieFileDescriptor(), engine_.indexSize, r.cookies)) {
+        if (reader->Attach(engine_.CookieFileDescriptor(), engine_.current.indexSize, r.cookies)) {
             if (planned_) reader->Plan(blocks ? *blocks : std::vector<std::uint32_t>{});
         } else {
             Retire(std::move(reader));  // the engine's own decoder reads this file

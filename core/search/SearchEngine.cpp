@@ -90,15 +90,15 @@ std::uint32_t NextBlockStart(std::uint32_t cookie, std::uint32_t count) {
 struct CurrentCookie {
     explicit CurrentCookie(CCookieEngine& e)
         : engine(e),
-          path(e.currentPath),
-          file(e.currentFile),
-          cookie(e.cookieNumber),
-          count(e.cookieCount) {}
+          path(e.current.currentPath),
+          file(e.current.currentFile),
+          cookie(e.current.cookieNumber),
+          count(e.current.cookieCount) {}
     ~CurrentCookie() {
-        engine.currentPath = path;
-        engine.currentFile = file;
-        engine.cookieNumber = cookie;
-        engine.cookieCount = count;
+        engine.current.currentPath = path;
+        engine.current.currentFile = file;
+        engine.current.cookieNumber = cookie;
+        engine.current.cookieCount = count;
     }
     CCookieEngine& engine;
     std::string path;
@@ -231,30 +231,30 @@ std::vector<std::string> CSearchEngine::QueryWords() const {
 }
 
 void CSearchEngine::ResetPosition() {
-    engine_.searchFile = 0;
-    engine_.searchCookie = 0;
+    engine_.search.searchFile = 0;
+    engine_.search.searchCookie = 0;
     resumePath_.clear();
     resumeOffset_ = 0;
 }
 
 bool CSearchEngine::AtStart() const {
-    return engine_.searchFile == 0 && engine_.searchCookie == 0;
+    return engine_.search.searchFile == 0 && engine_.search.searchCookie == 0;
 }
 
 void CSearchEngine::AdvancePosition() {
-    ++engine_.searchCookie;
+    ++engine_.search.searchCookie;
 }
 
 void CSearchEngine::SelectHit(std::size_t index) {
     if (index >= hits_.size()) return;
-    engine_.searchFile = hits_[index].file;
-    engine_.searchCookie = static_cast<std::uint32_t>(hits_[index].cookie);
+    engine_.search.searchFile = hits_[index].file;
+    engine_.search.searchCookie = static_cast<std::uint32_t>(hits_[index].cookie);
     engine_.fetchRequest = kFetchSearchHit;
 }
 
 void CSearchEngine::EndCycle() {
-    engine_.searchCookie = 0;
-    engine_.searchCycle = false;
+    engine_.search.searchCookie = 0;
+    engine_.search.searchCycle = false;
     engine_.fetchRequest = kFetchRandom;
 }
 
@@ -572,17 +572,17 @@ CSearchEngine::FileEnd CSearchEngine::Run(std::int32_t& file, std::uint32_t& coo
 FindOutcome CSearchEngine::FindNext() {
     kind_ = RunKind::FindNext;
     options_ = nullptr;
-    std::int32_t file = engine_.searchFile;
-    std::uint32_t cookie = engine_.searchCookie;
+    std::int32_t file = engine_.search.searchFile;
+    std::uint32_t cookie = engine_.search.searchCookie;
     switch (Run(file, cookie)) {
         case FileEnd::Found:
-            engine_.searchFile = file;
-            engine_.searchCookie = cookie;
+            engine_.search.searchFile = file;
+            engine_.search.searchCookie = cookie;
             engine_.fetchRequest = kFetchSearchHit;
             return FindOutcome::Found;
         case FileEnd::Stopped:
-            engine_.searchFile = file;
-            engine_.searchCookie = cookie;
+            engine_.search.searchFile = file;
+            engine_.search.searchCookie = cookie;
             return FindOutcome::Stopped;
         default:
             Tell(kFinishedText, MsgIcon::None);

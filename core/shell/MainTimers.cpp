@@ -57,7 +57,7 @@ CMainTimers::~CMainTimers() {
 }
 
 bool CMainTimers::OnBreak() const {
-    return engine_.coffeeBreak;
+    return engine_.flags.coffeeBreak;
 }
 
 bool CMainTimers::StartOrTell(int id, unsigned periodMs, void (CMainTimers::*tick)()) {
@@ -123,14 +123,14 @@ void CMainTimers::DeselectTick() {
 void CMainTimers::SignatureTick() {
     // A command that runs lets timer notifications through while it reports progress; a
     // signature fetched then would take the engine from under it. The next interval writes one.
-    if (engine_.busy) return;
+    if (engine_.flags.busy) return;
     if (actions_.signature) actions_.signature();
 }
 
 void CMainTimers::BreakTick() {
     const BreakEvent e =
-        CoffeeBreakTick(engine_.coffeeBreak, ticks_, engine_.busy, LocalMinute(clock_.Now()),
-                        engine_.settings.AutoBreakMinutes);
+        CoffeeBreakTick(engine_.flags.coffeeBreak, ticks_, engine_.flags.busy,
+                        LocalMinute(clock_.Now()), engine_.settings.AutoBreakMinutes);
     if (e == BreakEvent::Starts && actions_.breakStarts) actions_.breakStarts();
     if (e == BreakEvent::Ends && actions_.breakEnds) actions_.breakEnds();
 }

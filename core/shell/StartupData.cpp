@@ -42,12 +42,11 @@ bool InitStartupData(CCookieEngine& engine, ISettingsStore& store, const std::st
                      const FolderBrowser& browse) {
     // Engine values a fresh start begins with.
     engine.fetchRequest = kFetchRandom;
-    engine.historyPosition = 0;
-    engine.backCount = 0;
+    engine.history.Restart();
     engine.keepOpen = false;
-    engine.cookieCount = 0;
+    engine.current.cookieCount = 0;
     engine.reloadExclusions = true;
-    engine.initialised = false;
+    engine.flags.initialised = false;
 
     struct timeval tv {};
     ::gettimeofday(&tv, nullptr);

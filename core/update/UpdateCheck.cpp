@@ -134,11 +134,11 @@ UpdateCheckOutcome RunUpdateCheck(CCookieEngine& engine, const UpdateCheckHooks&
 
     WebGetResult got{kWebGetError, false};
     if (hooks.transport) {
-        const bool wasBusy = engine.busy;
-        engine.busy = true;
+        const bool wasBusy = engine.flags.busy;
+        engine.flags.busy = true;
         CWebGet web(*hooks.transport, *engine.seam().clock, s.UpdateContact, hooks.deadline);
         got = web.Fetch(s.UpdateAddress);
-        engine.busy = wasBusy;
+        engine.flags.busy = wasBusy;
     }
     if (got.interrupted) return UpdateCheckOutcome::Interrupted;
     if (got.text == kWebGetError) {

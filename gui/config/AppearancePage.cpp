@@ -56,10 +56,10 @@ CAppearancePage::CAppearancePage(CCookieEngine& engine, const ConfigServices& se
 void CAppearancePage::OnChangeFont() {
     auto& s = engine_.settings;
     // A run without stored settings has no font yet: the chooser starts from this one.
-    if (!engine_.initialised) {
+    if (!engine_.flags.initialised) {
         s.FontStructure.SetFace("Courier New");
         s.FontStructure.height = 12;
-        engine_.initialised = true;
+        engine_.flags.initialised = true;
     }
     FontStructure chosen = s.FontStructure;
     fontChanged_ = services_.chooseFont && services_.chooseFont(chosen);

@@ -45,11 +45,11 @@ CMiscPage::CMiscPage(CCookieEngine& engine, const ConfigServices& services, QWid
 
     // The box shows whether the log-on entry that starts this program exists, so that it
     // tells the truth after a restart too.
-    engine_.runAtStartup = LaunchEntryPresent(engine_.installFolder);
+    engine_.flags.runAtStartup = LaunchEntryPresent(engine_.installFolder);
     launch_ = new QCheckBox("Launch Quiplark at startup", this);
     launch_->setObjectName("IDC_LAUNCH_AT_STARTUP");
     launch_->setToolTip("Start the day fresh with a cookie! Enable this one for success.");
-    launch_->setChecked(engine_.runAtStartup);
+    launch_->setChecked(engine_.flags.runAtStartup);
     connect(launch_, &QCheckBox::clicked, this, &CMiscPage::OnLaunch);
 
     auto* minimized = page::MakeCheckBox(this, "Start Quiplark minimized", "IDC_MINIMIZE_STARTUP",
@@ -81,9 +81,9 @@ CMiscPage::CMiscPage(CCookieEngine& engine, const ConfigServices& services, QWid
 }
 
 void CMiscPage::OnLaunch() {
-    engine_.runAtStartup = !engine_.runAtStartup;
-    launch_->setChecked(engine_.runAtStartup);
-    ApplyLaunchFlag(engine_.runAtStartup, engine_.installFolder, *engine_.seam().messages);
+    engine_.flags.runAtStartup = !engine_.flags.runAtStartup;
+    launch_->setChecked(engine_.flags.runAtStartup);
+    ApplyLaunchFlag(engine_.flags.runAtStartup, engine_.installFolder, *engine_.seam().messages);
 }
 
 void CMiscPage::OnUpdates() {

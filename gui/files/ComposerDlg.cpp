@@ -342,8 +342,8 @@ bool CComposerDlg::ShowDetails(QTreeWidgetItem* row) {
         if (h.format == format::kFormat && h.revision == format::kRevision) break;
         if (h.format != format::kOldFormat || h.revision != format::kOldRevision) return false;
         // The conversion decides on the header the engine read last.
-        engine_.formatNumber = h.format;
-        engine_.formatRevision = h.revision;
+        engine_.current.formatNumber = h.format;
+        engine_.current.formatRevision = h.revision;
         // A conversion that could not replace the file would only ask again.
         if (engine_.ConvertCookieFile(path) == 0 || !engine_.LastConversionSucceeded()) return false;
     }
@@ -373,9 +373,9 @@ void CComposerDlg::OnNew() {
     std::string made;
     {
         CommandScope running(commandRunning_);
-        engine_.outputPath.clear();
+        engine_.work.outputPath.clear();
         engine_.Compose();
-        made = engine_.outputPath;
+        made = engine_.work.outputPath;
     }
     // Listed even when the compile was cancelled or stopped: the refresh drops a row whose
     // file does not exist.
@@ -486,10 +486,10 @@ void CComposerDlg::OnSpeedup() {
     const std::string speedup = fs::CompanionPath(path, ".idx");
     {
         CommandScope running(commandRunning_);
-        const std::string saved = engine_.currentPath;
-        engine_.currentPath = path;
+        const std::string saved = engine_.current.currentPath;
+        engine_.current.currentPath = path;
         if (speedupAbsent_) {
-            engine_.outputPath = speedup;
+            engine_.work.outputPath = speedup;
             engine_.BuildSpeedupFile(shownCount_);
         } else {
             Ask(Format("The file\r\n%s\r\n\r\nwill be deleted next (temporary search speedup file).\r\n"
@@ -497,9 +497,9 @@ void CComposerDlg::OnSpeedup() {
                        speedup),
                 MsgButtons::Ok, MsgIcon::None);
             fs::Remove(speedup);
-            engine_.speedupExists = false;
+            engine_.current.speedupExists = false;
         }
-        engine_.currentPath = saved;
+        engine_.current.currentPath = saved;
     }
     UpdateSpeedupCaption(path);
     refreshTimer_->start(kRefreshAfterSpeedupMs);

@@ -77,7 +77,7 @@ CCookieInfoDlg::CCookieInfoDlg(CCookieEngine& engine, QWidget* parent) : QDialog
 void CCookieInfoDlg::reject() { Fill(); }
 
 void CCookieInfoDlg::Fill() {
-    const std::string path = engine_.currentPath;
+    const std::string path = engine_.current.currentPath;
     format::Header h;
     for (;;) {
         const format::HeaderStatus status = format::ReadHeader(path, h);
@@ -85,13 +85,13 @@ void CCookieInfoDlg::Fill() {
         if (h.format == format::kFormat && h.revision == format::kRevision) break;
         if (h.format != format::kOldFormat || h.revision != format::kOldRevision) return;
         // The conversion decides on the header the engine read last.
-        engine_.formatNumber = h.format;
-        engine_.formatRevision = h.revision;
+        engine_.current.formatNumber = h.format;
+        engine_.current.formatRevision = h.revision;
         if (engine_.ConvertCookieFile(path) == 0 || !engine_.LastConversionSucceeded()) return;
     }
     fields_.Show(h, path);
     current_->setText(QString::asprintf("Currently showing cookie number #%ld",
-                                        static_cast<long>(engine_.cookieNumber) + 1));
+                                        static_cast<long>(engine_.current.cookieNumber) + 1));
 }
 
 }  // namespace qp

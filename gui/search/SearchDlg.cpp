@@ -73,7 +73,7 @@ CSearchDlg::CSearchDlg(CCookieEngine& engine, SearchSession& session, SearchServ
 
     // Each dialog of a cycle after the first stands where the one before was left.
     std::optional<QRect> placed;
-    if (engine_.searchCycle && session_.rect) placed = PlacementFor(*session_.rect);
+    if (engine_.search.searchCycle && session_.rect) placed = PlacementFor(*session_.rect);
     if (placed) {
         // Sized first: a window moved before it has its size is placed by its client area
         // under some window managers, and would creep up by its title bar at every opening.
@@ -94,7 +94,7 @@ CSearchDlg::CSearchDlg(CCookieEngine& engine, SearchSession& session, SearchServ
             move(FirstPlacement(parent->frameGeometry(), size(), screen->availableGeometry()));
         }
     }
-    engine_.searchCycle = true;
+    engine_.search.searchCycle = true;
     if (parent) new OwnerClearance(this, parent);  // owned by this dialog
     query_->setFocus();
 }
@@ -262,15 +262,15 @@ void CSearchDlg::OnFindAll() {
 void CSearchDlg::OnCopy() {
     const Settings& s = engine_.settings;
     const std::uint8_t method = ChooseClipboardMethod(
-        CopyCaller::SearchDialog, s.OverwriteClipboard != 0, engine_.copiedThisRun, this);
-    engine_.clipboardMethod = method;
+        CopyCaller::SearchDialog, s.OverwriteClipboard != 0, engine_.flags.copiedThisRun, this);
+    engine_.flags.clipboardMethod = method;
     if (method == kClipCancel) return;
     // The clipboard's text stays Unicode; only the cookie's bytes are decoded.
     const QString existing = KeepsExistingText(method) ? ClipboardText() : QString();
     const QString text =
         ComposeClipboardUnicode(CopyCaller::SearchDialog, method, {engine_.DisplayText()}, existing,
                                 s.CopyWithoutDelimiter != 0);
-    if (PutTextOnClipboard(text)) engine_.copiedThisRun = true;
+    if (PutTextOnClipboard(text)) engine_.flags.copiedThisRun = true;
 }
 
 void CSearchDlg::OnSpeedup() {

@@ -120,7 +120,7 @@ std::vector<ReadAheadBlockSource::FilePlan> BlocksOf(const std::vector<SearchHit
 HitCookieReader::HitCookieReader(CCookieEngine& engine, const std::vector<SearchHit>* hits)
     : engine_(engine),
       engineBlocks_(engine),
-      ahead_(hits && WorkerPool::Resolve(engine.workerThreads) > 1
+      ahead_(hits && WorkerPool::Resolve(engine.work.workerThreads) > 1
                  ? std::make_unique<ReadAheadBlockSource>(engine)
                  : nullptr),
       blocks_(ahead_ ? static_cast<IBlockSource&>(*ahead_) : engineBlocks_),
@@ -159,15 +159,15 @@ std::optional<std::string> HitCookieReader::Fetch(const SearchHit& hit) {
     // The fetch opens, decodes and closes on its own.
     CloseFile();
     engine_.keepOpen = false;
-    engine_.searchFile = hit.file;
-    engine_.searchCookie = static_cast<std::uint32_t>(hit.cookie);
+    engine_.search.searchFile = hit.file;
+    engine_.search.searchCookie = static_cast<std::uint32_t>(hit.cookie);
     engine_.fetchRequest = kFetchSearchHit;
     // The hit's file, not one drawn at random.
-    const bool savedCycle = engine_.searchCycle;
-    engine_.searchCycle = true;
+    const bool savedCycle = engine_.search.searchCycle;
+    engine_.search.searchCycle = true;
     ++fetched_;
     const bool ok = engine_.FetchCookie();
-    engine_.searchCycle = savedCycle;
+    engine_.search.searchCycle = savedCycle;
     engine_.fetchRequest = savedRequest_;
     if (!ok) return std::nullopt;
     return engine_.DisplayText();
@@ -419,8 +419,8 @@ void CSearchResultsDlg::OnCopy() {
     ShowHit(selected);
     const Settings& s = engine_.settings;
     const std::uint8_t method = ChooseClipboardMethod(
-        CopyCaller::SearchResults, s.OverwriteClipboard != 0, engine_.copiedThisRun, this);
-    engine_.clipboardMethod = method;
+        CopyCaller::SearchResults, s.OverwriteClipboard != 0, engine_.flags.copiedThisRun, this);
+    engine_.flags.clipboardMethod = method;
     if (method == kClipCancel) return;
     // The clipboard's text stays Unicode; only the cookies' bytes are decoded.
     const QString existing = KeepsExistingText(method) ? ClipboardText() : QString();
@@ -435,7 +435,7 @@ void CSearchResultsDlg::OnCopy() {
     }
     const QString text = ComposeClipboardUnicode(CopyCaller::SearchResults, method, cookies,
                                                  existing, s.CopyWithoutDelimiter != 0);
-    if (PutTextOnClipboard(text)) engine_.copiedThisRun = true;
+    if (PutTextOnClipboard(text)) engine_.flags.copiedThisRun = true;
 }
 
 }  // namespace qp

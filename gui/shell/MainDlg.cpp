@@ -151,7 +151,7 @@ bool CMainDlg::Initialise() {
     } else if (!FirstRun()) {
         return false;
     }
-    engine_.initialised = true;
+    engine_.flags.initialised = true;
     if (!LoadSkinNow({.allowRandom = true})) return false;
     text_->setFont(cookieFont_);
 
@@ -187,7 +187,7 @@ bool CMainDlg::FirstRun() {
     for (;;) {
         if (!LoadSkinNow({})) return false;
         FontStructure chosen = engine_.settings.FontStructure;
-        if (!engine_.initialised && chosen.Face().empty()) {
+        if (!engine_.flags.initialised && chosen.Face().empty()) {
             chosen.SetFace("Courier New");
             chosen.height = 12;
         }
@@ -212,7 +212,7 @@ bool CMainDlg::FirstRun() {
     engine_.settings.CheckForUpdates = updates == MsgResult::Yes ? 1 : 0;
     if (messages->Show("Would you like to run Quiplark on startup?", kProductCaption, MsgButtons::YesNo,
                        MsgIcon::Question, true) == MsgResult::Yes) {
-        engine_.runAtStartup = true;
+        engine_.flags.runAtStartup = true;
         ApplyLaunchFlag(true, engine_.installFolder, *messages);
     }
     if (services_.store) SaveSettings(engine_.settings, *services_.store);
@@ -274,8 +274,8 @@ void CMainDlg::PlaceSmallButtons() {
 
 void CMainDlg::UpdateHistoryButtons() {
     if (!buttons_[kNext]) return;
-    buttons_[kNext]->setEnabled(engine_.historyPosition != engine_.newestPosition);
-    buttons_[kPrev]->setEnabled(engine_.backCount != 1);
+    buttons_[kNext]->setEnabled(engine_.history.position != engine_.history.newest);
+    buttons_[kPrev]->setEnabled(engine_.history.backCount != 1);
 }
 
 bool CMainDlg::LoadSkinNow(SkinLoadFlags flags) {
@@ -316,16 +316,16 @@ void CMainDlg::ShowNewCookie() {
     if (auto bytes = fs::ReadFile(CookieListPath(engine_.installFolder)))
         engine_.SetFileTable(ParseCookieList(*bytes, kMaxCookieFiles));
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const std::uint32_t position = engine_.historyPosition;
+        const std::uint32_t position = engine_.history.position;
         if (engine_.FetchCookie()) {
             ShowCookieText(engine_.DisplayText());
             return;
         }
         // The cookie was chosen (the history moved) but its block could not be read; the
         // engine has told the user which file is damaged. The Composer would not help.
-        if (engine_.historyPosition != position && engine_.BlockDamaged()) {
+        if (engine_.history.position != position && engine_.BlockDamaged()) {
             ShowNoCookie(QString("Cookie #%1 could not be read: its cookie file is damaged.")
-                             .arg(engine_.cookieNumber + 1),
+                             .arg(engine_.current.cookieNumber + 1),
                          true);
             return;
         }
@@ -342,9 +342,10 @@ void CMainDlg::ShowNoCookie(const QString& notice, bool numbered) {
     // The text says what happened instead of showing another cookie, so that the window,
     // its title and the information window speak of the same one. Nothing can be copied.
     cookieShown_ = false;
-    ShowText(notice, numbered
-                         ? QString("%1 (#%2)").arg(kProductVersion).arg(engine_.cookieNumber + 1)
-                         : QString(kProductVersion));
+    ShowText(notice,
+             numbered
+                 ? QString("%1 (#%2)").arg(kProductVersion).arg(engine_.current.cookieNumber + 1)
+                 : QString(kProductVersion));
 }
 
 void CMainDlg::MeasureWithoutFont() {
@@ -357,7 +358,7 @@ void CMainDlg::ShowCookieText(const std::string& text) {
     QString shown = FromCookieBytes(text);
     shown.replace("\r\n", "\n");
     cookieShown_ = true;
-    ShowText(shown, QString("%1 (#%2)").arg(kProductVersion).arg(engine_.cookieNumber + 1));
+    ShowText(shown, QString("%1 (#%2)").arg(kProductVersion).arg(engine_.current.cookieNumber + 1));
 }
 
 int CMainDlg::ShownLineCount() const {
@@ -388,7 +389,7 @@ void CMainDlg::TraceState() {
                      windowTitle().toUtf8().constData(),
                      buttons_[kNext] && buttons_[kNext]->isEnabled() ? 1 : 0,
                      buttons_[kPrev] && buttons_[kPrev]->isEnabled() ? 1 : 0, ShownLineCount(),
-                     engine_.backCount, cookieShown_ ? 1 : 0, first.c_str());
+                     engine_.history.backCount, cookieShown_ ? 1 : 0, first.c_str());
         std::fclose(f);
     }
 }
@@ -447,19 +448,19 @@ void CMainDlg::BreakEnds() {
 
 template <typename F>
 void CMainDlg::Guarded(F&& action) {
-    if (engine_.busy) return;
-    engine_.busy = true;
+    if (engine_.flags.busy) return;
+    engine_.flags.busy = true;
     action();
-    engine_.busy = false;
+    engine_.flags.busy = false;
 }
 
 void CMainDlg::OnNew() {
     timers_->CancelAutoClose();
-    engine_.busy = true;
+    engine_.flags.busy = true;
     if (engine_.fetchRequest != kFetchSearchHit) engine_.fetchRequest = kFetchRandom;
     ShowNewCookie();
     ArmDeselect();
-    engine_.busy = false;
+    engine_.flags.busy = false;
 }
 
 void CMainDlg::OnNext() {
@@ -467,7 +468,7 @@ void CMainDlg::OnNext() {
     Guarded([this] {
         engine_.fetchRequest = kFetchNext;
         ShowNewCookie();
-        if (engine_.backCount < CCookieEngine::kHistorySize) ++engine_.backCount;
+        if (engine_.history.backCount < CCookieEngine::kHistorySize) ++engine_.history.backCount;
         // The raised count decides prev at once, so prev is back right after Next.
         UpdateHistoryButtons();
         TraceState();
@@ -478,7 +479,7 @@ void CMainDlg::OnNext() {
 void CMainDlg::OnPrev() {
     timers_->CancelAutoClose();
     Guarded([this] {
-        --engine_.backCount;
+        --engine_.history.backCount;
         engine_.fetchRequest = kFetchPrevious;
         ShowNewCookie();
         UpdateHistoryButtons();
@@ -492,15 +493,15 @@ void CMainDlg::OnCopy() {
     Guarded([this] {
         auto& s = engine_.settings;
         const std::uint8_t method = ChooseClipboardMethod(
-            CopyCaller::MainWindow, s.OverwriteClipboard != 0, engine_.copiedThisRun, this);
-        engine_.clipboardMethod = method;
+            CopyCaller::MainWindow, s.OverwriteClipboard != 0, engine_.flags.copiedThisRun, this);
+        engine_.flags.clipboardMethod = method;
         if (method == kClipCancel) return;
         // The clipboard's text stays Unicode; only the cookie's bytes are decoded.
         const QString existing = method == kClipAppend ? ClipboardText() : QString();
         const QString text =
             ComposeClipboardUnicode(CopyCaller::MainWindow, method, {engine_.DisplayText()},
                                     existing, s.CopyWithoutDelimiter != 0);
-        if (PutTextOnClipboard(text)) engine_.copiedThisRun = true;
+        if (PutTextOnClipboard(text)) engine_.flags.copiedThisRun = true;
         ArmDeselect();
     });
 }
@@ -531,7 +532,7 @@ void CMainDlg::OnFind() {
 
 void CMainDlg::OnShowSearchHit() {
     OnNew();  // keeps the show-search-hit request
-    engine_.searchCookie = 0;
+    engine_.search.searchCookie = 0;
     engine_.fetchRequest = kFetchRandom;
 }
 

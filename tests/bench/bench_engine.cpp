@@ -220,7 +220,7 @@ struct BigFile {
         dir.write("big.dev", test::SyntheticCorpus(1'500'000));
         path = dir.file("big.dat");
         engine.CompileDevFile(dir.file("big.dev"), path);
-        engine.currentPath = path;
+        engine.current.currentPath = path;
         engine.CheckCookieFile();
     }
 };

@@ -117,7 +117,7 @@ struct Engine {
     QuietMessages messages;
     QuietProgress progress;
     CCookieEngine engine{Seam{&messages, &progress, nullptr, nullptr, nullptr}};
-    explicit Engine(unsigned threads) { engine.workerThreads = threads; }
+    explicit Engine(unsigned threads) { engine.work.workerThreads = threads; }
 };
 
 void BM_Compile(benchmark::State& state) {
@@ -134,14 +134,15 @@ void BM_Compile(benchmark::State& state) {
     state.counters["cpu_ms"] =
         (ProcessCpuSeconds() - cpu) * 1e3 / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.devBytes));
-    state.counters["threads"] = static_cast<double>(WorkerPool::Resolve(e.engine.workerThreads));
+    state.counters["threads"] =
+        static_cast<double>(WorkerPool::Resolve(e.engine.work.workerThreads));
 }
 
 void BM_Decompress(benchmark::State& state) {
     Fixture& f = TheFixture();
     if (f.dat.empty()) return state.SkipWithError("no fortune collections here");
     Engine e(static_cast<unsigned>(state.range(0)));
-    e.engine.currentPath = f.dat;
+    e.engine.current.currentPath = f.dat;
     const std::string out = f.dir.file("copy.dev");
     const double cpu = ProcessCpuSeconds();
     for (auto _ : state) {
@@ -151,7 +152,8 @@ void BM_Decompress(benchmark::State& state) {
         (ProcessCpuSeconds() - cpu) * 1e3 / static_cast<double>(state.iterations());
     // Measured by the Dev text the cookie file holds, like the compile.
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.devBytes));
-    state.counters["threads"] = static_cast<double>(WorkerPool::Resolve(e.engine.workerThreads));
+    state.counters["threads"] =
+        static_cast<double>(WorkerPool::Resolve(e.engine.work.workerThreads));
 }
 
 // The checksum pass reads the file once and adds up its bytes: far below a millisecond per
@@ -160,7 +162,7 @@ void BM_Checksum(benchmark::State& state) {
     Fixture& f = TheFixture();
     if (f.dat.empty()) return state.SkipWithError("no fortune collections here");
     Engine e(1);
-    e.engine.currentPath = f.dat;
+    e.engine.current.currentPath = f.dat;
     for (auto _ : state) {
         if (!e.engine.CheckCookieFile(true)) return state.SkipWithError("check failed");
     }

@@ -50,7 +50,7 @@ struct Archive {
         dir.write("bench.dev", test::DevText(cookies));
         engine.CompileDevFile(dir.file("bench.dev"), dir.file("bench.dat"));
         engine.SetFileTable({dir.file("bench.dat")});
-        engine.searchCycle = true;
+        engine.search.searchCycle = true;
         search.SetQueryText("needle");
         search.FindAll();
     }
@@ -80,7 +80,7 @@ std::map<std::string, std::map<Way, double>>& Best() {
 void BM_CopyAllHits(benchmark::State& state, const char* name, int every, std::size_t length,
                     Way way) {
     Archive archive(every, length);
-    archive.engine.workerThreads = way == Way::ReadAhead ? 0 : 1;
+    archive.engine.work.workerThreads = way == Way::ReadAhead ? 0 : 1;
     const std::vector<SearchHit>& hits = archive.search.Hits();
     if (hits.size() != static_cast<std::size_t>(kHits)) {
         state.SkipWithError("the archive does not give the hits it should");
@@ -93,8 +93,8 @@ void BM_CopyAllHits(benchmark::State& state, const char* name, int every, std::s
         cookies.reserve(hits.size());
         if (way == Way::FetchEachHit) {
             for (const SearchHit& h : hits) {
-                archive.engine.searchFile = h.file;
-                archive.engine.searchCookie = static_cast<std::uint32_t>(h.cookie);
+                archive.engine.search.searchFile = h.file;
+                archive.engine.search.searchCookie = static_cast<std::uint32_t>(h.cookie);
                 archive.engine.fetchRequest = kFetchSearchHit;
                 if (archive.engine.FetchCookie()) cookies.push_back(archive.engine.DisplayText());
             }

@@ -26,14 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::int32_t request :
              {kFetchRandom, kFetchRandom, kFetchPrevious, kFetchNext, kFetchSearchHit}) {
             engine.fetchRequest = request;
-            engine.searchCookie = size > 40 ? data[40] * 1000u : 0;
+            engine.search.searchCookie = size > 40 ? data[40] * 1000u : 0;
             // A refused fetch ends the requests: the ones after it would mostly meet the same
             // damaged block again, and a junk block decodes to the full 65,533 bytes before
             // the decoder gives up on it.
             if (!engine.FetchCookie()) break;
             if (engine.DisplayText().size() > format::kMaxDisplayText) __builtin_trap();
         }
-        engine.currentPath = path;
+        engine.current.currentPath = path;
         engine.WritePlainTextCopy(folder + "/fuzz.dev");
     } catch (const fuzz::ProcessEnded&) {
     }

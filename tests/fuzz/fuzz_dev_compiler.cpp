@@ -24,11 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (r.status != CCookieEngine::CompileStatus::Ok) return 0;
         engine.SetFileTable({dat});
         // A file we just wrote must pass its own checksum and serve every cookie asked for.
-        engine.currentPath = dat;
+        engine.current.currentPath = dat;
         if (!engine.CheckCookieFile(true)) __builtin_trap();
         for (std::uint32_t n = 0; n < r.cookies && n < 300; n += 37) {
             engine.fetchRequest = kFetchSearchHit;
-            engine.searchCookie = n;
+            engine.search.searchCookie = n;
             if (!engine.FetchCookie()) __builtin_trap();
         }
     } catch (const fuzz::ProcessEnded&) {

@@ -116,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const FindOutcome o = search.FindNext();
             if (o == FindOutcome::Exhausted) break;
             if (o == FindOutcome::Stopped) continue;
-            if (next >= hits.size() || hits[next].file != engine.searchFile ||
-                static_cast<std::uint32_t>(hits[next].cookie) != engine.searchCookie)
+            if (next >= hits.size() || hits[next].file != engine.search.searchFile ||
+                static_cast<std::uint32_t>(hits[next].cookie) != engine.search.searchCookie)
                 __builtin_trap();
             ++next;
             search.AdvancePosition();

@@ -133,7 +133,7 @@ private slots:
         dir.write("one.dev", test::DevText({"A cookie\n"}));
         engine.CompileDevFile(dir.file("one.dev"), dir.file("one.dat"));
         dir.write("Cookies.ini", dir.file("one.dat") + " =1\r\n");
-        engine.currentPath = dir.file("one.dat");
+        engine.current.currentPath = dir.file("one.dat");
         engine.SetFileTable({dir.file("one.dat")});
         SearchSession search(engine);
         search.search.SetQueryText("cookie");

@@ -460,7 +460,7 @@ private slots:
         const std::string a = env.Cookies("a.dat", 150);
         const std::string idx = fs::CompanionPath(a, ".idx");
         env.List({a});
-        env.engine.currentPath = "/elsewhere/current.dat";
+        env.engine.current.currentPath = "/elsewhere/current.dat";
         auto dlg = Open(env);
         auto* timer = dlg->findChild<QTimer*>("ID_TIMER_COMPOSER");
         QVERIFY(timer && timer->isActive());
@@ -476,17 +476,17 @@ private slots:
         QVERIFY(env.dir.read("a.idx").find("Cookie number 149\r\n%%\r\n") != std::string::npos);
         QCOMPARE(Text(dlg.get(), "IDC_SPEEDUP"), QString("&Free speedup"));
         QCOMPARE(timer->interval(), 1100);
-        QCOMPARE(env.engine.currentPath, std::string("/elsewhere/current.dat"));
+        QCOMPARE(env.engine.current.currentPath, std::string("/elsewhere/current.dat"));
 
-        env.engine.speedupExists = true;
+        env.engine.current.speedupExists = true;
         Click(dlg.get(), "IDC_SPEEDUP");
         QVERIFY(env.Saw("The file\r\n" + idx +
                         "\r\n\r\nwill be deleted next (temporary search speedup file).\r\nQuiplark would have "
                         "done this by itself if file hasn't been used for a while."));
         QVERIFY(!fs::Exists(idx));
-        QVERIFY(!env.engine.speedupExists);
+        QVERIFY(!env.engine.current.speedupExists);
         QCOMPARE(Text(dlg.get(), "IDC_SPEEDUP"), QString("&Speedup search"));
-        QCOMPARE(env.engine.currentPath, std::string("/elsewhere/current.dat"));
+        QCOMPARE(env.engine.current.currentPath, std::string("/elsewhere/current.dat"));
 
         // Cancelled at the size estimate: nothing is built.
         env.scripted.messages.answers = {MsgResult::Cancel};
@@ -553,7 +553,7 @@ private slots:
         // The fields show what the file now holds.
         QCOMPARE(Text(dlg.get(), "IDC_TITLE"), QString(49, 'T'));
         QCOMPARE(Text(dlg.get(), "IDC_DESCRIPTION"), QString::fromUtf8("Caf\u00e9 \u20ac"));
-        env.engine.currentPath = a;
+        env.engine.current.currentPath = a;
         env.scripted.messages.shown.clear();
         QVERIFY(env.engine.CheckCookieFile(true));
         QVERIFY(env.scripted.messages.shown.empty());  // no checksum complaint

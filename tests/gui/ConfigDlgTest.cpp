@@ -221,7 +221,7 @@ private slots:
         {
             ModalSteps steps({{"IDD_CONFIG",
                                [&env, &busyInside](QWidget* w) {
-                                   busyInside = env.engine.busy;
+                                   busyInside = env.engine.flags.busy;
                                    SheetOf(w)->setCurrentIndex(CConfigDlg::kWindow);
                                    Press(w, "IDC_ON_TOP");
                                    Press(w, "IDC_AUTO_BREAKS");
@@ -237,7 +237,7 @@ private slots:
             QVERIFY(steps.strays.isEmpty());
         }
         QVERIFY(busyInside);
-        QVERIFY(!env.engine.busy);
+        QVERIFY(!env.engine.flags.busy);
         const Settings stored = env.Stored();
         QCOMPARE(int(stored.WindowsOnTop), 1);
         QCOMPARE(int(stored.MinimizeStartup), 1);
@@ -256,7 +256,7 @@ private slots:
             entry->trigger();
             QVERIFY(steps.AllDone());
         }
-        env.engine.busy = true;
+        env.engine.flags.busy = true;
         {
             ModalSteps steps({}, 300);
             entry->trigger();
@@ -264,7 +264,7 @@ private slots:
             QTest::qWait(50);
             QVERIFY(steps.strays.isEmpty());  // no dialog came up
         }
-        env.engine.busy = false;
+        env.engine.flags.busy = false;
     }
 
     // A font confirmed in the dialog is measured and shown when the dialog has closed.

@@ -49,7 +49,7 @@ struct PageEnv {
         SetInitialValues(engine.settings, install.path());
         SetFirstRunValues(engine.settings);
         engine.installFolder = install.path();
-        engine.initialised = true;
+        engine.flags.initialised = true;
         services.store = &store;
         services.chooseFont = [this](FontStructure& f) {
             chooserGot.push_back(f);
@@ -355,14 +355,14 @@ private slots:
             QVERIFY(!Checked(&w, "IDC_LAUNCH_AT_STARTUP"));
             Click(&w, "IDC_LAUNCH_AT_STARTUP");
             QVERIFY(Checked(&w, "IDC_LAUNCH_AT_STARTUP"));
-            QVERIFY(env.engine.runAtStartup);
+            QVERIFY(env.engine.flags.runAtStartup);
             const std::string entry = env.Entry();
             QVERIFY2(entry.find("Exec=\"" + env.install.file(kProgramFileName) + "\"\n") !=
                          std::string::npos,
                      entry.c_str());
             QVERIFY(entry.rfind("[Desktop Entry]\n", 0) == 0);
         }
-        env.engine.runAtStartup = false;  // a new run knows nothing of it
+        env.engine.flags.runAtStartup = false;  // a new run knows nothing of it
         {
             CMiscPage w(env.engine, env.services);
             w.show();
@@ -460,14 +460,14 @@ private slots:
     // Before any settings were loaded or made, the chooser starts from Courier New, 12.
     void chooserStartsFromCourierBeforeSetUp() {
         PageEnv env;
-        env.engine.initialised = false;
+        env.engine.flags.initialised = false;
         CAppearancePage w(env.engine, env.services);
         w.show();
         Click(&w, "IDC_CHANGE_FONT");
         QCOMPARE(env.chooserGot.size(), std::size_t(1));
         QCOMPARE(QString::fromStdString(env.chooserGot[0].Face()), QString("Courier New"));
         QCOMPARE(env.chooserGot[0].height, 12);
-        QVERIFY(env.engine.initialised);
+        QVERIFY(env.engine.flags.initialised);
     }
 
     // Select Skin: the dialog starts at the current skin; a chosen one becomes the setting

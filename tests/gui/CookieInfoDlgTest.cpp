@@ -38,8 +38,8 @@ struct Env {
         return dat;
     }
     void Current(const std::string& path, std::uint32_t number) {
-        engine.currentPath = path;
-        engine.cookieNumber = number;
+        engine.current.currentPath = path;
+        engine.current.cookieNumber = number;
     }
     test::TempDir dir;
     test::ScriptedSeam scripted;
@@ -112,7 +112,7 @@ private slots:
         dlg.findChild<QLineEdit*>("IDC_TITLE")->setText("typed and thrown away");
 
         SetTitle(dat, "Changed on disk");
-        env.engine.cookieNumber = 4;
+        env.engine.current.cookieNumber = 4;
         QTest::keyClick(&dlg, Qt::Key_Escape);
         QVERIFY(dlg.isVisible());
         QCOMPARE(Text(&dlg, "IDC_TITLE"), QString("Changed on disk"));
@@ -158,7 +158,7 @@ private slots:
         if (!childPath.isEmpty()) {
             test::ScriptedSeam scripted;
             CCookieEngine engine(scripted.seam());
-            engine.currentPath = childPath.toStdString();
+            engine.current.currentPath = childPath.toStdString();
             CCookieInfoDlg dlg(engine);
             std::_Exit(3);  // the dialog came up: the parent sees the wrong status
         }

@@ -45,8 +45,8 @@ void CutInBlock(MainEnv& env, const std::string& path, std::uint32_t block) {
 
 // Shows the search hit `cookie` of file 0, as the search results ask the window to.
 void ShowHit(MainEnv& env, CMainDlg& dlg, std::uint32_t cookie) {
-    env.engine.searchFile = 0;
-    env.engine.searchCookie = cookie;
+    env.engine.search.searchFile = 0;
+    env.engine.search.searchCookie = cookie;
     env.engine.fetchRequest = kFetchSearchHit;
     dlg.OnNew();
     env.engine.fetchRequest = kFetchRandom;
@@ -190,7 +190,7 @@ private slots:
         QCOMPARE(Shown(w), QString("Cookie #151 could not be read: its cookie file is damaged."));
         QCOMPARE(env.scripted.messages.shown.size(), std::size_t(2));
         QVERIFY(!copy->isEnabled());
-        QVERIFY(!env.engine.busy);
+        QVERIFY(!env.engine.flags.busy);
     }
 
     // When not even the Composer brings a cookie that can be read, the window says so too.

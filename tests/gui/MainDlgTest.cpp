@@ -236,7 +236,7 @@ QString Expected(const CCookieEngine& engine) {
 }
 
 QString Title(const CCookieEngine& engine) {
-    return QString("Quiplark v2.60 (#%1)").arg(engine.cookieNumber + 1);
+    return QString("Quiplark v2.60 (#%1)").arg(engine.current.cookieNumber + 1);
 }
 
 // A cookie of `lines` lines, with ascenders and descenders in every line, stored with its
@@ -410,7 +410,7 @@ private slots:
         }
         QCOMPARE(forward, 49);
         QCOMPARE(Look(w), seen.back());
-        QCOMPARE(env.engine.backCount, 50u);
+        QCOMPARE(env.engine.history.backCount, 50u);
     }
 
     void busyFlagStopsGuardedCommands() {
@@ -424,9 +424,9 @@ private slots:
         QVERIFY(Enabled(w, "IDC_NEXT"));
         QGuiApplication::clipboard()->setText("kept");
         const Seen before = Look(w);
-        const auto position = env.engine.historyPosition;
+        const auto position = env.engine.history.position;
 
-        env.engine.busy = true;  // as during a search
+        env.engine.flags.busy = true;  // as during a search
         QTest::keyClick(w, Qt::Key_X);
         QTest::keyClick(w, Qt::Key_O, Qt::AltModifier);
         // The information dialog is not guarded. Its mnemonic clicks after the copy's, as
@@ -434,25 +434,25 @@ private slots:
         QTest::keyClick(w, Qt::Key_I, Qt::AltModifier);
         QTRY_COMPARE(env.infoRuns, 1);
         QCOMPARE(Look(w), before);
-        QCOMPARE(env.engine.historyPosition, position);
+        QCOMPARE(env.engine.history.position, position);
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("kept"));
-        QVERIFY(env.engine.busy);
+        QVERIFY(env.engine.flags.busy);
 
         QTest::keyClick(w, Qt::Key_N);  // "&new" does not test the flag
-        QCOMPARE(env.engine.historyPosition, position + 1);
+        QCOMPARE(env.engine.history.position, position + 1);
         QCOMPARE(dlg->windowTitle(), Title(env.engine));
-        QVERIFY(!env.engine.busy);
+        QVERIFY(!env.engine.flags.busy);
 
         // The Composer command runs the Composer and then a new cookie.
         QTest::keyClick(w, Qt::Key_M);
         QCOMPARE(env.composerRuns, std::vector<bool>{false});
-        QCOMPARE(env.engine.historyPosition, position + 2);
+        QCOMPARE(env.engine.history.position, position + 2);
 
-        env.engine.busy = true;
+        env.engine.flags.busy = true;
         QTest::keyClick(w, Qt::Key_M);
         QCOMPARE(env.composerRuns, std::vector<bool>{false});
-        QCOMPARE(env.engine.historyPosition, position + 2);
-        QVERIFY(env.engine.busy);
+        QCOMPARE(env.engine.history.position, position + 2);
+        QVERIFY(env.engine.flags.busy);
     }
 
     void firstRunChoosesAFontAndAsks() {
@@ -555,9 +555,9 @@ private slots:
             ModalAnswer answer(step.button);
             QTest::mouseClick(copy, Qt::LeftButton);
             QCOMPARE(answer.seen, QString("IDD_CLIPBOARD_METHOD"));
-            QCOMPARE(env.engine.clipboardMethod, step.method);
+            QCOMPARE(env.engine.flags.clipboardMethod, step.method);
             QCOMPARE(clipboard->text(), step.after);
-            QVERIFY(!env.engine.busy);
+            QVERIFY(!env.engine.flags.busy);
         }
     }
 

@@ -68,14 +68,14 @@ private slots:
         QVERIFY(dlg);
         QVERIFY(env.time.Running(CMainTimers::kCoffeeBreakId));
         QCOMPARE(env.time.Period(CMainTimers::kCoffeeBreakId), 2000u);
-        const auto first = env.engine.historyPosition;
+        const auto first = env.engine.history.position;
 
         env.time.Advance(58000);  // 9:59:58: still waiting
         QCOMPARE(CPopupText::OpenCount(), 0);
-        QVERIFY(!env.engine.coffeeBreak);
+        QVERIFY(!env.engine.flags.coffeeBreak);
         env.time.Advance(2000);  // 10:00:00
-        QVERIFY(env.engine.coffeeBreak);
-        QCOMPARE(env.engine.historyPosition, first + 1);  // a new cookie ...
+        QVERIFY(env.engine.flags.coffeeBreak);
+        QCOMPARE(env.engine.history.position, first + 1);  // a new cookie ...
         QCOMPARE(guitest::Shown(dlg.get()), guitest::Expected(env.engine));
         QCOMPARE(dlg->windowTitle(), guitest::Title(env.engine));
         const auto balloons = Balloons();  // ... and the balloon
@@ -90,16 +90,16 @@ private slots:
         QVERIFY(!Away(dlg.get()));
         env.time.Advance(2000);  // 10:05:00: five minutes on
         QVERIFY(Away(dlg.get()));
-        QVERIFY(!env.engine.coffeeBreak);
+        QVERIFY(!env.engine.flags.coffeeBreak);
 
         ClearBalloons();
         env.time.Advance(55 * 60000 - 2000);  // the rest of the hour: quiet
         QCOMPARE(CPopupText::OpenCount(), 0);
-        QCOMPARE(env.engine.historyPosition, first + 1);
+        QCOMPARE(env.engine.history.position, first + 1);
         env.time.Advance(2000);  // 11:00:00 brings the window back with a new cookie
-        QVERIFY(env.engine.coffeeBreak);
+        QVERIFY(env.engine.flags.coffeeBreak);
         QCOMPARE(CPopupText::OpenCount(), 1);
-        QCOMPARE(env.engine.historyPosition, first + 2);
+        QCOMPARE(env.engine.history.position, first + 2);
         QVERIFY(!Away(dlg.get()));
     }
 
@@ -112,7 +112,7 @@ private slots:
         QVERIFY(dlg->Parked());
         QVERIFY(Away(dlg.get()));
         env.time.Advance(60000);
-        QVERIFY(env.engine.coffeeBreak);
+        QVERIFY(env.engine.flags.coffeeBreak);
         QVERIFY(!Away(dlg.get()));
         QVERIFY(!dlg->Parked());
     }
@@ -126,17 +126,17 @@ private slots:
         auto dlg = env.Start();
         QVERIFY(dlg);
         env.time.Advance(60000);  // 10:00:00
-        QVERIFY(env.engine.coffeeBreak);
-        env.engine.busy = true;  // as while a search runs
+        QVERIFY(env.engine.flags.coffeeBreak);
+        env.engine.flags.busy = true;  // as while a search runs
         env.time.Advance(60000);
-        QVERIFY(env.engine.coffeeBreak);
+        QVERIFY(env.engine.flags.coffeeBreak);
         QVERIFY(!Away(dlg.get()));
-        env.engine.busy = false;
+        env.engine.flags.busy = false;
         env.time.Advance(58000);
         QVERIFY(!Away(dlg.get()));
         env.time.Advance(2000);
         QVERIFY(Away(dlg.get()));
-        QVERIFY(!env.engine.coffeeBreak);
+        QVERIFY(!env.engine.flags.coffeeBreak);
     }
 
     void autoCloseEndsAnUntouchedProgram() {
@@ -271,16 +271,16 @@ private slots:
         about->trigger();
         QCOMPARE(answer.seen, QString("IDD_ABOUT"));
         QCOMPARE(title, QString("About Quiplark..."));
-        QVERIFY(!env.engine.busy);
+        QVERIFY(!env.engine.flags.busy);
         QVERIFY(env.time.Running(CMainTimers::kDeselectId));
 
         // Guarded: nothing while a command runs.
-        env.engine.busy = true;
+        env.engine.flags.busy = true;
         guitest::ModalAnswer none("IDOK");
         about->trigger();
         QTest::qWait(100);
         QCOMPARE(none.seen, QString());
-        env.engine.busy = false;
+        env.engine.flags.busy = false;
     }
 };
 

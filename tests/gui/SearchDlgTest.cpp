@@ -201,8 +201,8 @@ private slots:
         SearchSession session(engine);
         session.search.SetQueryText("caf\xe9 needle");
         session.search.SetMode(SearchMode::MatchAny);
-        engine.searchFile = 1;
-        engine.searchCookie = 5;
+        engine.search.searchFile = 1;
+        engine.search.searchCookie = 5;
         CSearchDlg dlg(engine, session, {});
         QCOMPARE(Child<QLineEdit>(&dlg, "IDC_FIND_WORDS")->text(),
                  QString::fromUtf8("café needle"));
@@ -210,10 +210,10 @@ private slots:
         for (const char* name :
              {"IDC_FIND_NEXT", "IDC_FIND_ALL", "IDC_FIND_STRIP", "IDC_SEARCH_COPY"})
             QVERIFY2(Enabled(&dlg, name), name);
-        QCOMPARE(engine.searchFile, 1);
-        QCOMPARE(engine.searchCookie, 5u);
+        QCOMPARE(engine.search.searchFile, 1);
+        QCOMPARE(engine.search.searchCookie, 5u);
         QCOMPARE(session.search.QueryText(), std::string("caf\xe9 needle"));
-        QVERIFY(engine.searchCycle);
+        QVERIFY(engine.search.searchCycle);
 
         // Choosing the other mode starts the search from the beginning.
         QTest::mouseClick(Child<QRadioButton>(&dlg, "IDC_MATCH_ALL"), Qt::LeftButton);
@@ -285,10 +285,10 @@ private slots:
         QCOMPARE(titles, QStringList({NumberTitle(3), NumberTitle(7)}));
         QCOMPARE(Shown(&main), QString("Cookie 7 with a needle."));
         // The cycle is over: a new cookie is a random one again.
-        QVERIFY(!s->env.engine.searchCycle);
+        QVERIFY(!s->env.engine.search.searchCycle);
         QCOMPARE(s->env.engine.fetchRequest, static_cast<std::int32_t>(kFetchRandom));
         QVERIFY(Search(main).search.AtStart());
-        QVERIFY(!s->env.engine.busy);
+        QVERIFY(!s->env.engine.flags.busy);
 
         // The next cycle starts from the first cookie again, with the query kept, and the
         // first dialog of it placed anew.
@@ -447,7 +447,7 @@ private slots:
         script.Then("IDD_SEARCH", [&](QWidget* d) {
             progress.stopAtCall = -1;
             QCOMPARE(main.windowTitle(), before);
-            QCOMPARE(s->env.engine.searchCookie, 100u);
+            QCOMPARE(s->env.engine.search.searchCookie, 100u);
             QVERIFY(Enabled(d, "IDC_SEARCH_COPY"));
             Click(d, "IDC_FIND_NEXT");
         });
@@ -495,7 +495,7 @@ private slots:
         QCOMPARE(resultsTitle, QString("Search Results - File #1, Cookie #3 - Quiplark"));
         QCOMPARE(mainTitle, NumberTitle(3));
         QCOMPARE(Search(main).search.HitCount(), 0u);  // freed with the results
-        QVERIFY(!s->env.engine.searchCycle);
+        QVERIFY(!s->env.engine.search.searchCycle);
     }
 
     // Copy in the search dialog: the first copy of a run puts the bare cookie on the
@@ -513,7 +513,7 @@ private slots:
         script.Then("IDD_SEARCH", [&](QWidget* d) {
             Click(d, "IDC_SEARCH_COPY");
             QCOMPARE(clipboard->text(), QString("Cookie 3 with a needle."));
-            QVERIFY(s->env.engine.copiedThisRun);
+            QVERIFY(s->env.engine.flags.copiedThisRun);
             Click(d, "IDC_SEARCH_COPY");  // asks: the step below answers
             QCOMPARE(clipboard->text(),
                      QString("Cookie 3 with a needle.Cookie 3 with a needle.\r\n"));
@@ -558,7 +558,7 @@ private slots:
         ModalScript script;
         bool busyWhileOpen = false;
         script.Then("IDD_SEARCH", [&](QWidget* d) {
-            busyWhileOpen = s->env.engine.busy;
+            busyWhileOpen = s->env.engine.flags.busy;
             const int runs = static_cast<int>(s->env.composerRuns.size());
             main.OnComposer();  // from the tray menu: ignored while the search runs
             QCOMPARE(static_cast<int>(s->env.composerRuns.size()), runs);
@@ -567,7 +567,7 @@ private slots:
         QTest::mouseClick(Child<QAbstractButton>(&main, "IDC_FIND"), Qt::LeftButton);
         QVERIFY2(script.Finished(), qPrintable(script.seen.join(", ")));
         QVERIFY(busyWhileOpen);
-        QVERIFY(!s->env.engine.busy);
+        QVERIFY(!s->env.engine.flags.busy);
     }
 
 private:

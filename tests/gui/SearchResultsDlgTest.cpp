@@ -35,12 +35,12 @@ using Shown = std::pair<std::int32_t, std::uint32_t>;  // file, cookie
 struct Env {
     Env() : engine(scripted.seam()), search(engine) {
         engine.installFolder = dir.path();
-        engine.searchCycle = true;  // the results are part of a search cycle
+        engine.search.searchCycle = true;  // the results are part of a search cycle
         services.showHit = [this] {
-            shown.emplace_back(engine.searchFile, engine.searchCookie);
+            shown.emplace_back(engine.search.searchFile, engine.search.searchCookie);
             requests.push_back(engine.fetchRequest);
             if (engine.FetchCookie()) shownText = engine.DisplayText();
-            engine.searchCookie = 0;
+            engine.search.searchCookie = 0;
             engine.fetchRequest = kFetchRandom;
         };
         services.runComposer = [this](bool firstStart) { composer.push_back(firstStart); };
@@ -63,8 +63,8 @@ struct Env {
     // The engine's own fetch of hit `i`, as the main window would show it.
     std::string Fetched(std::size_t i) {
         const SearchHit& h = search.Hit(i);
-        engine.searchFile = h.file;
-        engine.searchCookie = static_cast<std::uint32_t>(h.cookie);
+        engine.search.searchFile = h.file;
+        engine.search.searchCookie = static_cast<std::uint32_t>(h.cookie);
         engine.fetchRequest = kFetchSearchHit;
         const bool ok = engine.FetchCookie();
         engine.fetchRequest = kFetchRandom;
@@ -291,11 +291,11 @@ private slots:
             QCOMPARE(answers.seen, answer.isEmpty() ? QString() : QString("IDD_CLIPBOARD_MULTI"));
         }
         QCOMPARE(Clipboard(), expected);
-        QCOMPARE(env.engine.copiedThisRun, answer != "IDC_MULTI_CANCEL");
+        QCOMPARE(env.engine.flags.copiedThisRun, answer != "IDC_MULTI_CANCEL");
         // Copy shows the selected hit first; after copying all it is the current cookie again.
         QCOMPARE(env.shown.back(), Shown(0, 3));
-        QCOMPARE(env.engine.currentFile, 0);
-        QCOMPARE(env.engine.cookieNumber, 3u);
+        QCOMPARE(env.engine.current.currentFile, 0);
+        QCOMPARE(env.engine.current.cookieNumber, 3u);
         QCOMPARE(env.engine.DisplayText(), std::string("Cookie 4 with a needle."));
     }
 
@@ -357,7 +357,7 @@ private slots:
         // On one thread, or with the hits' blocks decoded ahead on many, where every block
         // is decoded once and whole and no hit is left to the fetch.
         for (const unsigned threads : {1u, 8u}) {
-            env.engine.workerThreads = threads;
+            env.engine.work.workerThreads = threads;
             HitCookieReader reader(env.engine, &env.search.Hits());
             QCOMPARE(reader.ReadsAhead(), threads > 1);
             for (std::size_t i = 0; i < hits; ++i) {
@@ -373,7 +373,7 @@ private slots:
             const auto& e = env.engine;
             for (std::uint32_t k = 0; k < CCookieEngine::kHistorySize && k < hits; ++k) {
                 const auto& entry =
-                    e.history[(e.historyPosition - k) % CCookieEngine::kHistorySize];
+                    e.history.ring[(e.history.position - k) % CCookieEngine::kHistorySize];
                 const SearchHit& hit = env.search.Hit(hits - 1 - k);
                 QCOMPARE(entry.file, hit.file);
                 QCOMPARE(static_cast<std::int64_t>(entry.cookie),
@@ -382,7 +382,7 @@ private slots:
         }
         QVERIFY(!env.engine.keepOpen);
         QCOMPARE(env.engine.fetchRequest, static_cast<std::int32_t>(kFetchRandom));
-        env.engine.workerThreads = 0;
+        env.engine.work.workerThreads = 0;
 
         CSearchResultsDlg dlg(env.engine, env.search, env.services);
         dlg.show();
@@ -423,7 +423,7 @@ private slots:
             QVERIFY(hits.size() > 100);
             std::vector<std::string> texts[2];
             for (const unsigned threads : {1u, 8u}) {
-                env.engine.workerThreads = threads;
+                env.engine.work.workerThreads = threads;
                 HitCookieReader reader(env.engine, &hits);
                 for (std::size_t i = 0; i < hits.size(); ++i)
                     if (auto t = reader.Read(hits[i], i + 1 < hits.size() ? &hits[i + 1] : nullptr))
@@ -443,7 +443,7 @@ private slots:
                                              QString(), false));
         }
         QVERIFY(env.scripted.messages.shown.empty());
-        env.engine.workerThreads = 0;
+        env.engine.work.workerThreads = 0;
     }
 
     // Blocks that became unreadable after the search: for each, the engine's fetch is asked
@@ -452,7 +452,7 @@ private slots:
     void damagedBlockAfterTheSearch() {
         QFETCH(unsigned, threads);
         Env env;
-        env.engine.workerThreads = threads;
+        env.engine.work.workerThreads = threads;
         const std::string f = env.File("f", Cookies(250, [](int i) { return i % 10 == 0; }));
         env.FindAll({f}, "needle");
         QCOMPARE(env.search.HitCount(), 25u);
@@ -488,7 +488,7 @@ private slots:
     void fileShorterThanItsHits() {
         QFETCH(unsigned, threads);
         Env env;
-        env.engine.workerThreads = threads;
+        env.engine.work.workerThreads = threads;
         const auto tenth = [](int i) { return i % 10 == 0; };
         const std::string f = env.File("f", Cookies(250, tenth));
         env.FindAll({f}, "needle");

@@ -282,7 +282,7 @@ private slots:
         QVERIFY(written.find("| Typed Name\r\n") != std::string::npos);
         QVERIFY(written.find("| " + env.view.shown[0]) != std::string::npos);
         QVERIFY(env.scripted.messages.shown.empty());
-        QCOMPARE(env.engine.backCount, 0u);  // the history is the main window's
+        QCOMPARE(env.engine.history.backCount, 0u);  // the history is the main window's
         // A target that cannot be written: silent, and nothing changes.
         env.Find<QLineEdit>("IDC_SIGNATURE_FILE")->setText(target + "/missing/x.txt");
         QTest::mouseClick(env.Find<QPushButton>("IDC_MAKE_NOW"), Qt::LeftButton);

@@ -100,7 +100,7 @@ class UpdateCheckTest : public QObject {
             const qint64 t = clock.elapsed();
             r.maxGapMs = std::max(r.maxGapMs, t - lastTick);
             lastTick = t;
-            r.busySeen = r.busySeen || engine.busy;
+            r.busySeen = r.busySeen || engine.flags.busy;
             window.update();
             if (QWidget* modal = QApplication::activeModalWidget()) {
                 r.dialog = modal->objectName();
@@ -203,7 +203,7 @@ private slots:
                  qPrintable(QString::number(r.elapsedMs)));
         QVERIFY2(r.maxGapMs <= kMaxGapMs,
                  qPrintable(QString("the event loop stood still for %1 ms").arg(r.maxGapMs)));
-        QVERIFY(!engine.busy);
+        QVERIFY(!engine.flags.busy);
         const std::string ask = qp::kUpdateAskText;
         switch (outcome) {
             case UpdateCheckOutcome::UpgradeFound:
@@ -327,7 +327,7 @@ private slots:
         QCOMPARE(Texts(seam.messages), std::vector<std::string>{qp::kUpdateAskText});
         QCOMPARE(StoredTime(), std::optional<std::uint32_t>(0));
         QCOMPARE(engine.settings.CheckForUpdates, std::uint8_t(1));
-        QVERIFY(!engine.busy);
+        QVERIFY(!engine.flags.busy);
     }
 };
 

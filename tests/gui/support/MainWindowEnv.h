@@ -208,7 +208,7 @@ inline QString Expected(const CCookieEngine& engine) {
 }
 
 inline QString Title(const CCookieEngine& engine) {
-    return QString("Quiplark v2.60 (#%1)").arg(engine.cookieNumber + 1);
+    return QString("Quiplark v2.60 (#%1)").arg(engine.current.cookieNumber + 1);
 }
 
 }  // namespace qp::guitest

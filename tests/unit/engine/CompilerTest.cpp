@@ -67,7 +67,7 @@ TEST_F(Compiler, LineEndsAndTranslationRules) {
         engine.SetFileTable({dir.file("t.dat")});
         for (std::uint32_t i = 0; i < c.shown.size(); ++i) {
             engine.fetchRequest = kFetchSearchHit;
-            engine.searchCookie = i;
+            engine.search.searchCookie = i;
             ASSERT_TRUE(engine.FetchCookie());
             EXPECT_EQ(engine.DisplayText(), c.shown[i]);
         }

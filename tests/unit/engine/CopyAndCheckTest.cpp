@@ -47,19 +47,19 @@ TEST_F(PlainCopy, DecompressingLeavesTheHistoryAlone) {
 
 TEST_F(PlainCopy, SpeedupFileIsBuiltOrLeftOutOnStop) {
     const std::string dat = MakeCookieFile("s.dat", Numbered(450));
-    engine.currentPath = dat;
-    engine.outputPath = fs::CompanionPath(dat, ".idx");
+    engine.current.currentPath = dat;
+    engine.work.outputPath = fs::CompanionPath(dat, ".idx");
     ASSERT_TRUE(engine.BuildSpeedupFile(450));
     EXPECT_TRUE(scripted.messages.Saw("Estimated file size = 0.05 MB"));
     EXPECT_TRUE(scripted.messages.Saw("Temporary speedup file created."));
-    EXPECT_TRUE(engine.speedupExists);
+    EXPECT_TRUE(engine.current.speedupExists);
     EXPECT_NE(dir.read("s.idx").find("Cookie number 449\r\n%%\r\n"), std::string::npos);
 
     scripted.progress.stopAtCall = 1;
     engine.BuildSpeedupFile(450);
     EXPECT_TRUE(scripted.messages.Saw("Aborted operation."));
     EXPECT_FALSE(fs::Exists(dir.file("s.idx")));
-    EXPECT_FALSE(engine.speedupExists);
+    EXPECT_FALSE(engine.current.speedupExists);
 
     scripted.messages.answers.push_back(MsgResult::Cancel);
     EXPECT_FALSE(engine.BuildSpeedupFile(450));
@@ -76,7 +76,7 @@ class Checksum : public EngineTest {
 protected:
     void SetUp() override {
         path = MakeCookieFile("k.dat", Numbered(120));
-        engine.currentPath = path;
+        engine.current.currentPath = path;
     }
     std::string Marker() { return dir.read("k.chk"); }
     std::string path;
@@ -164,9 +164,9 @@ TEST_F(Checksum, SwitchedOffOrUncheckableCases) {
     engine.settings.CheckCookies = 1;
 
     dir.write("tiny.dat", "abc");
-    engine.currentPath = dir.file("tiny.dat");
+    engine.current.currentPath = dir.file("tiny.dat");
     EXPECT_FALSE(engine.CheckCookieFile());
-    engine.currentPath = dir.file("missing.dat");
+    engine.current.currentPath = dir.file("missing.dat");
     EXPECT_FALSE(engine.CheckCookieFile());
 }
 
@@ -215,7 +215,7 @@ TEST_F(Conversion, OldFileBecomesCurrentAndKeepsItsBlocks) {
     EXPECT_EQ(h.tag.created, static_cast<std::uint32_t>(scripted.clock.now));
     EXPECT_EQ(after.substr(300, after.size() - 304), before.substr(34, before.size() - 38));
     fs::Remove(dir.file("old.chk"));
-    engine.currentPath = path;
+    engine.current.currentPath = path;
     EXPECT_TRUE(engine.CheckCookieFile());
     EXPECT_EQ(scripted.messages.shown.size(), 2u);  // no checksum complaint
 }
@@ -235,13 +235,13 @@ TEST_F(Conversion, DeclinedLeavesTheFileAndAsksAgainNextTime) {
 TEST_F(Conversion, ReadOnlyFileIsConverted) {
     const std::string path = MakeOldFile("ro.dat", 5);
     ::chmod(path.c_str(), 0444);
-    engine.formatNumber = 5;
-    engine.formatRevision = 2001;
+    engine.current.formatNumber = 5;
+    engine.current.formatRevision = 2001;
     EXPECT_EQ(engine.ConvertCookieFile(path), 1);
     EXPECT_TRUE(engine.LastConversionSucceeded());
     EXPECT_FALSE(fs::Status(path)->readOnly);
-    engine.formatNumber = 6;
-    engine.formatRevision = 2500;
+    engine.current.formatNumber = 6;
+    engine.current.formatRevision = 2500;
     EXPECT_EQ(engine.ConvertCookieFile(path), 0);  // decided on the header fields
 }
 
@@ -250,8 +250,8 @@ TEST_F(Conversion, AFolderThatCannotTakeTheNewFileKeepsTheOldOne) {
     const std::string path = MakeOldFile("old.dat", 5);
     const std::string before = dir.read("old.dat");
     ::chmod(dir.path().c_str(), 0555);
-    engine.formatNumber = 5;
-    engine.formatRevision = 2001;
+    engine.current.formatNumber = 5;
+    engine.current.formatRevision = 2001;
     EXPECT_EQ(engine.ConvertCookieFile(path), 1);
     ::chmod(dir.path().c_str(), 0755);
     EXPECT_TRUE(scripted.messages.Saw("Had a problem converting the cookie file..."));

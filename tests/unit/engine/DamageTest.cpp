@@ -89,13 +89,13 @@ TEST_F(Damaged, TheReaderRefusesACookieOfTheDamagedBlockAndServesTheRest) {
         scripted.messages.shown.clear();
         for (std::uint32_t n : {0u, 57u, 99u}) {
             engine.fetchRequest = kFetchSearchHit;
-            engine.searchCookie = n;
+            engine.search.searchCookie = n;
             EXPECT_FALSE(engine.FetchCookie()) << n;  // never an empty or garbled cookie
         }
         EXPECT_TRUE(scripted.messages.Saw("is damaged: cookie 1 cannot be read."));
         for (std::uint32_t n : {100u, 249u}) {
             engine.fetchRequest = kFetchSearchHit;
-            engine.searchCookie = n;
+            engine.search.searchCookie = n;
             ASSERT_TRUE(engine.FetchCookie()) << n;
             EXPECT_EQ(engine.DisplayText(), "Cookie number " + std::to_string(n));
         }
@@ -147,11 +147,11 @@ TEST_F(Damaged, AFileWithNoReadableBlockWritesNothing) {
 }
 
 TEST_F(Damaged, ASpeedupFileKeepsTheLostCookiesEmptySoThatNumbersStillMatch) {
-    engine.currentPath = Make(Damage::Noise);
-    engine.outputPath = fs::CompanionPath(engine.currentPath, ".idx");
+    engine.current.currentPath = Make(Damage::Noise);
+    engine.work.outputPath = fs::CompanionPath(engine.current.currentPath, ".idx");
     EXPECT_TRUE(engine.BuildSpeedupFile(250));
     EXPECT_FALSE(engine.LastCopyComplete());
-    EXPECT_TRUE(engine.speedupExists);
+    EXPECT_TRUE(engine.current.speedupExists);
     EXPECT_TRUE(scripted.messages.Saw("is damaged: cookies 1 to 100 could not be read."));
     std::string placeholders;
     for (int i = 0; i < 100; ++i) placeholders += "%%\r\n";
@@ -201,8 +201,8 @@ protected:
     }
     int Convert(const std::string& bytes) {
         dir.write("old.dat", bytes);
-        engine.formatNumber = 5;
-        engine.formatRevision = 2001;
+        engine.current.formatNumber = 5;
+        engine.current.formatRevision = 2001;
         return engine.ConvertCookieFile(dir.file("old.dat"));
     }
 };

@@ -147,7 +147,7 @@ TEST_F(FileSafety, OnlyRegularFilesAreRead) {
     // A FIFO in the marker's place is no marker: the check runs and puts a real one there.
     ASSERT_EQ(::mkfifo(dir.file("sound.chk").c_str(), 0600), 0);
     ExpectPromptly([&] {
-        engine.currentPath = sound;
+        engine.current.currentPath = sound;
         return engine.CheckCookieFile() && fs::ReadFile(dir.file("sound.chk")) == "[6,2500]\r\n";
     });
     // A Dev file that is a FIFO is refused like an unreadable one.
@@ -159,7 +159,7 @@ TEST_F(FileSafety, OnlyRegularFilesAreRead) {
 
 TEST_F(FileSafety, TheCheckSumsTheFileItOpenedWhateverThePathBecomes) {
     const std::string path = MakeCookieFile("k.dat", Numbered(300));
-    engine.currentPath = path;
+    engine.current.currentPath = path;
     // Mid-check, another (longer, unsound) file takes the path.
     scripted.progress.onSetPos = [&](int call) {
         if (call == 0) {
@@ -210,7 +210,7 @@ TEST_F(FileSafety, NoFileIsWrittenOverItself) {
     scripted.files.saves.push_back(dir.file("devhard"));
     engine.Compose();
     EXPECT_TRUE(scripted.messages.Saw("are the same file.\r\nNo cookie file was written."));
-    EXPECT_TRUE(engine.outputPath.empty());
+    EXPECT_TRUE(engine.work.outputPath.empty());
     EXPECT_EQ(dir.read("x.dev"), "a\n%%\n");
 }
 
@@ -232,8 +232,8 @@ TEST_F(FileSafety, ReplacedFilesKeepTheirModeAndOwner) {
          }},
         {"speedup", dir.file("m.idx"),
          [&] {
-             engine.currentPath = dat;
-             engine.outputPath = dir.file("m.idx");
+             engine.current.currentPath = dat;
+             engine.work.outputPath = dir.file("m.idx");
              engine.BuildSpeedupFile(120);
          }},
     };
@@ -419,8 +419,8 @@ TEST_F(FileSafety, AFullDiskIsReportedForWhatCouldNotBeWritten) {
     };
     EXPECT_EXIT(limited(8192,
                         [&] {
-                            engine.currentPath = dat;
-                            engine.outputPath = dir.file("big.idx");
+                            engine.current.currentPath = dat;
+                            engine.work.outputPath = dir.file("big.idx");
                             engine.BuildSpeedupFile(3000);
                         }),
                 ::testing::ExitedWithCode(0),

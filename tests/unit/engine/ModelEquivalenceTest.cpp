@@ -275,7 +275,7 @@ TEST_F(EngineOverFortunes, CookieFilesAreTheReferenceModelsRoundTripAfterRoundTr
                 ASSERT_EQ(blocks[b], Compress(Reference(), texts[b])) << "block " << b;
                 ASSERT_TRUE(Decompress(Reference(), blocks[b]) == (Decoded{texts[b], true})) << "block " << b;
             }
-            engine.currentPath = dat;
+            engine.current.currentPath = dat;
             ASSERT_TRUE(engine.WritePlainTextCopy(copy));
             const std::string copied = fs::ReadFile(copy).value_or("");
             ASSERT_EQ(copied.size(), expectedCopy.size());

@@ -195,7 +195,7 @@ protected:
         std::vector<int> positions;
     };
     Compiled Compile(const std::string& name, unsigned threads) {
-        engine.workerThreads = threads;
+        engine.work.workerThreads = threads;
         scripted.progress.positions.clear();
         const std::string dat = dir.file(name + "-" + std::to_string(threads) + ".dat");
         Compiled c;
@@ -236,15 +236,15 @@ protected:
     };
     Copied Copy(const std::string& from, const std::string& to, unsigned threads,
                 bool speedup = false, std::vector<MsgResult> answers = {}) {
-        engine.workerThreads = threads;
+        engine.work.workerThreads = threads;
         scripted.messages.shown.clear();
         scripted.messages.answers.assign(answers.begin(), answers.end());
         scripted.progress.positions.clear();
         Copied c;
-        engine.currentPath = dir.file(from);
-        engine.outputPath = dir.file(to);
+        engine.current.currentPath = dir.file(from);
+        engine.work.outputPath = dir.file(to);
         if (speedup) {
-            c.ok = engine.BuildSpeedupFile(engine.cookieCount);
+            c.ok = engine.BuildSpeedupFile(engine.current.cookieCount);
         } else {
             c.ok = engine.WritePlainTextCopy(dir.file(to));
         }
@@ -252,7 +252,7 @@ protected:
         c.exists = fs::Exists(dir.file(to));
         c.bytes = dir.read(to);
         c.complete = engine.LastCopyComplete();
-        c.speedupExists = engine.speedupExists;
+        c.speedupExists = engine.current.speedupExists;
         c.positions = scripted.progress.positions;
         return c;
     }
@@ -296,7 +296,7 @@ TEST_F(Parallel, TheFortuneCollectionsCompileToTheSameBytesOnOneThreadAndOnMany)
         ExpectSame(one, many);
     }
     // ... and the whole reads back alike.
-    engine.cookieCount = 0;
+    engine.current.cookieCount = 0;
     const Copied one = Copy("whole-1.dat", "whole-1.dev", 1);
     EXPECT_TRUE(one.complete);
     ExpectSame(one, Copy("whole-1.dat", "whole-n.dev", kMany));
@@ -429,7 +429,7 @@ protected:
     };
     std::vector<Verdict> EngineVerdicts(const std::string& path, std::uint32_t blocks) {
         std::vector<Verdict> out;
-        engine.currentPath = path;
+        engine.current.currentPath = path;
         engine.keepOpen = true;
         engine.fetchRequest = kFetchOpenOnly;
         EXPECT_TRUE(engine.OpenCookieFile());
@@ -655,7 +655,7 @@ TEST_F(ReadAhead, ADamagedCopyIsTheSameOnOneThreadAndOnMany) {
                 dir.write("v.out", "the user's own file\r\n%%\r\n");
             else
                 fs::Remove(dir.file("v.out"));
-            engine.cookieCount = 2000;
+            engine.current.cookieCount = 2000;
             std::vector<MsgResult> answers = c.answers;
             if (c.speedup) answers.insert(answers.begin(), MsgResult::Ok);  // the size estimate
             return Copy("v.dat", "v.out", threads, c.speedup, answers);
@@ -684,7 +684,7 @@ TEST_F(ReadAhead, StopAtAnyMomentOfACopyWritesNothingAndLeavesNoThread) {
             auto run = [&](unsigned n) {
                 scripted.progress.stopAtCall = at;
                 fs::Remove(dir.file("v.idx"));
-                engine.cookieCount = 2000;
+                engine.current.cookieCount = 2000;
                 return Copy(
                     "v.dat", "v.idx", n, speedup,
                     speedup ? std::vector<MsgResult>{MsgResult::Ok} : std::vector<MsgResult>{});

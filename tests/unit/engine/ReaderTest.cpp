@@ -19,7 +19,7 @@ protected:
     // Shows cookie n of the only file through a search-hit fetch.
     std::string Show(std::uint32_t n) {
         engine.fetchRequest = kFetchSearchHit;
-        engine.searchCookie = n;
+        engine.search.searchCookie = n;
         EXPECT_TRUE(engine.FetchCookie());
         return engine.DisplayText();
     }
@@ -95,23 +95,23 @@ TEST_F(Reader, PreviousAndNextWalkTheHistory) {
     engine.SetFileTable({MakeCookieFile("h.dat", Numbered(1000))});
     std::vector<std::string> seen;
     for (int i = 0; i < 3; ++i) seen.push_back(Fetch(kFetchRandom));
-    const auto newest = engine.newestPosition;
-    EXPECT_EQ(engine.backCount, 3u);
+    const auto newest = engine.history.newest;
+    EXPECT_EQ(engine.history.backCount, 3u);
     EXPECT_EQ(Fetch(kFetchPrevious), seen[1]);
-    EXPECT_EQ(engine.newestPosition, newest);
-    EXPECT_NE(engine.historyPosition, engine.newestPosition);  // Next is enabled
+    EXPECT_EQ(engine.history.newest, newest);
+    EXPECT_NE(engine.history.position, engine.history.newest);  // Next is enabled
     EXPECT_EQ(Fetch(kFetchNext), seen[2]);
-    EXPECT_EQ(engine.historyPosition, engine.newestPosition);
+    EXPECT_EQ(engine.history.position, engine.history.newest);
     // Signature and open-only fetches leave the history alone.
     Fetch(kFetchSignature);
-    EXPECT_EQ(engine.historyPosition, newest);
+    EXPECT_EQ(engine.history.position, newest);
     EXPECT_EQ(Fetch(kFetchPrevious), seen[1]);
 }
 
 TEST_F(Reader, BackCountStopsAtTheRingSize) {
     engine.SetFileTable({MakeCookieFile("h.dat", Numbered(10))});
     for (int i = 0; i < 60; ++i) Fetch(kFetchRandom);
-    EXPECT_EQ(engine.backCount, 50u);
+    EXPECT_EQ(engine.history.backCount, 50u);
 }
 
 TEST_F(Reader, SearchCycleReadsTheSearchFile) {
@@ -119,10 +119,10 @@ TEST_F(Reader, SearchCycleReadsTheSearchFile) {
     for (int f = 0; f < 5; ++f)
         files.push_back(MakeCookieFile("f" + std::to_string(f) + ".dat", {"file " + std::to_string(f) + "\n"}));
     engine.SetFileTable(files);
-    engine.searchCycle = true;
-    engine.searchFile = 3;
+    engine.search.searchCycle = true;
+    engine.search.searchFile = 3;
     for (int i = 0; i < 10; ++i) EXPECT_EQ(Fetch(kFetchRandom), "file 3");
-    engine.searchCycle = false;
+    engine.search.searchCycle = false;
     std::set<std::string> all;
     for (int i = 0; i < 60; ++i) all.insert(Fetch(kFetchRandom));
     EXPECT_EQ(all.size(), 5u);
@@ -134,7 +134,7 @@ TEST_F(Reader, ExcludedWordsAreSkippedAsSubstrings) {
     engine.settings.WordExclusions = 1;
     for (int i = 0; i < 20; ++i) EXPECT_EQ(Fetch(kFetchRandom), "A dog");
     // Excluded cookies stay in the history.
-    EXPECT_GT(engine.backCount, 20u - 1);
+    EXPECT_GT(engine.history.backCount, 20u - 1);
     engine.settings.WordExclusions = 0;
     std::set<std::string> all;
     for (int i = 0; i < 30; ++i) all.insert(Fetch(kFetchRandom));
@@ -201,14 +201,15 @@ TEST_F(Reader, SmallSpeedupFilesAreDeletedAtOpeningOnlyWhenTheyAreOurs) {
         dir.write("s.idx", c.bytes);
         Fetch(kFetchRandom);
         EXPECT_EQ(fs::Exists(dir.file("s.idx")), !c.deleted);
-        EXPECT_FALSE(engine.speedupExists);  // under 1,000 bytes it counts as missing either way
+        EXPECT_FALSE(
+            engine.current.speedupExists);  // under 1,000 bytes it counts as missing either way
     }
 
     dir.write("s.idx", std::string(1000, 'x'));
     test::SetFileTimes(dir.file("s.idx"), scripted.clock.now - 3 * 86400 - 5, scripted.clock.now);
     Fetch(kFetchRandom);
-    EXPECT_TRUE(engine.speedupExists);
-    EXPECT_EQ(engine.speedupAge, 3);
+    EXPECT_TRUE(engine.current.speedupExists);
+    EXPECT_EQ(engine.current.speedupAge, 3);
 }
 
 using ReaderDeath = Reader;
@@ -278,7 +279,7 @@ TEST_F(Reader, DamagedFilesGiveADefinedResult) {
             }
         }
         // Copying it out stops where the file ends, however much its header promises.
-        engine.currentPath = dir.file("bad.dat");
+        engine.current.currentPath = dir.file("bad.dat");
         engine.WritePlainTextCopy(dir.file("bad.dev"));
     }
 }

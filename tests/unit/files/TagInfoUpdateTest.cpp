@@ -61,11 +61,11 @@ protected:
     std::vector<std::string> AllCookies(const std::string& path, std::uint32_t count) {
         std::vector<std::string> out;
         engine.SetFileTable({path});
-        engine.searchCycle = true;
-        engine.searchFile = 0;
+        engine.search.searchCycle = true;
+        engine.search.searchFile = 0;
         engine.fetchRequest = kFetchSearchHit;
         for (std::uint32_t n = 0; n < count; ++n) {
-            engine.searchCookie = n;
+            engine.search.searchCookie = n;
             EXPECT_TRUE(engine.FetchCookie());
             out.push_back(engine.DisplayText());
         }
@@ -98,7 +98,7 @@ TEST_F(TagInfoUpdate, NewTextsKeepTheRestAndGetAMatchingChecksum) {
     // The checksum is the sum of the bytes before it, so the check passes without a question.
     const auto* tail = reinterpret_cast<const std::uint8_t*>(after.data() + after.size() - 4);
     EXPECT_EQ(format::GetBE32(tail), format::ByteSum(std::string_view(after).substr(0, after.size() - 4)));
-    engine.currentPath = dat;
+    engine.current.currentPath = dat;
     scripted.messages.shown.clear();
     EXPECT_TRUE(engine.CheckCookieFile(true));
     EXPECT_TRUE(scripted.messages.shown.empty());

@@ -130,7 +130,7 @@ protected:
                 << c.name;
             const std::string copy = shared->speedup.file(c.name + ".dat");
             std::filesystem::copy_file(dat, copy);
-            engine.currentPath = copy;
+            engine.current.currentPath = copy;
             ASSERT_TRUE(engine.WritePlainTextCopy(fs::CompanionPath(copy, ".idx")));
             shared->plainFiles.push_back(dat);
             shared->speedupFiles.push_back(copy);
@@ -184,7 +184,7 @@ protected:
             search.SetQueryText(query);
             for (std::size_t runs = 0; runs <= expected.size(); ++runs) {
                 if (search.FindNext() != FindOutcome::Found) break;
-                next.push_back({engine_.searchFile, engine_.searchCookie});
+                next.push_back({engine_.search.searchFile, engine_.search.searchCookie});
                 search.AdvancePosition();
             }
             EXPECT_EQ(next, expected) << "Find Next [" << query << "] through " << source;
@@ -251,7 +251,7 @@ protected:
         for (std::size_t runs = 0; findNext && runs <= r.hits.size() + 1; ++runs) {
             const FindOutcome o = search.FindNext();
             if (o == FindOutcome::Exhausted) break;
-            r.found.push_back({engine_.searchFile, engine_.searchCookie});
+            r.found.push_back({engine_.search.searchFile, engine_.search.searchCookie});
             if (o == FindOutcome::Found) search.AdvancePosition();
         }
         r.titles = seam_.progress.titles;
@@ -271,9 +271,9 @@ protected:
                      (files.front().find(shared->speedup.path()) == 0 ? " speedup files"
                                                                        : " blocks"));
         EngineBlockSource reference(engine_);
-        engine_.workerThreads = 1;
+        engine_.work.workerThreads = 1;
         const RunRecord one = Run(files, reference, query, mode, findNext, stopAtCall);
-        engine_.workerThreads = kThreads;
+        engine_.work.workerThreads = kThreads;
         ReadAheadBlockSource ahead(engine_);
         const RunRecord many = Run(files, ahead, query, mode, findNext, stopAtCall);
         EXPECT_EQ(many, one);
@@ -288,7 +288,7 @@ protected:
         if (blocks && stopAtCall < 0) {
             EXPECT_GT(ahead.FilesTakenAhead(), files.size() / 4);
         }
-        engine_.workerThreads = 0;
+        engine_.work.workerThreads = 0;
     }
 };
 

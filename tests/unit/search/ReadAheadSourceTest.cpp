@@ -46,7 +46,7 @@ public:
 
 class ReadAheadSource : public test::SearchTest {
 protected:
-    ReadAheadSource() { engine.workerThreads = std::max(4u, WorkerPool::DefaultThreads()); }
+    ReadAheadSource() { engine.work.workerThreads = std::max(4u, WorkerPool::DefaultThreads()); }
 
     std::vector<Place> FindAllThrough(IBlockSource& source, const std::string& query) {
         CSearchEngine s(engine, &source);
@@ -116,7 +116,7 @@ TEST_F(ReadAheadSource, FilesWithSpeedupFilesAreNotReadAhead) {
 }
 
 TEST_F(ReadAheadSource, OneThreadReadsNothingAhead) {
-    engine.workerThreads = 1;
+    engine.work.workerThreads = 1;
     engine.SetFileTable({Make("a.dat", WithTargets(250, {3})), Make("b.dat", WithTargets(150, {1}))});
     HookedSource source(engine);
     EXPECT_EQ(FindAllThrough(source, "target"), (std::vector<Place>{{0, 3}, {1, 1}}));
@@ -135,7 +135,7 @@ TEST_F(ReadAheadSource, FindNextRunsOneAfterTheOther) {
     std::vector<Place> got;
     for (int runs = 0; runs < 10; ++runs) {
         if (s.FindNext() != FindOutcome::Found) break;
-        got.push_back({engine.searchFile, engine.searchCookie});
+        got.push_back({engine.search.searchFile, engine.search.searchCookie});
         s.AdvancePosition();
     }
     EXPECT_EQ(got, (std::vector<Place>{{0, 0}, {0, 1}, {0, 500}, {0, 949}, {1, 2}}));

@@ -47,10 +47,10 @@ protected:
     void BuildSpeedup(const std::string& dat) {
         format::Header h;
         ASSERT_EQ(format::ReadHeader(dat, h), format::HeaderStatus::Ok);
-        engine.currentPath = dat;
-        engine.outputPath = fs::CompanionPath(dat, ".idx");
+        engine.current.currentPath = dat;
+        engine.work.outputPath = fs::CompanionPath(dat, ".idx");
         ASSERT_TRUE(engine.BuildSpeedupFile(h.count));
-        const auto st = fs::Status(engine.outputPath);
+        const auto st = fs::Status(engine.work.outputPath);
         ASSERT_TRUE(st && st->size >= CCookieEngine::kMinSpeedupSize)
             << "a speedup file below 1000 bytes would be deleted at the first opening: " << dat;
         scripted.messages.shown.clear();
@@ -77,7 +77,7 @@ protected:
             const FindOutcome o = search.FindNext();
             if (o == FindOutcome::Exhausted) return out;
             if (o == FindOutcome::Stopped) continue;
-            out.push_back({engine.searchFile, engine.searchCookie});
+            out.push_back({engine.search.searchFile, engine.search.searchCookie});
             search.AdvancePosition();
         }
         ADD_FAILURE() << "Find Next did not come to the end of the archive";

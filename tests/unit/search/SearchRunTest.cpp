@@ -69,7 +69,7 @@ TEST_P(Runs, FindNextStopsAtEachMatchInOrderThenFinishes) {
     for (const Place& p : expected) {
         engine.fetchRequest = kFetchRandom;
         ASSERT_EQ(search.FindNext(), FindOutcome::Found);
-        EXPECT_EQ((Place{engine.searchFile, engine.searchCookie}), p);
+        EXPECT_EQ((Place{engine.search.searchFile, engine.search.searchCookie}), p);
         EXPECT_EQ(engine.fetchRequest, kFetchSearchHit);
         search.AdvancePosition();
     }
@@ -79,20 +79,20 @@ TEST_P(Runs, FindNextStopsAtEachMatchInOrderThenFinishes) {
     EXPECT_TRUE(search.AtStart());
     // The next Find Next starts again with the first cookie of the first file.
     ASSERT_EQ(search.FindNext(), FindOutcome::Found);
-    EXPECT_EQ((Place{engine.searchFile, engine.searchCookie}), (Place{0, 3}));
+    EXPECT_EQ((Place{engine.search.searchFile, engine.search.searchCookie}), (Place{0, 3}));
     // Changing the mode starts afresh as well.
     search.AdvancePosition();
     search.SetMode(kAny);
     ASSERT_EQ(search.FindNext(), FindOutcome::Found);
-    EXPECT_EQ((Place{engine.searchFile, engine.searchCookie}), (Place{0, 3}));
+    EXPECT_EQ((Place{engine.search.searchFile, engine.search.searchCookie}), (Place{0, 3}));
     EXPECT_EQ(scripted.progress.titles.back(), CSearchEngine::kMatchAnyText);
 }
 
 TEST_P(Runs, FindAllListsEveryMatchOnceAndReportsProgress) {
     engine.SetFileTable({Make("a.dat", WithTargets(250, {3, 7, 150}), speedup()),
                          Make("b.dat", WithTargets(120, {3, 7}), speedup())});
-    engine.searchFile = 1;
-    engine.searchCookie = 50;
+    engine.search.searchFile = 1;
+    engine.search.searchCookie = 50;
     scripted.progress.titles.clear();
     scripted.progress.positions.clear();
     // Match-any meets both words in some cookies; each cookie is listed once.
@@ -152,7 +152,7 @@ TEST_P(Runs, StopThenFindNextSkipsNoCookie) {
                 EXPECT_EQ(engine.fetchRequest, request);
                 continue;
             }
-            got.push_back({engine.searchFile, engine.searchCookie});
+            got.push_back({engine.search.searchFile, engine.search.searchCookie});
             search.AdvancePosition();
         }
         EXPECT_EQ(got, expected) << "Stop at moment " << stopAt;
@@ -210,16 +210,16 @@ TEST_P(Runs, ResumingInsideAFileStartsAtThePositionsCookie) {
     CSearchEngine s(engine, &source);
     engine.SetFileTable({Make("a.dat", WithTargets(400, {10, 260, 390}), speedup())});
     s.SetQueryText("target");
-    engine.searchCookie = 250;  // set from outside, as the results dialog does
+    engine.search.searchCookie = 250;  // set from outside, as the results dialog does
     ASSERT_EQ(s.FindNext(), FindOutcome::Found);
-    EXPECT_EQ(engine.searchCookie, 260u);
+    EXPECT_EQ(engine.search.searchCookie, 260u);
     if (!speedup())
         EXPECT_EQ(source.decoded, (std::vector<std::uint32_t>{2}));
     else
         EXPECT_TRUE(source.decoded.empty());
     s.AdvancePosition();
     ASSERT_EQ(s.FindNext(), FindOutcome::Found);
-    EXPECT_EQ(engine.searchCookie, 390u);
+    EXPECT_EQ(engine.search.searchCookie, 390u);
 }
 
 TEST_P(Runs, TheEnginesCurrentCookieIsLeftAlone) {
@@ -228,13 +228,13 @@ TEST_P(Runs, TheEnginesCurrentCookieIsLeftAlone) {
     engine.SetFileTable({a, b});
     engine.fetchRequest = kFetchRandom;
     ASSERT_TRUE(engine.FetchCookie());
-    const std::string path = engine.currentPath;
-    const std::uint32_t cookie = engine.cookieNumber;
+    const std::string path = engine.current.currentPath;
+    const std::uint32_t cookie = engine.current.cookieNumber;
     FindAllPlaces("target", kAll);
     search.SetQueryText("nothing");
     EXPECT_EQ(search.FindNext(), FindOutcome::Exhausted);
-    EXPECT_EQ(engine.currentPath, path);
-    EXPECT_EQ(engine.cookieNumber, cookie);
+    EXPECT_EQ(engine.current.currentPath, path);
+    EXPECT_EQ(engine.current.cookieNumber, cookie);
     EXPECT_FALSE(engine.keepOpen);
 }
 
@@ -253,16 +253,16 @@ TEST_F(SearchTest, SelectHitAndEndCycleSetTheEnginesRequest) {
     engine.SetFileTable({Make("a.dat", WithTargets(10, {4})), Make("b.dat", WithTargets(10, {6}))});
     FindAllPlaces("target", kAll);
     search.SelectHit(1);
-    EXPECT_EQ((Place{engine.searchFile, engine.searchCookie}), (Place{1, 6}));
+    EXPECT_EQ((Place{engine.search.searchFile, engine.search.searchCookie}), (Place{1, 6}));
     EXPECT_EQ(engine.fetchRequest, kFetchSearchHit);
     ASSERT_TRUE(engine.FetchCookie());
     EXPECT_EQ(engine.DisplayText(), "Cookie number 6 target");
     search.SelectHit(2);  // out of range: nothing happens
-    EXPECT_EQ(engine.searchCookie, 6u);
-    engine.searchCycle = true;
+    EXPECT_EQ(engine.search.searchCookie, 6u);
+    engine.search.searchCycle = true;
     search.EndCycle();
-    EXPECT_EQ(engine.searchCookie, 0u);
-    EXPECT_FALSE(engine.searchCycle);
+    EXPECT_EQ(engine.search.searchCookie, 0u);
+    EXPECT_FALSE(engine.search.searchCycle);
     EXPECT_EQ(engine.fetchRequest, kFetchRandom);
 }
 
@@ -288,7 +288,7 @@ TEST_F(SearchTest, DamagedBlocksAreReportedOnceAndSkipped) {
     s.SetQueryText("target");
     std::vector<Place> next;
     for (FindOutcome o; (o = s.FindNext()) == FindOutcome::Found; s.AdvancePosition())
-        next.push_back({engine.searchFile, engine.searchCookie});
+        next.push_back({engine.search.searchFile, engine.search.searchCookie});
     EXPECT_EQ(next, got);
 }
 
@@ -363,16 +363,16 @@ TEST_F(SearchTest, SpeedupResumeOffsetBelongsToItsCookie) {
     engine.SetFileTable({dat});
     search.SetQueryText("target");
     ASSERT_EQ(search.FindNext(), FindOutcome::Found);
-    EXPECT_EQ(engine.searchCookie, 3u);
+    EXPECT_EQ(engine.search.searchCookie, 3u);
     search.AdvancePosition();
     ASSERT_EQ(search.FindNext(), FindOutcome::Found);
-    EXPECT_EQ(engine.searchCookie, 4u);
-    engine.searchCookie = 100;  // the offset saved is for cookie 5
+    EXPECT_EQ(engine.search.searchCookie, 4u);
+    engine.search.searchCookie = 100;  // the offset saved is for cookie 5
     ASSERT_EQ(search.FindNext(), FindOutcome::Found);
-    EXPECT_EQ(engine.searchCookie, 150u);
+    EXPECT_EQ(engine.search.searchCookie, 150u);
     search.AdvancePosition();
     ASSERT_EQ(search.FindNext(), FindOutcome::Found);
-    EXPECT_EQ(engine.searchCookie, 299u);
+    EXPECT_EQ(engine.search.searchCookie, 299u);
 }
 
 }  // namespace

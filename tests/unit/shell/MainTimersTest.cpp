@@ -177,7 +177,7 @@ TEST_F(TimersFixture, AnHourOfCoffeeBreakInSimulatedTime) {
     EXPECT_TRUE(log.empty());
     time.Advance(2000);
     ASSERT_EQ(log, std::vector<std::string>{"break"});
-    EXPECT_TRUE(engine.coffeeBreak);
+    EXPECT_TRUE(engine.flags.coffeeBreak);
     EXPECT_EQ(LocalMinute(time.Now()), 0);
     const std::int64_t started = time.NowMs();
 
@@ -187,7 +187,7 @@ TEST_F(TimersFixture, AnHourOfCoffeeBreakInSimulatedTime) {
     time.Advance(2000);
     ASSERT_EQ(log, (std::vector<std::string>{"break", "hide"}));
     EXPECT_EQ(time.NowMs() - started, 5 * 60000);
-    EXPECT_FALSE(engine.coffeeBreak);
+    EXPECT_FALSE(engine.flags.coffeeBreak);
 
     // The rest of the hour is quiet; 11:00 brings the next break.
     time.Advance(55 * 60000 - 4000);
@@ -220,39 +220,39 @@ TEST_F(TimersFixture, ABreakEndingWhileBusyIsExtendedByAFullLength) {
     ASSERT_EQ(Count("break"), 1);
     // A search runs over the end of the break.
     time.Advance(4 * 60000);
-    engine.busy = true;
+    engine.flags.busy = true;
     time.Advance(60000);
-    EXPECT_TRUE(engine.coffeeBreak);
+    EXPECT_TRUE(engine.flags.coffeeBreak);
     EXPECT_EQ(Count("hide"), 0);
     EXPECT_EQ(timers->TickCount(), 0) << "the count starts again";
-    engine.busy = false;
+    engine.flags.busy = false;
     time.Advance(5 * 60000 - 2000);
     EXPECT_EQ(Count("hide"), 0);
     time.Advance(2000);
     EXPECT_EQ(Count("hide"), 1);
-    EXPECT_FALSE(engine.coffeeBreak);
+    EXPECT_FALSE(engine.flags.coffeeBreak);
 }
 
 TEST_F(TimersFixture, BusyAtTheFullHourStartsTheBreakAtTheFirstFreeTickOfMinuteZero) {
     engine.settings.AutoBreaks = 1;
     time.SetNow(LocalTime(2026, 12, 18, 10, 0, 0));
     Make().StartAtStartup();
-    engine.busy = true;
+    engine.flags.busy = true;
     time.Advance(30000);
     EXPECT_TRUE(log.empty());
-    engine.busy = false;
+    engine.flags.busy = false;
     time.Advance(2000);
     EXPECT_EQ(log, std::vector<std::string>{"break"});
 
     // Busy for the whole minute 0: no break this hour.
     timers.reset();
     log.clear();
-    engine.coffeeBreak = false;
+    engine.flags.coffeeBreak = false;
     time.SetNow(LocalTime(2026, 12, 18, 11, 0, 0));
     Make().StartAtStartup();
-    engine.busy = true;
+    engine.flags.busy = true;
     time.Advance(60000);
-    engine.busy = false;
+    engine.flags.busy = false;
     time.Advance(59 * 60000 - 2000);
     EXPECT_TRUE(log.empty());
 }
@@ -326,10 +326,10 @@ TEST_F(TimersFixture, RegularSignatureWaitsOutACommandThatRuns) {
     engine.settings.SignaturesRegularly = 1;
     engine.settings.SignatureMinutesMakeNew = 1;
     Make().StartRegularSignature();
-    engine.busy = true;
+    engine.flags.busy = true;
     time.Advance(60000);
     EXPECT_EQ(Count("signature"), 0);
-    engine.busy = false;
+    engine.flags.busy = false;
     time.Advance(60000);
     EXPECT_EQ(Count("signature"), 1);
 }

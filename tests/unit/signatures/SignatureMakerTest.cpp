@@ -260,9 +260,9 @@ TEST_F(Signature, EveryFormatWritesTheShownCookieAndLeavesTheHistoryAlone) {
             if (a[i].cookie != b[i].cookie || a[i].file != b[i].file) return false;
         return true;
     };
-    const auto history = engine.history;
-    const auto position = engine.historyPosition;
-    const auto back = engine.backCount;
+    const auto history = engine.history.ring;
+    const auto position = engine.history.position;
+    const auto back = engine.history.backCount;
     engine.fetchRequest = kFetchNext;
     for (int format : {kSignaturePlain, kSignatureRtf, kSignatureHtml, kSignatureFancy}) {
         for (bool bottom : {false, true}) {
@@ -282,9 +282,9 @@ TEST_F(Signature, EveryFormatWritesTheShownCookieAndLeavesTheHistoryAlone) {
             EXPECT_NE(written.find("Me"), std::string::npos);
         }
     }
-    EXPECT_TRUE(same(engine.history, history));
-    EXPECT_EQ(engine.historyPosition, position);
-    EXPECT_EQ(engine.backCount, back);
+    EXPECT_TRUE(same(engine.history.ring, history));
+    EXPECT_EQ(engine.history.position, position);
+    EXPECT_EQ(engine.history.backCount, back);
     EXPECT_EQ(engine.fetchRequest, kFetchNext) << "the caller's request is kept";
     EXPECT_EQ(Leftovers({"sig.txt", "tmplSign.rtf", "tmplSign.htm"}), std::set<std::string>{});
     EXPECT_TRUE(MakeSignature(engine, nullptr)) << "no main window";

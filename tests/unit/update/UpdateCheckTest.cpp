@@ -201,7 +201,7 @@ protected:
         hooks.store = &store;
         hooks.armDeselect = [this] { ++deselects; };
         hooks.showUpgrade = [this](const std::string& text) { upgrades.push_back(text); };
-        transport.during = [this] { busyDuringFetch = engine.busy; };
+        transport.during = [this] { busyDuringFetch = engine.flags.busy; };
     }
     UpdateCheckOutcome Run() { return RunUpdateCheck(engine, hooks); }
     std::optional<std::uint32_t> Stored() const {
@@ -330,7 +330,7 @@ TEST_F(RunUpdateCheckTest, BusyWhileWaitingAndNotAfter) {
     transport.reply = {TransportStatus::Complete, kNewer};
     Run();
     EXPECT_TRUE(busyDuringFetch);
-    EXPECT_FALSE(engine.busy);
+    EXPECT_FALSE(engine.flags.busy);
 }
 
 TEST_F(RunUpdateCheckTest, InterruptedByTheEndOfTheProgramTellsAndStoresNothing) {
