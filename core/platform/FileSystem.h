@@ -16,6 +16,7 @@ struct FileStatus {
     std::uint64_t size = 0;
     std::time_t accessTime = 0;
     std::time_t modifyTime = 0;
+    std::int64_t modifyTimeNs = 0;  // the modification time in nanoseconds
     bool readOnly = false;  // no write permission for anybody
 };
 

@@ -254,7 +254,7 @@ for n in 1 3 16 0; do
   mkdir -p "$work/t$n"
   check "compile --threads $n" 0 "$cli" compile --threads "$n" "$dev" "$work/t$n/d.dat"
   check "decompress --threads $n" 0 "$cli" --yes decompress "$work/t$n/d.dat" --threads "$n" "$work/t$n/d.dev"
-  check "speedup --threads $n" 0 "$cli" speedup --threads "$n" "$work/t$n/d.dat"
+  check "speedup --threads $n" 0 "$cli" --yes speedup --threads "$n" "$work/t$n/d.dat"
   check "import --threads $n" 0 "$cli" import --threads "$n" "$work/fortunes" "$work/t$n/f.dat"
 done
 for n in 3 16 0; do
