@@ -10,15 +10,16 @@
 
 #include <unistd.h>
 
-#include "cli/SearchCommand.h"
 #include "cli/ImportCommand.h"
+#include "cli/InstallFolder.h"
+#include "cli/SearchCommand.h"
 #include "cli/SignatureCommand.h"
-#include "core/settings/ExclusionList.h"
 #include "core/engine/CookieEngine.h"
 #include "core/files/CookieFileList.h"
 #include "core/platform/ConsoleSeam.h"
 #include "core/platform/FileSystem.h"
 #include "core/platform/TempRegistry.h"
+#include "core/settings/ExclusionList.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ struct Command {
 constexpr Command kCommands[] = {
     {"show", "show [--install-folder DIR] [--exclude-file FILE] [--seed N] [DAT...]",
      "Prints one random cookie: from the cookie files named, or else from those listed in\n"
-     "Cookies.ini of the install folder (default: the current folder). --exclude-file names\n"
+     "Cookies.ini of the install folder (default: the current folder; for the installed\n"
+     "program, your data folder ~/.local/share/quiplark). --exclude-file names\n"
      "a word exclusion list (Exclude.ini form); cookies holding a listed word are skipped.\n"
      "The cookie history is not touched."},
     {"compile",
@@ -63,7 +65,8 @@ constexpr Command kCommands[] = {
      "--threads N decodes on N threads (0, the default: one per CPU this process may use)."},
     {"verify", "verify DAT", "Checks the checksum of DAT; on success writes its .chk marker."},
     {"info", "info DAT", "Prints the tag info, the cookie count and the blocks of DAT."},
-    {"convert", "convert DAT", "Converts an old format 5 cookie file to the current format, in place."},
+    {"convert", "convert DAT",
+     "Converts an old format 5 cookie file to the current format, in place."},
     {"search", cli::kSearchUsage, cli::kSearchHelp},
     {"import", cli::kImportUsage, cli::kImportHelp},
     {"signature", cli::kSignatureUsage, cli::kSignatureHelp},
@@ -71,7 +74,8 @@ constexpr Command kCommands[] = {
 
 void PrintUsage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: quiplark-cli [--yes | --no] [--quiet] COMMAND [ARGS]\n\n"
+                 "usage: quiplark-cli [--yes | --no] [--quiet] COMMAND [ARGS]\n"
+                 "       quiplark-cli --help | --version\n\n"
                  "Commands:\n");
     for (const auto& c : kCommands) std::fprintf(to, "  %s\n", c.usage);
     std::fprintf(to,
@@ -190,7 +194,7 @@ bool ReadHeaderOrSay(const std::string& path, format::Header& h) {
 }
 
 int Show(Cli& cli, const Command& cmd, std::vector<std::string> args) {
-    std::string folder = ".";
+    std::string folder = cli::DefaultInstallFolder();
     std::string excludeFile;
     std::vector<std::string> dats;
     bool seeded = false;
@@ -440,6 +444,9 @@ int main(int argc, char** argv) {
         else if (args[i] == "--quiet" || args[i] == "-q") quiet = true;
         else if (args[i] == "--help" || args[i] == "-h") {
             PrintUsage(stdout);
+            return kExitOk;
+        } else if (args[i] == "--version") {
+            std::printf("quiplark-cli %s\n", QUIPLARK_VERSION);
             return kExitOk;
         } else {
             return Usage(nullptr, ("unknown option " + args[i]).c_str());

@@ -249,8 +249,13 @@ private:
 
 CCookieEngine::CompileResult CCookieEngine::CompileDevFile(const std::string& devPath,
                                                            const std::string& datPath) {
+    return CompileDevFile(devPath, datPath, *seam_.progress);
+}
+
+CCookieEngine::CompileResult CCookieEngine::CompileDevFile(const std::string& devPath,
+                                                           const std::string& datPath,
+                                                           IProgress& progress) {
     CompileResult result;
-    IProgress& progress = *seam_.progress;
     work.runningChecksum = 0;
     File dev(fs::OpenRegularFile(devPath));
     if (!dev) FatalError(kFatalParse);

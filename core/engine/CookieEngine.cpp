@@ -189,9 +189,15 @@ void CCookieEngine::UpdateCompanionReports() {
         }
     }
     current.markerAge = kMarkerMissingAge;
-    if (auto st = fs::Status(fs::CompanionPath(current.currentPath, ".chk"))) {
+    const std::string chk = fs::CompanionPath(current.currentPath, ".chk");
+    if (auto st = fs::Status(chk)) {
+        // A marker kept in the cache for a file the user cannot write says nothing of that
+        // file once it has been replaced (a new version of a system collection, say).
+        const auto cookie =
+            fs::IsCachedCompanion(chk) ? fs::Status(current.currentPath) : std::nullopt;
+        const bool stale = cookie && cookie->modifyTime > st->modifyTime;
         std::time_t age = (now - st->modifyTime) / kSecondsPerDay;
-        current.markerAge = age < 0 ? kMarkerMissingAge : static_cast<std::int32_t>(age);
+        current.markerAge = age < 0 || stale ? kMarkerMissingAge : static_cast<std::int32_t>(age);
     }
 }
 

@@ -119,6 +119,9 @@ public:
     // --- Shared state ------------------------------------------------------------------
     Settings settings;
     std::string installFolder;
+    // Where the system keeps its fortune collections, which the Composer offers to import
+    // ("" offers none; the program sets it at start-up).
+    std::string fortuneFolder;
     std::string startupDirectory;  // the current folder when the program started
     Random random;
     ProgramFlags flags;
@@ -220,6 +223,10 @@ public:
     // file it replaces. An unreadable Dev file is fatal error 10; a Dev file that is the cookie
     // file itself (also through a link) is refused with SameFile.
     CompileResult CompileDevFile(const std::string& devPath, const std::string& datPath);
+    // The same, reporting to `progress` instead of the seam's progress window (for a caller
+    // that runs several compiles in one window of its own).
+    CompileResult CompileDevFile(const std::string& devPath, const std::string& datPath,
+                                 IProgress& progress);
     // The message Compose shows for a compile that did not succeed (also for the CLI).
     static std::string CompileProblem(const CompileResult& result, const std::string& devPath,
                                       const std::string& datPath);

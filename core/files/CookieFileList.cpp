@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "core/platform/FileSystem.h"
+#include "core/platform/Layout.h"
 
 namespace qp {
 
@@ -187,8 +188,9 @@ ComposerCookieList ReadCookieListForComposer(const std::string& installFolder) {
     const std::string iniPath = CookieListPath(installFolder);
     if (ReadComposerRows(iniPath, list.rows)) return list;
     list.rows.clear();
+    // A system install lists the system's collection, from the shared data folders.
     const std::string line =
-        fs::Join(fs::ShortPath(installFolder), kDefaultCookieFileName) + kLineEnd;
+        layout::FindData(fs::ShortPath(installFolder), kDefaultCookieFileName) + kLineEnd;
     if (!fs::WriteFileAtomic(iniPath, line)) return list;
     list.createdDefault = true;
     if (!ReadComposerRows(iniPath, list.rows)) list.rows.clear();

@@ -64,7 +64,8 @@ struct ComposerCookieList {
 // (fs::LongPath: looked up on disk component by component, missing components left out),
 // a path whose long form is already listed or is empty left out. The file is read line by
 // line, so memory grows with the rows kept, not with the file. When Cookies.ini cannot be
-// read it is first written with the one default line "<install folder>/DedUzed.dat =1\r\n";
+// read it is first written with the one default line "<install folder>/DedUzed.dat =1\r\n"
+// (a system install: the DedUzed.dat of the first data folder that has one);
 // when that fails too, the list is empty.
 ComposerCookieList ReadCookieListForComposer(const std::string& installFolder);
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/platform/Layout.h"
 #include "core/platform/TempRegistry.h"
 
 namespace qp::fs {
@@ -452,7 +454,9 @@ std::string LongPath(const std::string& path) {
     return out;
 }
 
-std::string CompanionPath(const std::string& path, std::string_view ext) {
+namespace {
+
+std::string CompanionBeside(const std::string& path, std::string_view ext) {
     // A four-character extension: a dot and three characters, all in the last component.
     const std::size_t n = path.size();
     bool hasExtension = n >= 4 && path[n - 4] == '.';
@@ -460,6 +464,46 @@ std::string CompanionPath(const std::string& path, std::string_view ext) {
         if (path[i] == '/' || path[i] == '.') hasExtension = false;
     if (hasExtension && path.compare(n - 4, 4, ext) == 0) hasExtension = false;
     return (hasExtension ? path.substr(0, n - 4) : path) + std::string(ext);
+}
+
+std::string CompanionCache() {
+    const std::string cache = layout::UserCacheFolder();
+    return cache.empty() ? "" : cache + "/companions";
+}
+
+}  // namespace
+
+bool MakeFolders(const std::string& folder) {
+    std::error_code error;
+    if (folder.empty()) return false;
+    if (std::filesystem::is_directory(folder, error)) return true;
+    std::size_t slash = 0;
+    while ((slash = folder.find('/', slash + 1)) != std::string::npos)
+        ::mkdir(folder.substr(0, slash).c_str(), 0700);
+    ::mkdir(folder.c_str(), 0700);
+    return std::filesystem::is_directory(folder, error);
+}
+
+std::string CompanionPath(const std::string& path, std::string_view ext) {
+    const std::string beside = CompanionBeside(path, ext);
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(beside, error);
+    if (error) return beside;
+    const std::string folder = absolute.parent_path().lexically_normal().string();
+    struct stat st {};
+    const bool exists = ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (!exists) return beside;
+    if (::access(folder.c_str(), W_OK) == 0 && !layout::IsSharedDataFolder(folder)) return beside;
+    const std::string cache = CompanionCache();
+    if (cache.empty()) return beside;
+    const std::string target = cache + absolute.lexically_normal().string();
+    return MakeFolders(DirName(target)) ? target : beside;
+}
+
+bool IsCachedCompanion(const std::string& path) {
+    const std::string cache = CompanionCache();
+    return !cache.empty() && path.size() > cache.size() + 1 &&
+           path.compare(0, cache.size(), cache) == 0 && path[cache.size()] == '/';
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {

@@ -131,8 +131,18 @@ std::string LongPath(const std::string& path);
 // The companion file of a cookie file: `ext` (".idx", ".chk") in place of the four-character
 // extension of its last path component (a dot and three characters, as in ".dat"), or
 // appended when the name has no such extension or already ends in `ext` (so that a companion
-// is never the file itself).
+// is never the file itself). It lies beside the cookie file, unless the cookie file's folder
+// exists and the user may not write to it, or is one of the shared data folders of a system
+// install: then it lies in the user's cache folder, under companions/ and the absolute path
+// of the place beside the file (so two cookie files never share one), and the folders on
+// the way there are made. When the cache cannot take it, the place beside the file is given.
 std::string CompanionPath(const std::string& path, std::string_view ext);
+// Makes `folder` and the missing folders above it (new ones for the user alone, mode 0700).
+// True when `folder` is a folder afterwards.
+bool MakeFolders(const std::string& folder);
+// Whether `path` (a CompanionPath) lies in the user's cache folder rather than beside its
+// cookie file; such a companion counts only while it is not older than its cookie file.
+bool IsCachedCompanion(const std::string& path);
 
 // Reads a whole regular file (see OpenRegularFile); nullopt when it cannot be opened or read.
 std::optional<std::string> ReadFile(const std::string& path);

@@ -52,6 +52,10 @@ struct FixedText {
     bool operator==(const FixedText&) const = default;
 };
 
+// The product's web site, on the maker's server that the update check asks (below): the
+// About dialog's link opens it, and every signature's made-by line names it.
+inline constexpr char kProductWebSite[] = "https://www.nookware.example/quiplark/";
+
 // Where the update check asks and the contact address its request names in its From header.
 // Stored as strings, so a user can point the check at another server.
 inline constexpr char kDefaultUpdateAddress[] =

@@ -42,8 +42,6 @@ enum SignatureFormat : int {
     kSignatureFancy = 3,
 };
 
-// The product's web site, named by the made-by lines.
-inline constexpr char kSignatureWebSite[] = "http://quiplark.example.org";
 inline constexpr char kRtfTemplateName[] = "tmplSign.rtf";
 inline constexpr char kHtmlTemplateName[] = "tmplSign.htm";
 inline constexpr char kCookiePlaceholder[] = "__COOKIE_MSG__";

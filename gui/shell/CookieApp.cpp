@@ -2,6 +2,7 @@
 #include "gui/shell/CookieApp.h"
 
 #include "core/engine/CookieEngine.h"
+#include "core/files/FortuneImport.h"
 #include "gui/engine/ProgressDlg.h"
 #include "gui/files/MyFileDialog.h"
 #include "gui/platform/QtHttpTransport.h"
@@ -40,6 +41,7 @@ int CCookieApp::InitInstance() {
         return browser.result.toStdString();
     };
     if (!InitStartupData(engine, store, programFolder, browse)) return 0;
+    engine.fortuneFolder = SystemFortuneFolder();
 
     MainDlgServices services;
     services.store = &store;

@@ -35,7 +35,7 @@ printf 'Back\\slash {brace} <b>bold</b> & co\tTab\r\nline2 caf\xe9 \x80uro \xfc\
 "$cli" --quiet compile "$work/nasty.dev" "$inst/nasty.dat" || { echo "FAIL: compile"; exit 1; }
 printf '%s\r\n' "$inst/nasty.dat" >"$inst/Cookies.ini"
 cookie=$'Back\\slash {brace} <b>bold</b> & co\tTab\r\nline2 caf\xe9 \x80uro \xfc'
-site="http://quiplark.example.org"
+site="https://www.nookware.example/quiplark/"
 madeby="(Get Witty Auto-Generated Signatures from $site)"
 p1="Your Name (your.name@example.com)"
 p2="(phone, fax, ICQ, IM etc. contact information here)"
