@@ -24,6 +24,7 @@ const char kImportHelp[] =
     "or more, a zero or Ctrl-Z byte, a carriage return at a line's end, more than 3,498 bytes\n"
     "with CR LF line ends) is named with its number and line, and nothing is written;\n"
     "--skip-unfit leaves such cookies out and imports the rest.\n"
+    "--threads N compresses on N threads (0, the default: one per CPU this process may use).\n"
     "\n"
     "The title is the collection's name (the file name, without .u8 or .txt), or the names\n"
     "of all the files for one DAT made of several.\n";

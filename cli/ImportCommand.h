@@ -17,7 +17,7 @@
 namespace qp::cli {
 
 inline constexpr char kImportUsage[] =
-    "import [--skip-unfit] [tag options] FORTUNEFILE... {DAT | --each DIR}";
+    "import [--skip-unfit] [tag options] [--threads N] FORTUNEFILE... {DAT | --each DIR}";
 extern const char kImportHelp[];
 inline constexpr char kTagOptionsHelp[] =
     "Tag options: --title, --description, --version and --comment set the tag info of the\n"

@@ -418,6 +418,8 @@ CCookieEngine::CompileResult CCookieEngine::CompileDevFile(const std::string& de
     ok = ok && WriteAll(out->stream(), checksum.data(), checksum.size());
     if (!ok && !result.error) result.error = errno;
     ok = ok && out->CommitAs(datPath, &result.error);
+    // The speedup file of the cookies that were there before.
+    if (ok) RemoveSpeedupFile(datPath);
     progress.SetPos(100);
     progress.Close();
     if (!ok) result.status = CompileStatus::CannotWrite;

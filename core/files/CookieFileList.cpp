@@ -22,17 +22,21 @@ class ByteLines {
 public:
     explicit ByteLines(std::string_view bytes) : bytes_(bytes) {}
     bool Next(std::string_view& line, std::size_t limit) {
+        if (lines_ >= kCookieListMaxLines) return false;
         const std::size_t start = pos_;
-        while (pos_ < bytes_.size() && pos_ - start < limit) {
+        const std::size_t end = std::min(bytes_.size(), kCookieListMaxBytes);
+        while (pos_ < end && pos_ - start < limit) {
             if (bytes_[pos_++] == '\n') break;
         }
         line = bytes_.substr(start, pos_ - start);
+        ++lines_;
         return !line.empty();
     }
 
 private:
     std::string_view bytes_;
     std::size_t pos_ = 0;
+    std::size_t lines_ = 0;
 };
 
 // The same lines read from a file as they are needed, so that a huge file costs no more
@@ -52,6 +56,11 @@ public:
 
     bool Next(std::string_view& line, std::size_t limit) {
         line_.clear();
+        if (lines_ >= kCookieListMaxLines || read_ >= kCookieListMaxBytes) {
+            line = line_;
+            return false;
+        }
+        limit = std::min(limit, kCookieListMaxBytes - read_);
         while (file_ && line_.size() < limit) {
             if (pos_ == end_) {
                 end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
@@ -67,6 +76,8 @@ public:
             pos_ += n;
             if (lf) break;
         }
+        read_ += line_.size();
+        ++lines_;
         line = line_;
         return !line.empty();
     }
@@ -77,6 +88,8 @@ private:
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     std::string line_;
+    std::size_t read_ = 0;   // bytes handed out as lines
+    std::size_t lines_ = 0;  // lines handed out
 };
 
 // The path that one line of the list gives; empty when the line gives none.

@@ -41,6 +41,7 @@ FileStatus FromStat(const struct stat& st) {
     s.size = static_cast<std::uint64_t>(st.st_size);
     s.accessTime = st.st_atime;
     s.modifyTime = st.st_mtime;
+    s.modifyTimeNs = std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
     s.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     return s;
 }
@@ -516,6 +517,38 @@ std::optional<std::string> ReadFile(const std::string& path) {
     std::fclose(f);
     if (err) return std::nullopt;
     return data;
+}
+
+BoundedRead ReadFileBounded(const std::string& path, std::size_t maxBytes) {
+    BoundedRead out;
+    OpenError why = OpenError::None;
+    FileStatus st;
+    FILE* f = OpenRegularFile(path, &why, &st);
+    if (!f) {
+        out.result = why == OpenError::Missing ? BoundedReadResult::Missing
+                                               : BoundedReadResult::Unreadable;
+        return out;
+    }
+    if (st.size > maxBytes) {
+        std::fclose(f);
+        out.result = BoundedReadResult::TooLarge;
+        return out;
+    }
+    char buf[1 << 15];
+    size_t n;
+    out.result = BoundedReadResult::Ok;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        if (n > maxBytes - out.data.size()) {  // it grew while being read
+            out.result = BoundedReadResult::TooLarge;
+            break;
+        }
+        out.data.append(buf, n);
+    }
+    if (out.result == BoundedReadResult::Ok && std::ferror(f) != 0)
+        out.result = BoundedReadResult::Unreadable;
+    std::fclose(f);
+    if (out.result != BoundedReadResult::Ok) out.data.clear();
+    return out;
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view data) {

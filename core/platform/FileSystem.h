@@ -16,6 +16,7 @@ struct FileStatus {
     std::uint64_t size = 0;
     std::time_t accessTime = 0;
     std::time_t modifyTime = 0;
+    std::int64_t modifyTimeNs = 0;  // the modification time in nanoseconds
     bool readOnly = false;  // no write permission for anybody
 };
 
@@ -145,6 +146,16 @@ bool IsCachedCompanion(const std::string& path);
 
 // Reads a whole regular file (see OpenRegularFile); nullopt when it cannot be opened or read.
 std::optional<std::string> ReadFile(const std::string& path);
+
+// ReadFile with a bound: a regular file of at most `maxBytes` bytes is read whole; a larger
+// one is not read at all (its size is checked before reading and again while reading, so a
+// sparse or growing file costs no more than `maxBytes` of memory).
+enum class BoundedReadResult { Ok, Missing, Unreadable, TooLarge };
+struct BoundedRead {
+    BoundedReadResult result = BoundedReadResult::Unreadable;
+    std::string data;  // the file's bytes when Ok
+};
+BoundedRead ReadFileBounded(const std::string& path, std::size_t maxBytes);
 
 // Writes `data` to `path` safely through a TempFile beside it, committed only when complete:
 // the file keeps the mode and owner of the one it replaces. True on success; on failure

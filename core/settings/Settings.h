@@ -175,6 +175,10 @@ public:
     // Stores the text with its terminating NUL (length = text length + 1).
     virtual int WriteString(const std::string& name, const std::string& text) = 0;
     virtual int WriteBinary(const std::string& name, const void* src, std::size_t size) = 0;
+    // The name under which an Open kept a store file that could not be ours (far larger than
+    // any settings store) before starting afresh; "" when that did not happen. Told once:
+    // the name is forgotten when it is taken.
+    virtual std::string TakeSetAsideFile() { return std::string(); }
 };
 
 inline constexpr char kSettingsSubkey[] = "Software\\Nookware\\Quiplark";

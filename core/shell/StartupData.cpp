@@ -64,6 +64,17 @@ void StoreInstallFolder(ISettingsStore& store, const std::string& folder) {
     }
 }
 
+// Told once, when the store found at start-up was kept aside instead of being read.
+void TellSetAsideStore(CCookieEngine& engine, ISettingsStore& store) {
+    const std::string kept = store.TakeSetAsideFile();
+    if (kept.empty() || !engine.seam().messages) return;
+    engine.seam().messages->Show(
+        "The settings file is far larger than any settings file of Quiplark, so it was not "
+        "read. It has been kept, unchanged, as\n\n" +
+            kept + "\n\nQuiplark starts with its first-run settings.",
+        kProductCaption, MsgButtons::Ok, MsgIcon::Exclamation, true);
+}
+
 }  // namespace
 
 bool InitStartupData(CCookieEngine& engine, ISettingsStore& store, const std::string& programFolder,
@@ -96,6 +107,7 @@ bool InitStartupData(CCookieEngine& engine, ISettingsStore& store, const std::st
             store.WriteString("InstallFolder", engine.installFolder);
         store.Close();
     }
+    TellSetAsideStore(engine, store);
 
     // A program started from a menu starts in the user's home; its own folder comes next.
     if (!HoldsDefaultSkin(engine.installFolder) && HoldsDefaultSkin(programFolder)) {

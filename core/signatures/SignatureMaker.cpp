@@ -1,9 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "core/signatures/SignatureMaker.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/engine/CookieEngine.h"
 #include "core/platform/FileSystem.h"
@@ -315,10 +324,21 @@ void DeleteSignatureTemplates(const std::string& installFolder) {
 }
 
 std::optional<std::string> ExpandTemplate(std::string_view templ, int format,
-                                          const SignatureTexts& t, const CookieSource& next) {
+                                          const SignatureTexts& t, const CookieSource& next,
+                                          ExpandFailure* why, std::size_t maxBytes) {
     const bool rtf = format == kSignatureRtf;
     std::string out;
-    out.reserve(templ.size() + 512);
+    out.reserve(std::min(templ.size(), maxBytes) + 512);
+    // Appends `more`, or says the signature has grown too large.
+    auto add = [&out, maxBytes](std::string_view more) {
+        if (more.size() > maxBytes - out.size()) return false;
+        out += more;
+        return true;
+    };
+    auto fail = [why](ExpandFailure reason) {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
     std::string piece;
     int cookies = 0;
     std::size_t i = 0;
@@ -338,18 +358,21 @@ std::optional<std::string> ExpandTemplate(std::string_view templ, int format,
         if (StartsWith(piece, kPersonal1Placeholder) || StartsWith(piece, kPersonal2Placeholder)) {
             const std::string& line =
                 StartsWith(piece, kPersonal1Placeholder) ? t.personal1 : t.personal2;
-            if (!line.empty())
-                out += (rtf ? RtfPersonalText(line) : HtmlPersonalText(line)) + kCrLf;
+            if (!line.empty() &&
+                !add((rtf ? RtfPersonalText(line) : HtmlPersonalText(line)) + kCrLf))
+                return fail(ExpandFailure::TooLarge);
         } else if (StartsWith(piece, kMadeByPlaceholder)) {
-            if (t.madeBy) out += rtf ? MadeByLine() : MadeByHtmlLine();
+            if (t.madeBy && !add(rtf ? MadeByLine() : MadeByHtmlLine()))
+                return fail(ExpandFailure::TooLarge);
         } else if (StartsWith(piece, kCookiePlaceholder)) {
             if (cookies >= kMaxCookiesPerSignature) continue;
             ++cookies;
             auto cookie = next();
-            if (!cookie) return std::nullopt;
-            out += rtf ? RtfCookieText(*cookie) : HtmlCookieText(*cookie);
-        } else {
-            out += piece;
+            if (!cookie) return fail(ExpandFailure::NoCookie);
+            if (!add(rtf ? RtfCookieText(*cookie) : HtmlCookieText(*cookie)))
+                return fail(ExpandFailure::TooLarge);
+        } else if (!add(piece)) {
+            return fail(ExpandFailure::TooLarge);
         }
     }
     return out;
@@ -369,37 +392,54 @@ const char* SignatureStatusText(SignatureStatus status) {
             return "the signature template cannot be read or is empty";
         case SignatureStatus::CannotWrite:
             return "the signature file could not be written";
+        case SignatureStatus::TooLarge:
+            return "the signature would be larger than 128 MB (the template expands too far); "
+                   "nothing was written";
+        case SignatureStatus::OutOfMemory:
+            return "not enough memory to make the signature; nothing was written";
+        case SignatureStatus::FolderRefuses:
+            return "the signature file's folder takes no new file, and the file itself cannot "
+                   "be written in place either";
     }
     return "";
 }
 
 namespace {
 
-// The common road of a signature: `open` makes the output ready (false: it cannot be made),
-// `write` takes the finished signature.
+// The common road of a signature: `open` makes the output ready (Written when it is, else
+// why it cannot be made), `write` takes the finished signature.
 SignatureStatus Produce(CCookieEngine& engine, ISignatureView* view,
-                        const std::function<bool()>& open,
-                        const std::function<bool(const std::string&)>& write) {
+                               const std::function<SignatureStatus()>& open,
+                               const std::function<bool(const std::string&)>& write) {
     const int format = engine.settings.SignatureDumpFormat;
     const SignatureTexts texts = SignatureTextsOf(engine.settings);
     std::string signature;
     if (format == kSignaturePlain || format == kSignatureFancy) {
         auto cookie = FetchSignatureCookie(engine);
         if (!cookie) return SignatureStatus::NoCookie;
-        if (!open()) return SignatureStatus::CannotCreate;
+        if (const SignatureStatus opened = open(); opened != SignatureStatus::Written)
+            return opened;
         if (view) view->ShowCookieText(*cookie);
         signature = format == kSignaturePlain ? PlainSignature(*cookie, texts)
                                               : FancySignature(*cookie, texts);
     } else if (format == kSignatureRtf || format == kSignatureHtml) {
         auto templ = LoadTemplate(engine, format);
         if (!templ) return SignatureStatus::NoTemplate;
-        if (!open()) return SignatureStatus::CannotCreate;
-        auto expanded = ExpandTemplate(*templ, format, texts, [&]() {
-            auto cookie = FetchSignatureCookie(engine);
-            if (cookie && view) view->ShowCookieText(*cookie);
-            return cookie;
-        });
-        if (!expanded) return SignatureStatus::NoCookie;
+        if (const SignatureStatus opened = open(); opened != SignatureStatus::Written)
+            return opened;
+        ExpandFailure why = ExpandFailure::NoCookie;
+        auto expanded = ExpandTemplate(
+            *templ, format, texts,
+            [&]() {
+                auto cookie = FetchSignatureCookie(engine);
+                if (cookie && view) view->ShowCookieText(*cookie);
+                return cookie;
+            },
+            &why);
+        if (!expanded)
+            return why == ExpandFailure::TooLarge ? SignatureStatus::TooLarge
+                                                  : SignatureStatus::NoCookie;
+        templ.reset();
         signature = std::move(*expanded);
     } else {
         return SignatureStatus::UnknownFormat;
@@ -407,31 +447,101 @@ SignatureStatus Produce(CCookieEngine& engine, ISignatureView* view,
     return write(signature) ? SignatureStatus::Written : SignatureStatus::CannotWrite;
 }
 
+// Runs `make` with no allocation failure escaping: a signature that cannot get its memory is
+// not written, and the program goes on.
+template <class Make>
+SignatureStatus Guarded(const Make& make) {
+    try {
+        return make();
+    } catch (const std::bad_alloc&) {
+        return SignatureStatus::OutOfMemory;
+    } catch (const std::length_error&) {
+        return SignatureStatus::OutOfMemory;
+    }
+}
+
+// The signature file written in place, for a folder that takes no new file: opened without
+// being created, emptied and written only when the signature is ready.
+SignatureStatus WriteSignatureTo(CCookieEngine& engine, ISignatureView* view,
+                                 const std::string& target);
+
+class InPlaceFile {
+public:
+    ~InPlaceFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool Open(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        struct stat st {};
+        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        return fd_ >= 0;
+    }
+    bool Write(std::string_view data) {
+        if (::ftruncate(fd_, 0) != 0) return false;
+        while (!data.empty()) {
+            const ssize_t n = ::write(fd_, data.data(), data.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            data.remove_prefix(static_cast<std::size_t>(n));
+        }
+        if (fs::DurableWrites() && ::fsync(fd_) != 0) return false;
+        const int fd = std::exchange(fd_, -1);
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_ = -1;
+};
+
 }  // namespace
 
 SignatureStatus ComposeSignature(CCookieEngine& engine, ISignatureView* view,
                                  const std::function<bool(const std::string&)>& write) {
-    return Produce(
-        engine, view, [] { return true; }, write);
+    return Guarded([&] {
+        return Produce(
+            engine, view, [] { return SignatureStatus::Written; }, write);
+    });
 }
 
 SignatureStatus WriteSignature(CCookieEngine& engine, ISignatureView* view,
                                const std::string& target) {
+    return Guarded([&] { return WriteSignatureTo(engine, view, target); });
+}
+
+bool MakeSignature(CCookieEngine& engine, ISignatureView* view) {
+    return Guarded([&] {
+               return WriteSignature(engine, view, engine.settings.SignatureDumpFilename.str());
+           }) == SignatureStatus::Written;
+}
+
+namespace {
+
+SignatureStatus WriteSignatureTo(CCookieEngine& engine, ISignatureView* view,
+                                 const std::string& target) {
     const std::string file = ResolveTarget(target);
     std::optional<fs::TempFile> tmp;
+    InPlaceFile inPlace;
     auto open = [&]() {
-        if (file.empty() || fs::BaseName(file).empty()) return false;
+        if (file.empty() || fs::BaseName(file).empty()) return SignatureStatus::CannotCreate;
         // Only a regular file is replaced: renaming over a folder fails anyway, and over a
         // device or a pipe (say /dev/null) it would put a plain file in its place.
         std::error_code ec;
         const auto st = std::filesystem::status(file, ec);
-        if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) return false;
-        auto made = fs::TempFile::Beside(file);
-        if (!made) return false;
-        tmp.emplace(std::move(*made));
-        return true;
+        const bool exists = std::filesystem::exists(st);
+        if (exists && !std::filesystem::is_regular_file(st)) return SignatureStatus::CannotCreate;
+        if (auto made = fs::TempFile::Beside(file)) {
+            tmp.emplace(std::move(*made));
+            return SignatureStatus::Written;
+        }
+        // The folder takes no new file; the signature file itself may still be writable.
+        if (!exists) return SignatureStatus::CannotCreate;
+        return inPlace.Open(file) ? SignatureStatus::Written : SignatureStatus::FolderRefuses;
     };
     auto write = [&](const std::string& signature) {
+        if (!tmp) return inPlace.Write(signature);
         if (std::fwrite(signature.data(), 1, signature.size(), tmp->stream()) != signature.size())
             return false;
         return tmp->CommitAs(file);
@@ -439,9 +549,6 @@ SignatureStatus WriteSignature(CCookieEngine& engine, ISignatureView* view,
     return Produce(engine, view, open, write);
 }
 
-bool MakeSignature(CCookieEngine& engine, ISignatureView* view) {
-    return WriteSignature(engine, view, engine.settings.SignatureDumpFilename.str()) ==
-           SignatureStatus::Written;
-}
+}  // namespace
 
 }  // namespace qp

@@ -486,6 +486,7 @@ void CComposerDlg::OnDeleteFile() {
                 MsgIcon::Question) == MsgResult::Yes) {
             fs::Remove(path);
             fs::Remove(fs::CompanionPath(path, ".chk"));
+            CCookieEngine::RemoveSpeedupFile(path);
         }
     }
     Refresh();

@@ -229,7 +229,7 @@ void CMainDlg::CreateButtons() {
         b->setToolTip(slot.tooltip);
         b->setFocusPolicy(Qt::NoFocus);
         const int size = slot.small ? 12 : 32;
-        const QPoint at = slot.small ? QPoint(engine_.settings.WinSizeX - slot.x, 5) : QPoint(slot.x, 22);
+        const QPoint at = slot.small ? QPoint(SmallButtonLeft(engine_.settings.WinSizeX, slot.x), 5) : QPoint(slot.x, 22);
         const auto& pm = pixmaps[static_cast<std::size_t>(i)];
         b->SetUp(slot.id, pm.normal.toImage(), pm.hover.toImage(), pm.pressed.toImage(), QRect(at, QSize(size, size)));
         buttons_[static_cast<std::size_t>(i)] = b;

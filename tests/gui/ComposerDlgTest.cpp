@@ -627,11 +627,14 @@ private slots:
         QCOMPARE(Text(dlg.get(), "IDC_SPEEDUP"), QString("&Speedup search"));
     }
 
-    void deleteFileAsksThenRemovesFileAndMarker() {
+    void deleteFileAsksThenRemovesFileMarkerAndSpeedupFile() {
         Env env;
         const std::string a = env.Cookies("a.dat", 3), b = env.Cookies("b.dat", 3);
         env.dir.write("a.chk", "[6,2500]\r\n");
-        env.dir.write("a.idx", std::string(2000, 'i'));
+        std::string speedup;
+        while (speedup.size() < 2000) speedup += "A cookie.\r\n%%\r\n";
+        env.dir.write("a.idx", speedup);
+        env.dir.write("b.idx", std::string(2000, 'i'));  // a file of the user's by that name
         env.List({a, b});
         auto dlg = Open(env);
         SelectRow(dlg.get(), 0);
@@ -648,8 +651,13 @@ private slots:
         Click(dlg.get(), "IDC_DELETE_FILE");  // Yes
         QVERIFY(!fs::Exists(a));
         QVERIFY(!fs::Exists(env.dir.file("a.chk")));
-        QVERIFY(fs::Exists(env.dir.file("a.idx")));  // speedup files age out on their own
+        QVERIFY(!fs::Exists(env.dir.file("a.idx")));
         QCOMPARE(dlg->Rows(), Paths{b});
+
+        SelectRow(dlg.get(), 0);
+        Click(dlg.get(), "IDC_DELETE_FILE");  // Yes
+        QVERIFY(!fs::Exists(b));
+        QVERIFY2(fs::Exists(env.dir.file("b.idx")), "not a speedup file: left alone");
     }
 
     void updateInfoRewritesTagInfoWithAMatchingChecksum() {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/settings/ExclusionList.h"
@@ -15,6 +16,7 @@
 #include "core/platform/FileSystem.h"
 #include "core/signatures/TextCodes.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/unit/signatures/FailingAllocator.h"
 
 namespace qp {
 namespace {
@@ -218,6 +220,41 @@ TEST(SignatureTemplate, NoCookieNoSignatureAndPlaceholdersAreCapped) {
     ASSERT_TRUE(out);
     EXPECT_EQ(drawn, kMaxCookiesPerSignature);
     EXPECT_EQ(out->size(), static_cast<std::size_t>(kMaxCookiesPerSignature));
+}
+
+TEST(SignatureTemplate, ExpansionStopsAtTheSizeCap) {
+    auto cookie = []() { return std::optional<std::string>("C"); };
+    const SignatureTexts texts = Texts(std::string(100, 'p'), "", true, false);
+    const std::string personal = HtmlPersonalText(texts.personal1) + "\r\n";  // 102 bytes
+    struct Case {
+        const char* what;
+        std::string templ;
+        std::size_t cap;
+        bool written;
+        std::size_t size;
+    } cases[] = {
+        {"placeholders to exactly the cap", "__PERSONAL_MSG1__\n__PERSONAL_MSG1__\n", 204, true,
+         204},
+        {"one byte less", "__PERSONAL_MSG1__\n__PERSONAL_MSG1__\n", 203, false, 0},
+        {"plain lines past the cap", std::string(300, 'x') + "\n", 300, false, 0},
+        {"plain lines to the cap", std::string(299, 'x') + "\n", 300, true, 300},
+        {"a cookie past the cap", "ab\n__COOKIE_MSG__\n", 3, false, 0},
+        {"a made-by line past the cap", "__SIGN_QUIPLARK__\n", 10, false, 0},
+    };
+    for (const Case& c : cases) {
+        ExpandFailure why = ExpandFailure::NoCookie;
+        const auto out = ExpandTemplate(c.templ, kSignatureHtml, texts, cookie, &why, c.cap);
+        EXPECT_EQ(out.has_value(), c.written) << c.what;
+        if (out) {
+            EXPECT_EQ(out->size(), c.size) << c.what;
+        } else {
+            EXPECT_EQ(why, ExpandFailure::TooLarge) << c.what;
+        }
+    }
+    ExpandFailure why = ExpandFailure::TooLarge;
+    EXPECT_FALSE(ExpandTemplate("__COOKIE_MSG__\n", kSignatureRtf, texts,
+                                [] { return std::optional<std::string>(); }, &why));
+    EXPECT_EQ(why, ExpandFailure::NoCookie);
 }
 
 // --- The whole signature from the engine ---------------------------------------------------
@@ -458,6 +495,111 @@ TEST_F(Signature, NoCookieFilesNoSignature) {
     }
     EXPECT_FALSE(fs::Exists(target));
     EXPECT_TRUE(view.shown.empty());
+}
+
+// A template of personal-line placeholders with the longest personal line would expand to
+// hundreds of megabytes (a 64 MB one to gigabytes): refused, the old signature kept.
+TEST_F(Signature, AnExpandingTemplateIsRefusedAndTheOldSignatureKept) {
+    std::string templ;
+    const std::string line = "__PERSONAL_MSG1__\r\n";
+    templ.reserve(8u << 20);
+    while (templ.size() + line.size() <= 8u << 20) templ += line;
+    dir.write("tmplSign.htm", templ);
+    engine.settings.SignaturePersonal1.set(std::string(1023, 'p'));
+    Use(kSignatureHtml, target);
+    dir.write("sig.txt", "old signature");
+    EXPECT_EQ(WriteSignature(engine, &view, target), SignatureStatus::TooLarge);
+    EXPECT_EQ(dir.read("sig.txt"), "old signature");
+    EXPECT_EQ(Leftovers({"sig.txt", "tmplSign.htm"}), std::set<std::string>{});
+    bool handed = false;
+    EXPECT_EQ(ComposeSignature(engine, &view, [&](const std::string&) { return handed = true; }),
+              SignatureStatus::TooLarge);
+    EXPECT_FALSE(handed);
+    EXPECT_NE(std::string(SignatureStatusText(SignatureStatus::TooLarge)).find("128 MB"),
+              std::string::npos);
+}
+
+// Memory that cannot be had, at any step (reading the template, expanding it, building a
+// text signature), gives no signature and no end of the program.
+TEST_F(Signature, AFailedAllocationWritesNothingAndTheProgramGoesOn) {
+    std::string templ;
+    while (templ.size() < 4u << 20) templ += "<P>a line of a large template</P>\r\n";
+    templ += "__COOKIE_MSG__\r\n";
+    dir.write("tmplSign.htm", templ);
+    const struct {
+        int format;
+        std::size_t failAbove;
+    } cases[] = {{kSignatureHtml, 1u << 20}, {kSignatureHtml, 6u << 20}, {kSignaturePlain, 64}};
+    for (const auto& c : cases) {
+        Use(c.format, target);
+        dir.write("sig.txt", "old signature");
+        SignatureStatus status;
+        {
+            test::FailAllocationsAbove failing(c.failAbove);
+            status = WriteSignature(engine, &view, target);
+        }
+        EXPECT_EQ(status, SignatureStatus::OutOfMemory) << c.format << " " << c.failAbove;
+        EXPECT_EQ(dir.read("sig.txt"), "old signature");
+        EXPECT_EQ(WriteSignature(engine, &view, target), SignatureStatus::Written);
+    }
+}
+
+// A folder that refuses new files, whose signature file may still be written: the signature
+// goes into the file in place. A file that may not be written either gives its own reason.
+// Root passes every permission check, so as root this runs in a child process that has
+// become an ordinary user.
+TEST_F(Signature, AFolderThatTakesNoNewFileGetsTheSignatureInPlace) {
+    const bool root = ::geteuid() == 0;
+    const uid_t user = 65534;  // nobody
+    const std::string folder = dir.file("locked");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string writable = folder + "/sig.txt", readOnly = folder + "/other.txt";
+    dir.write("locked/sig.txt", "old signature");
+    dir.write("locked/other.txt", "other signature");
+    ::chmod(writable.c_str(), 0644);
+    ::chmod(readOnly.c_str(), 0444);
+    if (root) {
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        for (const std::string& p : {folder, writable, readOnly})
+            ASSERT_EQ(::chown(p.c_str(), user, user), 0);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    // The template is made beforehand: the user may not write the install folder here.
+    dir.write("tmplSign.htm", BuiltInTemplate(kSignatureHtml, false));
+    ::chmod(dir.file("tmplSign.htm").c_str(), 0644);
+
+    // Runs `write` as the user: directly, or in a child that has dropped root. The status.
+    auto asUser = [&](const std::function<SignatureStatus()>& write) {
+        if (!root) return write();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(100);
+            ::_exit(static_cast<int>(write()));
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? static_cast<SignatureStatus>(WEXITSTATUS(status))
+                                 : SignatureStatus::CannotWrite;
+    };
+    for (int format : {kSignaturePlain, kSignatureHtml}) {
+        SCOPED_TRACE(format);
+        Use(format, writable);
+        EXPECT_EQ(asUser([&] { return WriteSignature(engine, nullptr, writable); }),
+                  SignatureStatus::Written);
+        const std::string now = dir.read("locked/sig.txt");
+        EXPECT_EQ(now.find("old signature"), std::string::npos);
+        EXPECT_NE(now.find("number"), std::string::npos) << now;
+        EXPECT_EQ(asUser([&] { return WriteSignature(engine, nullptr, readOnly); }),
+                  SignatureStatus::FolderRefuses);
+        EXPECT_EQ(dir.read("locked/other.txt"), "other signature");
+        EXPECT_EQ(asUser([&] { return WriteSignature(engine, nullptr, folder + "/new.txt"); }),
+                  SignatureStatus::CannotCreate);
+    }
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"sig.txt", "other.txt"}));
+    ::chmod(folder.c_str(), 0755);
 }
 
 TEST(TextCodes, Utf8IsRecognisedStrictly) {
