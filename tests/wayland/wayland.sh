@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The staged program in a Wayland session: a headless sway (run as a user who is not root,
-# as a compositor must be), the program on Qt's Wayland platform and then through XWayland,
-# each shown, moved by dragging its title strip, and answering a click; screenshots by grim.
+# as a compositor must be) with a bar whose tray is the notification area, the program on
+# Qt's Wayland platform and then through XWayland, each shown, moved by dragging its title
+# strip, answering a click, and with its icon in the tray; screenshots by grim.
 #   tests/wayland/wayland.sh STAGE SHOTS
 set -u
 stage=$(cd "$1" && pwd)
@@ -11,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$shots"
 rm -f "$shots"/*.png
 source "$here/../support/returning_user.sh"
-for tool in sway grim swaymsg python3; do
+for tool in sway swaybar grim swaymsg python3 dbus-daemon dbus-send; do
   command -v "$tool" >/dev/null || { echo "wayland test skipped: $tool is missing (scripts/bootstrap installs it)"; exit 77; }
 done
 passed=0 failed=0
@@ -38,9 +39,16 @@ if [[ $(id -u) -eq 0 ]]; then
   user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
 as_user() { "${user[@]}" "$@"; }
-session_env=(env -i HOME="$home" XDG_RUNTIME_DIR="$run" PATH=/usr/bin:/bin LANG=C.UTF-8)
+# The session's message bus, where the bar's tray finds the program's icon.
+bus="unix:path=$run/bus"
+as_user dbus-daemon --session --nofork --nopidfile --address="$bus" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 1 50); do [[ -S "$run/bus" ]] && break; sleep 0.1; done
+session_env=(env -i HOME="$home" XDG_RUNTIME_DIR="$run" PATH=/usr/bin:/bin LANG=C.UTF-8
+  DBUS_SESSION_BUS_ADDRESS="$bus")
 width=1024 height=768
-printf 'output HEADLESS-1 resolution %dx%d\ndefault_border none\n' $width $height >"$work/sway.cfg"
+printf 'output HEADLESS-1 resolution %dx%d\ndefault_border none\nbar {\n  position top\n  tray_output *\n  status_command true\n}\n' \
+  $width $height >"$work/sway.cfg"
 chmod 644 "$work/sway.cfg"
 as_user "${session_env[@]}" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
   sway -c "$work/sway.cfg" >"$work/sway.log" 2>&1 &
@@ -55,7 +63,7 @@ client=("${session_env[@]}" WAYLAND_DISPLAY="$display" SWAYSOCK="$sock")
 cp -r "$stage" "$work/install"
 printf '%s =1\r\n' "$work/install/DedUzed.dat" >"$work/install/Cookies.ini"
 rm -f "$work/install"/*.chk
-returning_user_settings "$work/install" >"$home/.config/Nookware/Quiplark.reg"
+returning_user_settings "$work/install" TrayPosition:03 >"$home/.config/Nookware/Quiplark.reg"
 [[ $(id -u) -eq 0 ]] && chown -R 65534:65534 "$work/install" "$home"
 
 shot() { as_user "${client[@]}" grim "$home/shot.png" && mv "$home/shot.png" "$shots/$1.png"; }
@@ -76,6 +84,12 @@ walk(json.load(sys.stdin))'
 wait_window() {
   for _ in $(seq 1 150); do window | grep -q . && return 0; sleep 0.1; done
   return 1
+}
+# The status notifier items the bar's tray shows.
+tray_items() {
+  as_user "${client[@]}" dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher \
+    /StatusNotifierWatcher org.freedesktop.DBus.Properties.Get \
+    string:org.kde.StatusNotifierWatcher string:RegisteredStatusNotifierItems 2>/dev/null | grep -c 'string "'
 }
 # The cookie number in the title.
 cookie_number() { window | sed -n 's/.*(#\([0-9]*\)).*/\1/p'; }
@@ -101,6 +115,9 @@ drive() {
   check "$name: a click on the new-cookie button shows another cookie (#$before -> #$after)" \
     "[[ -n '$after' && '$after' != '$before' ]]"
   shot "$name-3-new-cookie"
+  local items=0
+  for _ in $(seq 1 30); do items=$(tray_items); [[ $items -gt 0 ]] && break; sleep 0.1; done
+  check "$name: the icon is in the bar's tray" "[[ $items -gt 0 ]]"
 }
 
 echo "== on Qt's Wayland platform"
