@@ -8,12 +8,14 @@
 #include "gui/platform/QtHttpTransport.h"
 #include "gui/platform/QtSeam.h"
 #include "gui/controls/ControlFont.h"
+#include "gui/controls/Pictures.h"
 #include "gui/shell/FolderBrowser.h"
 #include "gui/shell/MainDlg.h"
 #include "gui/shell/MainWindows.h"
 #include "core/settings/RegistryKey.h"
 #include "core/shell/StartupData.h"
 #include "gui/update/UpdateCheckRun.h"
+#include "res/resource.h"
 
 namespace qp {
 
@@ -21,6 +23,10 @@ CCookieApp::CCookieApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("Quiplark");
     setOrganizationName("Nookware");
     setQuitOnLastWindowClosed(false);
+    // The menu entry's id: Wayland compositors and task bars find the program's name and icon
+    // through it.
+    setDesktopFileName(QString::fromLatin1(kThemeIconName));
+    setWindowIcon(ThemedProgramIcon(res::IDI_PROGRAM));
 }
 
 int CCookieApp::InitInstance() {

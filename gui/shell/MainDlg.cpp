@@ -90,8 +90,8 @@ CMainDlg::CMainDlg(CCookieEngine& engine, MainDlgServices services, QWidget* par
       search_(std::make_unique<SearchSession>(engine)) {
     setObjectName("IDD_MAIN");
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    programIcon_ = ProgramIcon(res::IDI_PROGRAM);
-    trayIconImage_ = ProgramIcon(res::IDI_TRAY);
+    programIcon_ = ThemedProgramIcon(res::IDI_PROGRAM);
+    trayIconImage_ = ThemedProgramIcon(res::IDI_TRAY);
     setWindowIcon(programIcon_);
     if (services_.store) LoadWindowCoordinates(coordX_, coordY_, *services_.store);
     if (!services_.timers) ownTimers_ = std::make_unique<QtTimers>();
