@@ -6,10 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <string_view>
 
 #include "core/engine/CookieFormat.h"
-#include "core/files/TagInfoUpdate.h"
 #include "core/platform/ConsoleSeam.h"
 #include "core/platform/FileSystem.h"
 
@@ -26,6 +24,7 @@ const char kImportHelp[] =
     "or more, a zero or Ctrl-Z byte, a carriage return at a line's end, more than 3,498 bytes\n"
     "with CR LF line ends) is named with its number and line, and nothing is written;\n"
     "--skip-unfit leaves such cookies out and imports the rest.\n"
+    "--threads N compresses on N threads (0, the default: one per CPU this process may use).\n"
     "\n"
     "The title is the collection's name (the file name, without .u8 or .txt), or the names\n"
     "of all the files for one DAT made of several.\n";
@@ -39,143 +38,12 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-// The compiler reads a Dev file line at most this many bytes at a time and makes each piece a
-// line of its own, so a line (without its line end) must be shorter to stay whole.
-constexpr std::size_t kDevLinePiece = 1999;
-constexpr char kCtrlZ = 0x1A;  // ends a Dev file read as text
-constexpr char kFortuneDelimiter[] = "%\n";
 constexpr char kImportComment[] = "Imported by quiplark-cli";
 
 int UsageError(const std::string& problem) {
     std::fprintf(stderr, "quiplark-cli: %s\nusage: quiplark-cli %s\n", problem.c_str(),
                  kImportUsage);
     return kExitUsage;
-}
-
-// "1,999" for messages.
-std::string Grouped(std::size_t n) {
-    std::string digits = std::to_string(n);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
-}
-
-// `text` cut to fit a tag field of `width` bytes (one is kept for the zero), never inside a
-// UTF-8 sequence.
-std::string FitField(std::string text, std::size_t width) {
-    if (text.size() < width) return text;
-    std::size_t n = width - 1;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    text.resize(n);
-    return text;
-}
-
-// "a, b, c", or "a, b and 5 more" when the whole list is longer than `room` bytes.
-std::string NameList(const std::vector<std::string>& names, std::size_t room) {
-    auto join = [&](std::size_t k) {
-        std::string s;
-        for (std::size_t i = 0; i < k; ++i) s += (i ? ", " : "") + names[i];
-        return s;
-    };
-    std::string all = join(names.size());
-    if (all.size() <= room) return all;
-    for (std::size_t k = names.size() - 1; k >= 1; --k) {
-        std::string s = join(k) + " and " + std::to_string(names.size() - k) + " more";
-        if (s.size() <= room) return s;
-    }
-    return FitField(names[0], room + 1);
-}
-
-// The collection's name: the file's own name without the ".u8" of fortune-mod's UTF-8 links
-// or a ".txt".
-std::string CollectionName(const std::string& path) {
-    std::string name = fs::BaseName(path);
-    for (std::string_view ext : {".u8", ".txt"})
-        if (name.size() > ext.size() &&
-            name.compare(name.size() - ext.size(), ext.size(), ext) == 0)
-            return name.substr(0, name.size() - ext.size());
-    return name;
-}
-
-// One cookie of a fortune file.
-struct FortuneCookie {
-    std::string text;        // as in the file; ends with LF unless the file ends without one
-    std::size_t number = 0;  // 1-based, as fortune counts them
-    std::size_t line = 0;    // the file's line where it starts, 1-based
-};
-
-// Splits a fortune file as strfile does: a line of exactly "%" ends a cookie, text after the
-// last such line is a cookie too, and cookies with no text at all are not counted.
-std::vector<FortuneCookie> SplitFortuneFile(const std::string& bytes) {
-    std::vector<FortuneCookie> cookies;
-    FortuneCookie current;
-    std::size_t lineNo = 0;
-    auto finish = [&] {
-        if (!current.text.empty()) {
-            current.number = cookies.size() + 1;
-            cookies.push_back(std::move(current));
-        }
-        current = FortuneCookie{};
-    };
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        const std::size_t nl = bytes.find('\n', pos);
-        const std::size_t end = nl == std::string::npos ? bytes.size() : nl + 1;
-        const std::string_view line(bytes.data() + pos, end - pos);
-        ++lineNo;
-        if (line == kFortuneDelimiter) {
-            finish();
-        } else {
-            if (current.text.empty()) current.line = lineNo;
-            current.text += line;
-        }
-        pos = end;
-    }
-    finish();
-    return cookies;
-}
-
-// Why `cookie` would not come out of a cookie file as it went in: what the compiler would
-// split, cut or end, and what the reader would cut when it shows the cookie. Empty when it
-// fits.
-std::string Unfit(const FortuneCookie& cookie) {
-    std::string why;
-    auto add = [&](const std::string& reason) { why += (why.empty() ? "" : "; ") + reason; };
-    const std::string& t = cookie.text;
-    std::size_t lineNo = cookie.line;
-    for (std::size_t pos = 0; pos < t.size(); ++lineNo) {
-        const std::size_t nl = t.find('\n', pos);
-        const std::size_t end = nl == std::string::npos ? t.size() : nl;
-        const std::string_view line(t.data() + pos, end - pos);
-        const std::string at = "line " + std::to_string(lineNo);
-        if (line == "%%") add(at + " holds only %%, which ends a cookie in a Dev file");
-        if (line.size() >= kDevLinePiece)
-            add(at + " is " + Grouped(line.size()) + " bytes long; the compiler cuts lines at " +
-                Grouped(kDevLinePiece) + " bytes");
-        if (!line.empty() && line.back() == '\r')
-            add(at + " ends in a carriage return, which the Dev file's CR LF line end takes in");
-        if (line.find('\0') != std::string_view::npos)
-            add(at + " holds a zero byte, where the compiler cuts the line");
-        if (line.find(kCtrlZ) != std::string_view::npos)
-            add(at + " holds a Ctrl-Z byte (0x1A), where the compiler ends the Dev file");
-        pos = end + 1;
-    }
-    std::size_t shown = t.size();
-    for (char c : t) shown += c == '\n';
-    if (t.back() != '\n') shown += 2;  // the compiler gives the last line its line end
-    if (shown > format::kMaxDisplayText)
-        add("it is " + Grouped(shown) + " bytes long with CR LF line ends; a cookie is cut at " +
-            Grouped(format::kMaxDisplayText) + " bytes when shown");
-    return why;
-}
-
-// The Dev form of one cookie: its lines with CR LF ends, then the delimiter line.
-void AppendDevForm(std::string& dev, const std::string& text) {
-    dev.reserve(dev.size() + text.size() + text.size() / 16 + 8);
-    for (char c : text) {
-        if (c == '\n') dev += '\r';
-        dev += c;
-    }
-    if (text.back() != '\n') dev += "\r\n";
-    dev += "%%\r\n";
 }
 
 // A fortune file as read and checked.
@@ -191,27 +59,12 @@ struct Origin {
     std::size_t number;
 };
 
-// Writes the Dev form of `inputs` into a private temporary and compiles it into `dat`.
+// Compiles the cookies of `inputs`, in order, into `dat`.
 Result Import(CCookieEngine& engine, const std::vector<const Input*>& inputs,
               const std::string& dat, const TagOptions& tags) {
-    Result r;
-    auto dev = fs::TempFile::Create(fs::TempFolder(), "quiplark-import.dev", &r.error);
-    if (!dev) {
-        r.status = Status::TempFolder;
-        return r;
-    }
-    std::string text;
-    for (const Input* in : inputs) {
-        for (const FortuneCookie& c : in->cookies) AppendDevForm(text, c.text);
-        if (std::fwrite(text.data(), 1, text.size(), dev->stream()) != text.size()) break;
-        text.clear();
-    }
-    if (!text.empty() || std::fflush(dev->stream()) != 0) {
-        r.status = Status::TempFolder;
-        r.error = errno;
-        return r;
-    }
-    return CompileWithTags(engine, dev->path(), dat, tags);
+    std::vector<const std::vector<FortuneCookie>*> parts;
+    for (const Input* in : inputs) parts.push_back(&in->cookies);
+    return CompileFortuneCookies(engine, parts, dat, tags);
 }
 
 // Says why the compile of `inputs` into `dat` failed.
@@ -237,14 +90,6 @@ void SayCompileProblem(const Result& r, const std::vector<const Input*>& inputs,
 }
 
 }  // namespace
-
-format::TagInfo TagOptions::Over(format::TagInfo base) const {
-    if (title) base.title = *title;
-    if (description) base.description = *description;
-    if (version) base.version = *version;
-    if (comment) base.comment = *comment;
-    return base;
-}
 
 bool TakeTagOptions(std::vector<std::string>& args, TagOptions& tags, std::string& problem) {
     struct Field {
@@ -279,47 +124,6 @@ bool TakeTagOptions(std::vector<std::string>& args, TagOptions& tags, std::strin
     }
     args = std::move(rest);
     return true;
-}
-
-Result CompileWithTags(CCookieEngine& engine, const std::string& devPath,
-                       const std::string& datPath, const TagOptions& tags) {
-    Result r;
-    if (fs::SameFile(devPath, datPath)) {
-        r.status = Status::SameFile;
-        return r;
-    }
-    // The compiler writes its own tag info; the file is finished in the temporary folder and
-    // copied into place only when its tag info and checksum are right.
-    auto scratch = fs::TempFile::Create(fs::TempFolder(), "quiplark-import.dat", &r.error);
-    if (!scratch) {
-        r.status = Status::TempFolder;
-        return r;
-    }
-    r = engine.CompileDevFile(devPath, scratch->path());
-    if (r.status == Status::CannotCreate || r.status == Status::CannotWrite)
-        r.status = Status::TempFolder;
-    if (r.status != Status::Ok) return r;
-    const std::optional<std::string> bytes =
-        UpdateTagInfo(scratch->path(), tags.Over(format::NewFileTagInfo(0))) == TagUpdateStatus::Ok
-            ? fs::ReadFile(scratch->path())
-            : std::nullopt;
-    if (!bytes) {
-        r.status = Status::TempFolder;
-        r.error = errno;
-        return r;
-    }
-    auto out = fs::TempFile::Beside(datPath, &r.error);
-    if (!out) {
-        r.status = Status::CannotCreate;
-        return r;
-    }
-    if (std::fwrite(bytes->data(), 1, bytes->size(), out->stream()) != bytes->size()) {
-        r.status = Status::CannotWrite;
-        r.error = errno;
-        return r;
-    }
-    if (!out->CommitAs(datPath, &r.error)) r.status = Status::CannotWrite;
-    return r;
 }
 
 bool CreationClock::UseSourceDateEpoch(std::string& problem) {
@@ -410,7 +214,7 @@ int RunImport(CCookieEngine& engine, std::vector<std::string> args, bool quiet) 
         }
         Input in{p, CollectionName(p), {}, 0};
         for (FortuneCookie& c : SplitFortuneFile(*bytes)) {
-            const std::string why = Unfit(c);
+            const std::string why = UnfitReason(c);
             if (why.empty()) {
                 if (c.text.back() != '\n' && !quiet)
                     std::fprintf(
@@ -467,10 +271,10 @@ int RunImport(CCookieEngine& engine, std::vector<std::string> args, bool quiet) 
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const std::vector<const Input*>& group = groups[g];
         std::size_t cookies = 0;
-        std::vector<std::string> names;
+        std::vector<std::string> sources;
         for (const Input* in : group) {
             cookies += in->cookies.size();
-            names.push_back(in->name);
+            sources.push_back(in->path);
         }
         if (cookies == 0) {
             std::fprintf(stderr,
@@ -478,19 +282,10 @@ int RunImport(CCookieEngine& engine, std::vector<std::string> args, bool quiet) 
                          targets[g].c_str());
             return kExitFailed;
         }
+        const TagTexts imported = ImportedTagTexts(sources);
         TagOptions texts = tags;
-        if (!texts.title) texts.title = NameList(names, format::kTitleSize - 1);
-        if (!texts.description) {
-            std::string d = "Fortune cookies imported from " + group[0]->path;
-            if (group.size() > 1) {
-                d = "Fortune cookies imported from " + std::to_string(group.size()) +
-                    " fortune files: ";
-                d += NameList(names, format::kDescriptionSize - 1 - d.size());
-            } else if (d.size() >= format::kDescriptionSize) {
-                d = "Fortune cookies imported from the fortune file " + group[0]->name;
-            }
-            texts.description = FitField(d, format::kDescriptionSize);
-        }
+        if (!texts.title) texts.title = imported.title;
+        if (!texts.description) texts.description = imported.description;
         if (!texts.comment) texts.comment = kImportComment;
 
         const Result r = Import(engine, group, targets[g], texts);

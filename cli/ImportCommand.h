@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/engine/CookieEngine.h"
+#include "core/files/FortuneImport.h"
 #include "core/platform/Seam.h"
 
 // quiplark-cli import: fortune files (cookies between lines that hold a single '%', as the
@@ -16,7 +17,7 @@
 namespace qp::cli {
 
 inline constexpr char kImportUsage[] =
-    "import [--skip-unfit] [tag options] FORTUNEFILE... {DAT | --each DIR}";
+    "import [--skip-unfit] [tag options] [--threads N] FORTUNEFILE... {DAT | --each DIR}";
 extern const char kImportHelp[];
 inline constexpr char kTagOptionsHelp[] =
     "Tag options: --title, --description, --version and --comment set the tag info of the\n"
@@ -24,24 +25,15 @@ inline constexpr char kTagOptionsHelp[] =
     "When SOURCE_DATE_EPOCH is set, its value (seconds since 1970) is the creation date written.";
 
 // Tag texts given on the command line; a field not given keeps the compiler's text.
-struct TagOptions {
-    std::optional<std::string> title, description, version, comment;
-    bool Any() const { return title || description || version || comment; }
-    // The compiler's texts with these laid over them.
-    format::TagInfo Over(format::TagInfo base) const;
-};
+using TagOptions = TagTexts;
 
 // Takes --title, --description, --version and --comment with their values out of `args`.
 // False, with `problem` set, when an option lacks its value or a text does not fit its field
 // (a text is never cut).
 bool TakeTagOptions(std::vector<std::string>& args, TagOptions& tags, std::string& problem);
 
-// Compiles the Dev file `devPath` into the cookie file `datPath` with the tag texts of `tags`
-// in place of the compiler's. The file appears at `datPath` only when complete, with the tag
-// info and a checksum that matches it, and keeps the mode of the file it replaces; on any
-// other status `datPath` is untouched. A Dev file that is `datPath` itself is SameFile.
-CCookieEngine::CompileResult CompileWithTags(CCookieEngine& engine, const std::string& devPath,
-                                             const std::string& datPath, const TagOptions& tags);
+// Compiling with tag texts is the core's (core/files/FortuneImport.h).
+using qp::CompileWithTags;
 
 // The clock of the commands that write a creation date: SOURCE_DATE_EPOCH when the build
 // fixes one, so that the same input gives the same file, the system's time otherwise.

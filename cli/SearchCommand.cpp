@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/SearchCommand.h"
+#include "cli/InstallFolder.h"
 
 #include <csignal>
 #include <cstdio>
@@ -124,7 +125,7 @@ bool Searchable(const std::string& path) {
 
 int RunSearchCommand(const std::vector<std::string>& args, AnswerPolicy policy, bool quiet) {
     bool any = false, full = false, noIndex = false;
-    std::string folder = ".", excludeFile;
+    std::string folder = cli::DefaultInstallFolder(), excludeFile;
     unsigned threads = 0;
     std::vector<std::string> words, dats;
     bool datsFollow = false;

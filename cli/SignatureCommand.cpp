@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/SignatureCommand.h"
+#include "cli/InstallFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -119,6 +120,8 @@ int RunSignatureCommand(const std::vector<std::string>& args, AnswerPolicy polic
     SetInitialValues(e.settings, e.startupDirectory);
     ReadOnlyStore store;
     const bool stored = LoadSettings(e.settings, store);
+    // The installed program keeps the user's files in their data folder.
+    if (folder.empty() && cli::DefaultInstallFolder() != ".") folder = cli::DefaultInstallFolder();
     if (folder.empty()) {
         char stash[1024] = {};
         if (store.Open(RegistryRoot::CurrentUser, kSettingsSubkey, true) == kStoreOk &&

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // quiplark-cli: the command-line companion of Quiplark, on the same engine as the program.
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -9,15 +10,16 @@
 
 #include <unistd.h>
 
-#include "cli/SearchCommand.h"
 #include "cli/ImportCommand.h"
+#include "cli/InstallFolder.h"
+#include "cli/SearchCommand.h"
 #include "cli/SignatureCommand.h"
-#include "core/settings/ExclusionList.h"
 #include "core/engine/CookieEngine.h"
 #include "core/files/CookieFileList.h"
 #include "core/platform/ConsoleSeam.h"
 #include "core/platform/FileSystem.h"
 #include "core/platform/TempRegistry.h"
+#include "core/settings/ExclusionList.h"
 
 namespace {
 
@@ -46,17 +48,25 @@ struct Command {
 constexpr Command kCommands[] = {
     {"show", "show [--install-folder DIR] [--exclude-file FILE] [--seed N] [DAT...]",
      "Prints one random cookie: from the cookie files named, or else from those listed in\n"
-     "Cookies.ini of the install folder (default: the current folder). --exclude-file names\n"
+     "Cookies.ini of the install folder (default: the current folder; for the installed\n"
+     "program, your data folder ~/.local/share/quiplark). --exclude-file names\n"
      "a word exclusion list (Exclude.ini form); cookies holding a listed word are skipped.\n"
      "The cookie history is not touched."},
-    {"compile", "compile [--title T] [--description D] [--version V] [--comment C] DEV DAT",
+    {"compile",
+     "compile [--threads N] [--title T] [--description D] [--version V] [--comment C] DEV DAT",
      "Compiles the Dev file DEV (cookies ended by %% lines) into the cookie file DAT.\n"
-     "The tag info is the compiler's own unless the options give other texts.\n"},
-    {"decompress", "decompress DAT DEV", "Writes the cookies of DAT back out as the Dev file DEV."},
-    {"speedup", "speedup DAT", "Builds the speedup file (DAT with .idx) that makes searching faster."},
+     "The tag info is the compiler's own unless the options give other texts.\n"
+     "--threads N compresses on N threads (0, the default: one per CPU this process may use).\n"},
+    {"decompress", "decompress [--threads N] DAT DEV",
+     "Writes the cookies of DAT back out as the Dev file DEV.\n"
+     "--threads N decodes on N threads (0, the default: one per CPU this process may use)."},
+    {"speedup", "speedup [--threads N] DAT",
+     "Builds the speedup file (DAT with .idx) that makes searching faster.\n"
+     "--threads N decodes on N threads (0, the default: one per CPU this process may use)."},
     {"verify", "verify DAT", "Checks the checksum of DAT; on success writes its .chk marker."},
     {"info", "info DAT", "Prints the tag info, the cookie count and the blocks of DAT."},
-    {"convert", "convert DAT", "Converts an old format 5 cookie file to the current format, in place."},
+    {"convert", "convert DAT",
+     "Converts an old format 5 cookie file to the current format, in place."},
     {"search", cli::kSearchUsage, cli::kSearchHelp},
     {"index", cli::kIndexUsage, cli::kIndexHelp},
     {"import", cli::kImportUsage, cli::kImportHelp},
@@ -65,7 +75,8 @@ constexpr Command kCommands[] = {
 
 void PrintUsage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: quiplark-cli [--yes | --no] [--quiet] COMMAND [ARGS]\n\n"
+                 "usage: quiplark-cli [--yes | --no] [--quiet] COMMAND [ARGS]\n"
+                 "       quiplark-cli --help | --version\n\n"
                  "Commands:\n");
     for (const auto& c : kCommands) std::fprintf(to, "  %s\n", c.usage);
     std::fprintf(to,
@@ -184,7 +195,7 @@ bool ReadHeaderOrSay(const std::string& path, format::Header& h) {
 }
 
 int Show(Cli& cli, const Command& cmd, std::vector<std::string> args) {
-    std::string folder = ".";
+    std::string folder = cli::DefaultInstallFolder();
     std::string excludeFile;
     std::vector<std::string> dats;
     bool seeded = false;
@@ -259,10 +270,43 @@ int Show(Cli& cli, const Command& cmd, std::vector<std::string> args) {
     return kExitOk;
 }
 
+// Takes "--threads N" out of `args` (the last one counts). False, with the reason, for a
+// count that is not a number from 0 to kMaxThreads or a missing one.
+constexpr unsigned long kMaxThreads = 1024;
+bool TakeThreadsOption(std::vector<std::string>& args, unsigned& threads, std::string& problem) {
+    for (std::size_t i = 0; i < args.size();) {
+        if (args[i] == "--") break;
+        if (args[i] != "--threads") {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            problem = "--threads needs a value";
+            return false;
+        }
+        const std::string& v = args[i + 1];
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(v.c_str(), &end, 10);
+        if (v.empty() || v[0] < '0' || v[0] > '9' || *end != '\0' || n > kMaxThreads) {
+            problem = "bad thread count " + v;
+            return false;
+        }
+        threads = static_cast<unsigned>(n);
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    }
+    return true;
+}
+
 int Run(Cli& cli, const Command& cmd, std::vector<std::string> args) {
     CCookieEngine& e = *cli.engine;
     const std::string name = cmd.name;
     if (name == "show") return Show(cli, cmd, args);
+    if (name == "compile" || name == "decompress" || name == "speedup" || name == "import") {
+        std::string problem;
+        if (!TakeThreadsOption(args, e.work.workerThreads, problem))
+            return Usage(&cmd, problem.c_str());
+    }
     if (name == "compile" || name == "import") {
         std::string problem;
         if (!cli.clock.UseSourceDateEpoch(problem)) return Usage(&cmd, problem.c_str());
@@ -401,6 +445,9 @@ int main(int argc, char** argv) {
         else if (args[i] == "--quiet" || args[i] == "-q") quiet = true;
         else if (args[i] == "--help" || args[i] == "-h") {
             PrintUsage(stdout);
+            return kExitOk;
+        } else if (args[i] == "--version") {
+            std::printf("quiplark-cli %s\n", QUIPLARK_VERSION);
             return kExitOk;
         } else {
             return Usage(nullptr, ("unknown option " + args[i]).c_str());

@@ -2,9 +2,11 @@
 // Draws the program's pictures: the 16 by 16 button pictures 248..266 (and the larger 246
 // and 247), the About banner 135, the program icon 128 and the tray icon 193. It writes each
 // as a PNG file into the output folder (for people to look at), a C++ source that builds
-// them into the program, and the 256 pixel program icon for the desktop entry.
+// them into the program, and the 256 pixel program icon for the desktop entry; given a fourth
+// folder, also the program icon at the sizes of the desktop's icon theme, laid out as the theme
+// is installed (hicolor/<N>x<N>/apps/org.nookware.Quiplark.png).
 //
-//   make_pictures <output folder> <C++ source to write> <desktop icon PNG>
+//   make_pictures <output folder> <C++ source to write> <desktop icon PNG> [<theme folder>]
 //
 // Runs headless: it uses the offscreen platform only for fonts; all drawing is QImage.
 
@@ -760,9 +762,29 @@ QByteArray Source(const std::vector<Output>& outputs) {
     return s;
 }
 
+// The edge lengths the hicolor theme has folders for and desktops ask for: menus and panels
+// (16 to 32), launchers and software centres (48 to 256).
+constexpr int kThemeSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+// The icon's name in the theme: the program's desktop entry id.
+constexpr char kThemeIconName[] = "org.nookware.Quiplark";
+
+// Writes the program icon into `themeFolder` at every theme size.
+bool WriteThemeIcons(const QString& themeFolder) {
+    for (int size : kThemeSizes) {
+        const QString dir = QStringLiteral("%1/hicolor/%2x%2/apps").arg(themeFolder).arg(size);
+        const QString name = QStringLiteral("%1/%2.png").arg(dir, QLatin1String(kThemeIconName));
+        if (!QDir().mkpath(dir) || !WriteFile(name, Png(RenderIcon(size, DrawProgramIcon)))) {
+            std::fprintf(stderr, "make_pictures: cannot write %s\n", qPrintable(name));
+            return false;
+        }
+    }
+    return true;
+}
+
 int Run(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: make_pictures <output folder> <source file> <desktop icon>\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: make_pictures <output folder> <source file> <desktop icon> "
+                             "[<theme folder>]\n");
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
@@ -810,6 +832,7 @@ int Run(int argc, char** argv) {
             return 1;
         }
     }
+    if (argc == 5 && !WriteThemeIcons(QString::fromLocal8Bit(argv[4]))) return 1;
     if (!WriteFile(QString::fromLocal8Bit(argv[2]), Source(outputs))) {
         std::fprintf(stderr, "make_pictures: cannot write %s\n", argv[2]);
         return 1;

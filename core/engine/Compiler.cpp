@@ -249,8 +249,13 @@ private:
 
 CCookieEngine::CompileResult CCookieEngine::CompileDevFile(const std::string& devPath,
                                                            const std::string& datPath) {
+    return CompileDevFile(devPath, datPath, *seam_.progress);
+}
+
+CCookieEngine::CompileResult CCookieEngine::CompileDevFile(const std::string& devPath,
+                                                           const std::string& datPath,
+                                                           IProgress& progress) {
     CompileResult result;
-    IProgress& progress = *seam_.progress;
     work.runningChecksum = 0;
     File dev(fs::OpenRegularFile(devPath));
     if (!dev) FatalError(kFatalParse);
@@ -413,6 +418,8 @@ CCookieEngine::CompileResult CCookieEngine::CompileDevFile(const std::string& de
     ok = ok && WriteAll(out->stream(), checksum.data(), checksum.size());
     if (!ok && !result.error) result.error = errno;
     ok = ok && out->CommitAs(datPath, &result.error);
+    // The speedup file of the cookies that were there before.
+    if (ok) RemoveSpeedupFile(datPath);
     progress.SetPos(100);
     progress.Close();
     if (!ok) result.status = CompileStatus::CannotWrite;

@@ -97,6 +97,7 @@ int CCookieEngine::ConvertCookieFile(const std::string& path) {
     }
     // A read-only old file is replaced all the same; the new one is writable by its owner.
     fs::ClearReadOnly(path);
+    RemoveSpeedupFile(path);
     converted_ = true;
     Tell("Finished converting cookie file :-)");
     return 1;

@@ -145,25 +145,59 @@ std::string CCookieEngine::DisplayForm(std::string_view raw, int& lines) {
     return display;
 }
 
+bool CCookieEngine::SpeedupFileBelongs(const std::string& cookiePath) {
+    const auto idx = fs::Status(fs::CompanionPath(cookiePath, ".idx"));
+    if (!idx || idx->size < kMinSpeedupSize) return false;
+    const auto dat = fs::Status(cookiePath);
+    return dat && idx->modifyTimeNs >= dat->modifyTimeNs;
+}
+
+void CCookieEngine::RemoveSpeedupFile(const std::string& cookiePath) {
+    const std::string idx = fs::CompanionPath(cookiePath, ".idx");
+    if (SpeedupFileIsOurs(idx)) fs::Remove(idx);
+}
+
 void CCookieEngine::UpdateCompanionReports() {
     const std::time_t now = Now();
     const std::string idx = fs::CompanionPath(current.currentPath, ".idx");
     current.speedupExists = false;
     current.speedupAge = 0;
     if (auto st = fs::Status(idx)) {
-        if (st->size < kMinSpeedupSize) {
-            // Counts as missing; removed only when it is a speedup file of ours, never a file
-            // of the user's that happens to have the name.
-            if (SpeedupFileIsOurs(idx)) fs::Remove(idx);
+        // Too small to be one, or made before the cookie file was written again: counts as
+        // missing, and is removed when it is a speedup file of ours.
+        if (!SpeedupFileBelongs(current.currentPath)) {
+            RemoveSpeedupFile(current.currentPath);
         } else {
+            // Whole days since it was last read; a clock set back gives 0.
+            const std::int64_t age =
+                std::max<std::int64_t>(0, (std::int64_t{now} - st->accessTime) / kSecondsPerDay);
+            current.speedupAge = static_cast<std::int32_t>(std::min<std::int64_t>(age, INT32_MAX));
             current.speedupExists = true;
-            current.speedupAge = static_cast<std::int32_t>((now - st->accessTime) / kSecondsPerDay);
+            // Unused for longer than the user allows: deleted to save space. A stored age below
+            // one day (the configuration allows 1 to 999) counts as one, so a file just built
+            // is never deleted at once.
+            const std::int32_t days = std::max<std::int32_t>(settings.SpeedupAge, 1);
+            if (settings.CheckDelete == 1 && current.speedupAge > days &&
+                SpeedupFileIsOurs(idx) && fs::Remove(idx)) {
+                current.speedupExists = false;
+                current.speedupAge = 0;
+                if (!toldSpeedupAged_) {
+                    toldSpeedupAged_ = true;
+                    Tell(Format(kSpeedupAgedText, static_cast<int>(days)));
+                }
+            }
         }
     }
     current.markerAge = kMarkerMissingAge;
-    if (auto st = fs::Status(fs::CompanionPath(current.currentPath, ".chk"))) {
+    const std::string chk = fs::CompanionPath(current.currentPath, ".chk");
+    if (auto st = fs::Status(chk)) {
+        // A marker kept in the cache for a file the user cannot write says nothing of that
+        // file once it has been replaced (a new version of a system collection, say).
+        const auto cookie =
+            fs::IsCachedCompanion(chk) ? fs::Status(current.currentPath) : std::nullopt;
+        const bool stale = cookie && cookie->modifyTime > st->modifyTime;
         std::time_t age = (now - st->modifyTime) / kSecondsPerDay;
-        current.markerAge = age < 0 ? kMarkerMissingAge : static_cast<std::int32_t>(age);
+        current.markerAge = age < 0 || stale ? kMarkerMissingAge : static_cast<std::int32_t>(age);
     }
 }
 

@@ -119,6 +119,9 @@ public:
     // --- Shared state ------------------------------------------------------------------
     Settings settings;
     std::string installFolder;
+    // Where the system keeps its fortune collections, which the Composer offers to import
+    // ("" offers none; the program sets it at start-up).
+    std::string fortuneFolder;
     std::string startupDirectory;  // the current folder when the program started
     Random random;
     ProgramFlags flags;
@@ -220,6 +223,10 @@ public:
     // file it replaces. An unreadable Dev file is fatal error 10; a Dev file that is the cookie
     // file itself (also through a link) is refused with SameFile.
     CompileResult CompileDevFile(const std::string& devPath, const std::string& datPath);
+    // The same, reporting to `progress` instead of the seam's progress window (for a caller
+    // that runs several compiles in one window of its own).
+    CompileResult CompileDevFile(const std::string& devPath, const std::string& datPath,
+                                 IProgress& progress);
     // The message Compose shows for a compile that did not succeed (also for the CLI).
     static std::string CompileProblem(const CompileResult& result, const std::string& devPath,
                                       const std::string& datPath);
@@ -262,6 +269,20 @@ public:
     // text was cut out of a block decoded elsewhere.
     void PushHistory(std::uint32_t cookie, std::int32_t file);
 
+    // --- Speedup files -------------------------------------------------------------------
+    // Whether the speedup file of the cookie file at `cookiePath` may be read in its place:
+    // it is at least kMinSpeedupSize bytes and not older than the cookie file as it is now
+    // (one made before the cookie file was written again holds other cookies).
+    static bool SpeedupFileBelongs(const std::string& cookiePath);
+    // Removes the speedup file of the cookie file at `cookiePath`, when it is one of ours (a
+    // file of the user's that happens to have the name stays). For a cookie file that has just
+    // been written anew or deleted.
+    static void RemoveSpeedupFile(const std::string& cookiePath);
+    // The message told when an unused speedup file is deleted (SpeedupAge for %d).
+    static constexpr char kSpeedupAgedText[] =
+        "The file for 'temporary search speedup'\nhasn't been accessed in over %d days.\n\nFile "
+        "has been deleted to save space.";
+
 private:
     MsgResult Ask(const std::string& text, MsgButtons buttons, MsgIcon icon);
     void Tell(const std::string& text, MsgIcon icon = MsgIcon::None);
@@ -270,7 +291,7 @@ private:
     void PushHistory();
     bool ExtractCookie();
     bool WriteMarker();
-    bool SpeedupFileIsOurs(const std::string& path);
+    static bool SpeedupFileIsOurs(const std::string& path);
 
     Seam seam_;
     std::vector<std::string> files_;
@@ -286,6 +307,7 @@ private:
     bool converted_ = false;
     bool ranOutOfDraws_ = false;
     bool copyComplete_ = true;
+    bool toldSpeedupAged_ = false;  // the ageing message is told once per run
     fs::OpenError lastOpenError_ = fs::OpenError::None;
     std::uint32_t locatedBlock_ = 0;
     std::unique_ptr<CContextModel> model_;

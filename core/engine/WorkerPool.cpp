@@ -1,9 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "core/engine/WorkerPool.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <system_error>
 #include <utility>
+
+#include <sched.h>
+
+#include "core/platform/FileSystem.h"
 
 namespace qp {
 
@@ -15,9 +23,73 @@ std::size_t WorkerPool::LiveWorkers() {
     return g_liveWorkers.load();
 }
 
+unsigned ThreadsForLimits(const CpuLimits& limits) {
+    double n = limits.affinity != 0 ? limits.affinity : limits.hardware;
+    if (n <= 0) n = 1;
+    // A quota of 1.5 CPUs keeps two threads busy part of the time: round up.
+    if (limits.quotaCpus > 0) n = std::min(n, std::ceil(limits.quotaCpus));
+    return static_cast<unsigned>(std::clamp(n, 1.0, 4096.0));
+}
+
+std::optional<std::string> CgroupV2Path(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t lf = text.find('\n');
+        const std::string_view line = text.substr(0, lf);
+        if (line.substr(0, 3) == "0::" && line.size() > 3 && line[3] == '/')
+            return std::string(line.substr(3));
+        if (lf == std::string_view::npos) break;
+        text.remove_prefix(lf + 1);
+    }
+    return std::nullopt;
+}
+
+double CpuMaxLimit(std::string_view text) {
+    const std::string s(text.substr(0, 64));
+    char quota[32] = {};
+    unsigned long long period = 0;
+    if (std::sscanf(s.c_str(), "%31s %llu", quota, &period) != 2 || period == 0) return 0;
+    if (std::string_view(quota) == "max") return 0;
+    char* end = nullptr;
+    const unsigned long long q = std::strtoull(quota, &end, 10);
+    if (*end != '\0' || quota[0] == '-' || q == 0) return 0;
+    return static_cast<double>(q) / static_cast<double>(period);
+}
+
+double CgroupQuotaCpus(const std::string& mount, const std::string& path) {
+    double tightest = 0;
+    std::string at = path;
+    for (;;) {
+        // ".." would leave the hierarchy: such a path is not one the kernel gives.
+        if (at.find("/..") != std::string::npos) return 0;
+        if (const auto text = fs::ReadFileBounded(mount + at + "/cpu.max", 256);
+            text.result == fs::BoundedReadResult::Ok) {
+            const double cpus = CpuMaxLimit(text.data);
+            if (cpus > 0 && (tightest == 0 || cpus < tightest)) tightest = cpus;
+        }
+        if (at.empty() || at == "/") break;
+        const std::size_t slash = at.find_last_of('/');
+        at = slash == 0 || slash == std::string::npos ? std::string("/") : at.substr(0, slash);
+    }
+    return tightest;
+}
+
+CpuLimits ReadCpuLimits() {
+    CpuLimits limits;
+    limits.hardware = std::thread::hardware_concurrency();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        limits.affinity = static_cast<unsigned>(CPU_COUNT(&set));
+    const auto self = fs::ReadFileBounded("/proc/self/cgroup", 1 << 16);
+    if (self.result == fs::BoundedReadResult::Ok)
+        if (const auto path = CgroupV2Path(self.data))
+            limits.quotaCpus = CgroupQuotaCpus("/sys/fs/cgroup", *path == "/" ? "" : *path);
+    return limits;
+}
+
 unsigned WorkerPool::DefaultThreads() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : n;
+    static const unsigned threads = ThreadsForLimits(ReadCpuLimits());
+    return threads;
 }
 
 WorkerPool::WorkerPool(unsigned threads) : limit_(Resolve(threads)) {}

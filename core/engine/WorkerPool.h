@@ -6,6 +6,9 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -15,9 +18,34 @@
 
 namespace qp {
 
+// What bounds the CPUs this process may use.
+struct CpuLimits {
+    unsigned hardware = 0;      // CPUs of the machine (0: unknown)
+    unsigned affinity = 0;      // CPUs in the process's affinity mask (0: unknown)
+    double quotaCpus = 0;       // the tightest cgroup CPU bandwidth limit in CPUs (0: none)
+};
+
+// The worker count for these limits: the affinity mask's CPUs (else the machine's), no more
+// than the cgroup quota rounded up, at least 1.
+unsigned ThreadsForLimits(const CpuLimits& limits);
+
+// The cgroup v2 path of the process from the text of /proc/self/cgroup (the "0::PATH" line);
+// nullopt when there is none (cgroup v1 only, or unreadable).
+std::optional<std::string> CgroupV2Path(std::string_view procSelfCgroup);
+// The limit of a cpu.max file ("QUOTA PERIOD", both in microseconds) in CPUs; 0 for "max"
+// (no limit) and for text it cannot read.
+double CpuMaxLimit(std::string_view cpuMax);
+// The tightest cpu.max limit from the cgroup at `path` up to the root of the hierarchy
+// mounted at `mount` (a limit set on a parent holds for its children too); 0 when none is set.
+double CgroupQuotaCpus(const std::string& mount, const std::string& path);
+
+// This process's limits: sched_getaffinity, and cpu.max of its cgroup under /sys/fs/cgroup.
+CpuLimits ReadCpuLimits();
+
 class WorkerPool {
 public:
-    // One thread per core (std::thread::hardware_concurrency), at least 1.
+    // One thread per CPU this process may use (ThreadsForLimits of ReadCpuLimits, read once),
+    // at least 1.
     static unsigned DefaultThreads();
     // Resolves a thread count setting: 0 means DefaultThreads().
     static unsigned Resolve(unsigned threads) { return threads == 0 ? DefaultThreads() : threads; }

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "core/platform/FileSystem.h"
+#include "core/platform/Layout.h"
 
 namespace qp {
 
@@ -21,17 +22,21 @@ class ByteLines {
 public:
     explicit ByteLines(std::string_view bytes) : bytes_(bytes) {}
     bool Next(std::string_view& line, std::size_t limit) {
+        if (lines_ >= kCookieListMaxLines) return false;
         const std::size_t start = pos_;
-        while (pos_ < bytes_.size() && pos_ - start < limit) {
+        const std::size_t end = std::min(bytes_.size(), kCookieListMaxBytes);
+        while (pos_ < end && pos_ - start < limit) {
             if (bytes_[pos_++] == '\n') break;
         }
         line = bytes_.substr(start, pos_ - start);
+        ++lines_;
         return !line.empty();
     }
 
 private:
     std::string_view bytes_;
     std::size_t pos_ = 0;
+    std::size_t lines_ = 0;
 };
 
 // The same lines read from a file as they are needed, so that a huge file costs no more
@@ -51,6 +56,11 @@ public:
 
     bool Next(std::string_view& line, std::size_t limit) {
         line_.clear();
+        if (lines_ >= kCookieListMaxLines || read_ >= kCookieListMaxBytes) {
+            line = line_;
+            return false;
+        }
+        limit = std::min(limit, kCookieListMaxBytes - read_);
         while (file_ && line_.size() < limit) {
             if (pos_ == end_) {
                 end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
@@ -66,6 +76,8 @@ public:
             pos_ += n;
             if (lf) break;
         }
+        read_ += line_.size();
+        ++lines_;
         line = line_;
         return !line.empty();
     }
@@ -76,6 +88,8 @@ private:
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     std::string line_;
+    std::size_t read_ = 0;   // bytes handed out as lines
+    std::size_t lines_ = 0;  // lines handed out
 };
 
 // The path that one line of the list gives; empty when the line gives none.
@@ -174,8 +188,9 @@ ComposerCookieList ReadCookieListForComposer(const std::string& installFolder) {
     const std::string iniPath = CookieListPath(installFolder);
     if (ReadComposerRows(iniPath, list.rows)) return list;
     list.rows.clear();
+    // A system install lists the system's collection, from the shared data folders.
     const std::string line =
-        fs::Join(fs::ShortPath(installFolder), kDefaultCookieFileName) + kLineEnd;
+        layout::FindData(fs::ShortPath(installFolder), kDefaultCookieFileName) + kLineEnd;
     if (!fs::WriteFileAtomic(iniPath, line)) return list;
     list.createdDefault = true;
     if (!ReadComposerRows(iniPath, list.rows)) list.rows.clear();

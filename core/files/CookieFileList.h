@@ -19,6 +19,11 @@ inline constexpr char kDefaultCookieFileName[] = "DedUzed.dat";
 inline constexpr std::size_t kMaxCookieFiles = 200;
 // The reader takes at most this many characters (the LF included) as one line.
 inline constexpr std::size_t kCookieListLineLimit = 512;
+// Reading stops after this many bytes or lines, whichever comes first: far beyond any real
+// list (200 lines of at most 512 bytes), so that a huge or sparse file is not read for
+// seconds in search of paths it cannot hold.
+inline constexpr std::size_t kCookieListMaxBytes = 64u << 20;
+inline constexpr std::size_t kCookieListMaxLines = 1u << 20;
 // The longest path whose "%s =1\r\n" line reads back as that path: a longer line is split by
 // the line limit into a second piece that reads as a path of its own, or the path is cut.
 inline constexpr std::size_t kMaxListedPathLength = kCookieListLineLimit - 3;
@@ -38,7 +43,8 @@ std::optional<std::string> WhyNotListable(const std::string& path);
 // skipped; the path is the text before the first '=' less the one character in front of it
 // (the blank of " =1"), or, without '=', the text less its last character (the CR). A NUL
 // ends a line's text. Lines that give an empty path are skipped. Any bytes are accepted;
-// reading stops at the `maxEntries`th path.
+// reading stops at the `maxEntries`th path, or after kCookieListMaxBytes bytes or
+// kCookieListMaxLines lines (the reading of files below stops there too).
 std::vector<std::string> ParseCookieList(
     std::string_view bytes, std::size_t maxEntries = std::numeric_limits<std::size_t>::max());
 
@@ -58,7 +64,8 @@ struct ComposerCookieList {
 // (fs::LongPath: looked up on disk component by component, missing components left out),
 // a path whose long form is already listed or is empty left out. The file is read line by
 // line, so memory grows with the rows kept, not with the file. When Cookies.ini cannot be
-// read it is first written with the one default line "<install folder>/DedUzed.dat =1\r\n";
+// read it is first written with the one default line "<install folder>/DedUzed.dat =1\r\n"
+// (a system install: the DedUzed.dat of the first data folder that has one);
 // when that fails too, the list is empty.
 ComposerCookieList ReadCookieListForComposer(const std::string& installFolder);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "core/engine/CookieEngine.h"
 #include "core/platform/FileSystem.h"
 
 namespace qp {
@@ -50,6 +51,8 @@ TagUpdateStatus UpdateTagInfo(const std::string& path, const format::TagInfo& te
 
     if (!fs::WriteFileAtomic(target, fresh)) return TagUpdateStatus::CannotWrite;
     fs::ClearReadOnly(target);
+    // A speedup file is trusted only while it is not older than its cookie file.
+    CCookieEngine::RemoveSpeedupFile(target);
     return TagUpdateStatus::Ok;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/platform/Layout.h"
 #include "core/platform/TempRegistry.h"
 
 namespace qp::fs {
@@ -39,6 +41,7 @@ FileStatus FromStat(const struct stat& st) {
     s.size = static_cast<std::uint64_t>(st.st_size);
     s.accessTime = st.st_atime;
     s.modifyTime = st.st_mtime;
+    s.modifyTimeNs = std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
     s.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     return s;
 }
@@ -241,24 +244,9 @@ std::string TempFolder() {
 }
 
 std::string UserCacheFolder() {
-    std::string base;
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || home[0] != '/') return {};
-        base = Join(home, ".cache");
-    }
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    // The folders above the cache get the usual mode; only ours is private.
-    for (std::size_t at = base.find('/', 1); at != std::string::npos; at = base.find('/', at + 1))
-        ::mkdir(base.substr(0, at).c_str(), 0755);
-    ::mkdir(base.c_str(), 0700);
-    const std::string folder = Join(base, "quiplark");
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    // Where it is follows the one XDG rule of the layout; here it is made as well.
+    const std::string folder = layout::UserCacheFolder();
+    if (folder.empty() || !MakeFolders(folder)) return {};
     return folder;
 }
 
@@ -473,7 +461,9 @@ std::string LongPath(const std::string& path) {
     return out;
 }
 
-std::string CompanionPath(const std::string& path, std::string_view ext) {
+namespace {
+
+std::string CompanionBeside(const std::string& path, std::string_view ext) {
     // A four-character extension: a dot and three characters, all in the last component.
     const std::size_t n = path.size();
     bool hasExtension = n >= 4 && path[n - 4] == '.';
@@ -481,6 +471,46 @@ std::string CompanionPath(const std::string& path, std::string_view ext) {
         if (path[i] == '/' || path[i] == '.') hasExtension = false;
     if (hasExtension && path.compare(n - 4, 4, ext) == 0) hasExtension = false;
     return (hasExtension ? path.substr(0, n - 4) : path) + std::string(ext);
+}
+
+std::string CompanionCache() {
+    const std::string cache = layout::UserCacheFolder();
+    return cache.empty() ? "" : cache + "/companions";
+}
+
+}  // namespace
+
+bool MakeFolders(const std::string& folder) {
+    std::error_code error;
+    if (folder.empty()) return false;
+    if (std::filesystem::is_directory(folder, error)) return true;
+    std::size_t slash = 0;
+    while ((slash = folder.find('/', slash + 1)) != std::string::npos)
+        ::mkdir(folder.substr(0, slash).c_str(), 0700);
+    ::mkdir(folder.c_str(), 0700);
+    return std::filesystem::is_directory(folder, error);
+}
+
+std::string CompanionPath(const std::string& path, std::string_view ext) {
+    const std::string beside = CompanionBeside(path, ext);
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(beside, error);
+    if (error) return beside;
+    const std::string folder = absolute.parent_path().lexically_normal().string();
+    struct stat st {};
+    const bool exists = ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (!exists) return beside;
+    if (::access(folder.c_str(), W_OK) == 0 && !layout::IsSharedDataFolder(folder)) return beside;
+    const std::string cache = CompanionCache();
+    if (cache.empty()) return beside;
+    const std::string target = cache + absolute.lexically_normal().string();
+    return MakeFolders(DirName(target)) ? target : beside;
+}
+
+bool IsCachedCompanion(const std::string& path) {
+    const std::string cache = CompanionCache();
+    return !cache.empty() && path.size() > cache.size() + 1 &&
+           path.compare(0, cache.size(), cache) == 0 && path[cache.size()] == '/';
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {
@@ -494,6 +524,38 @@ std::optional<std::string> ReadFile(const std::string& path) {
     std::fclose(f);
     if (err) return std::nullopt;
     return data;
+}
+
+BoundedRead ReadFileBounded(const std::string& path, std::size_t maxBytes) {
+    BoundedRead out;
+    OpenError why = OpenError::None;
+    FileStatus st;
+    FILE* f = OpenRegularFile(path, &why, &st);
+    if (!f) {
+        out.result = why == OpenError::Missing ? BoundedReadResult::Missing
+                                               : BoundedReadResult::Unreadable;
+        return out;
+    }
+    if (st.size > maxBytes) {
+        std::fclose(f);
+        out.result = BoundedReadResult::TooLarge;
+        return out;
+    }
+    char buf[1 << 15];
+    size_t n;
+    out.result = BoundedReadResult::Ok;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        if (n > maxBytes - out.data.size()) {  // it grew while being read
+            out.result = BoundedReadResult::TooLarge;
+            break;
+        }
+        out.data.append(buf, n);
+    }
+    if (out.result == BoundedReadResult::Ok && std::ferror(f) != 0)
+        out.result = BoundedReadResult::Unreadable;
+    std::fclose(f);
+    if (out.result != BoundedReadResult::Ok) out.data.clear();
+    return out;
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view data) {

@@ -16,6 +16,7 @@ struct FileStatus {
     std::uint64_t size = 0;
     std::time_t accessTime = 0;
     std::time_t modifyTime = 0;
+    std::int64_t modifyTimeNs = 0;  // the modification time in nanoseconds
     bool readOnly = false;  // no write permission for anybody
 };
 
@@ -130,11 +131,31 @@ std::string LongPath(const std::string& path);
 // The companion file of a cookie file: `ext` (".idx", ".chk") in place of the four-character
 // extension of its last path component (a dot and three characters, as in ".dat"), or
 // appended when the name has no such extension or already ends in `ext` (so that a companion
-// is never the file itself).
+// is never the file itself). It lies beside the cookie file, unless the cookie file's folder
+// exists and the user may not write to it, or is one of the shared data folders of a system
+// install: then it lies in the user's cache folder, under companions/ and the absolute path
+// of the place beside the file (so two cookie files never share one), and the folders on
+// the way there are made. When the cache cannot take it, the place beside the file is given.
 std::string CompanionPath(const std::string& path, std::string_view ext);
+// Makes `folder` and the missing folders above it (new ones for the user alone, mode 0700).
+// True when `folder` is a folder afterwards.
+bool MakeFolders(const std::string& folder);
+// Whether `path` (a CompanionPath) lies in the user's cache folder rather than beside its
+// cookie file; such a companion counts only while it is not older than its cookie file.
+bool IsCachedCompanion(const std::string& path);
 
 // Reads a whole regular file (see OpenRegularFile); nullopt when it cannot be opened or read.
 std::optional<std::string> ReadFile(const std::string& path);
+
+// ReadFile with a bound: a regular file of at most `maxBytes` bytes is read whole; a larger
+// one is not read at all (its size is checked before reading and again while reading, so a
+// sparse or growing file costs no more than `maxBytes` of memory).
+enum class BoundedReadResult { Ok, Missing, Unreadable, TooLarge };
+struct BoundedRead {
+    BoundedReadResult result = BoundedReadResult::Unreadable;
+    std::string data;  // the file's bytes when Ok
+};
+BoundedRead ReadFileBounded(const std::string& path, std::size_t maxBytes);
 
 // Writes `data` to `path` safely through a TempFile beside it, committed only when complete:
 // the file keeps the mode and owner of the one it replaces. True on success; on failure
@@ -156,8 +177,8 @@ void SyncFolderOf(const std::string& path);
 
 // The user's cache folder of this program: $XDG_CACHE_HOME/quiplark when XDG_CACHE_HOME holds
 // an absolute path (a relative one is ignored, as the XDG base directory rules ask), else
-// $HOME/.cache/quiplark. Made on demand, the missing folders on the way with it, the last one
-// with mode 0700. Returns "" when there is no home to put it in, or it cannot be made, or the
+// $HOME/.cache/quiplark (layout::UserCacheFolder). Made on demand, with the missing folders on
+// the way, each with mode 0700 as the XDG rules ask. Returns "" when there is no home to put it in, or it cannot be made, or the
 // path names something other than a folder. Caches in it are accelerators: whoever reads one
 // must check that it still belongs to what it was made from.
 std::string UserCacheFolder();

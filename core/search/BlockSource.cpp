@@ -171,8 +171,7 @@ void ReadAheadBlockSource::ReadAheadFollowing() {
         if (planned_) {
             blocks = PlannedBlocks(f);
             if (!blocks || blocks->empty()) continue;
-        } else if (const auto st = fs::Status(fs::CompanionPath(path, ".idx"));
-                   st && st->size >= CCookieEngine::kMinSpeedupSize) {
+        } else if (CCookieEngine::SpeedupFileBelongs(path)) {
             continue;  // scanned through its speedup file
         }
         std::unique_ptr<CBlockReadAhead> reader = NewReader();

@@ -590,11 +590,9 @@ void CSearchEngine::PrepareIndexes(std::int32_t file, std::uint32_t cookie) {
         rf.path = AbsolutePath(table[f]);
         const std::uint32_t first = f == static_cast<std::size_t>(file) ? cookie / kPerBlock : 0;
         IBlockSource::FilePlan p{static_cast<std::int32_t>(f), {}};
-        if (const auto st = fs::Status(fs::CompanionPath(table[f], ".idx"));
-            st && st->size >= CCookieEngine::kMinSpeedupSize) {
-            plan.push_back(std::move(p));  // read through its speedup file
-            continue;
-        }
+        // A file read through its speedup file needs no blocks; its index is still looked
+        // up, for the case that the engine's opening finds the speedup file no good.
+        const bool speedup = CCookieEngine::SpeedupFileBelongs(table[f]);
         const auto id = IdentityOf(table[f]);
         if (!id) {
             plan.push_back(std::move(p));
@@ -618,9 +616,9 @@ void CSearchEngine::PrepareIndexes(std::int32_t file, std::uint32_t cookie) {
             rf.index = known->index;
             rf.candidates = rf.index->Candidates(matcher_->Words(), mode_ == SearchMode::MatchAll);
             for (std::uint32_t b : rf.candidates)
-                if (b >= first) p.blocks.push_back(b);
+                if (b >= first && !speedup) p.blocks.push_back(b);
             anyIndex = true;
-        } else {
+        } else if (!speedup) {
             // Blocks that exist: an index entry each, so no more than a quarter of the bytes.
             const std::uint64_t blocks = std::min<std::uint64_t>(id->Blocks(), id->size / 4);
             for (std::uint64_t b = first; b < blocks; ++b)

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "core/platform/FileSystem.h"
+#include "core/platform/Layout.h"
 
 namespace qp {
 
@@ -75,18 +76,34 @@ std::string AutostartEntryPath() {
     return base + "/autostart/Quiplark.desktop";
 }
 
+std::string LaunchCommand(const std::string& installFolder) {
+    return layout::IsSystemInstall(installFolder) ? kInstalledProgramName
+                                                  : ProgramFilePath(installFolder);
+}
+
+namespace {
+
+// The Exec value: an installed program by its plain name, found on PATH; a program file by
+// its quoted path.
+std::string ExecValue(const std::string& command) {
+    return command == kInstalledProgramName ? command : QuoteExec(command);
+}
+
+}  // namespace
+
 std::string AutostartEntryText(const std::string& programFile) {
+    const bool byName = programFile == kInstalledProgramName;
     return "[Desktop Entry]\nType=Application\nName=Quiplark\n"
            "Comment=A fresh fortune cookie at every log-on\n" +
-           std::string(kExecKey) + QuoteExec(programFile) +
-           "\nPath=" + EscapeValue(fs::DirName(programFile)) +
+           std::string(kExecKey) + ExecValue(programFile) +
+           (byName ? std::string() : "\nPath=" + EscapeValue(fs::DirName(programFile))) +
            "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
 }
 
 bool LaunchEntryPresent(const std::string& installFolder) {
     const auto text = fs::ReadFile(AutostartEntryPath());
     if (!text) return false;
-    const std::string wanted = std::string(kExecKey) + QuoteExec(ProgramFilePath(installFolder));
+    const std::string wanted = std::string(kExecKey) + ExecValue(LaunchCommand(installFolder));
     std::size_t start = 0;
     while (start < text->size()) {
         std::size_t end = text->find('\n', start);
@@ -100,8 +117,8 @@ bool LaunchEntryPresent(const std::string& installFolder) {
 }
 
 void ApplyLaunchFlag(bool launch, const std::string& installFolder, IMessageBox& messages) {
-    const std::string program = ProgramFilePath(installFolder);
-    const bool exists = IsRegularFile(program);
+    const std::string program = LaunchCommand(installFolder);
+    const bool exists = program == kInstalledProgramName || IsRegularFile(program);
     const std::string entry = AutostartEntryPath();
     if (exists && launch) {
         ::mkdir(fs::DirName(fs::DirName(entry)).c_str(), 0700);

@@ -11,16 +11,22 @@
 namespace qp {
 
 inline constexpr char kProgramFileName[] = "Quiplark";
+// The program's name in a system install, where it is started by name from PATH.
+inline constexpr char kInstalledProgramName[] = "quiplark";
 
 // The program file of an install folder, as an absolute path (a relative install folder is
 // taken from the current directory), so that the entry starts it from anywhere.
 std::string ProgramFilePath(const std::string& installFolder);
 std::string AutostartEntryPath();
+// What the entry starts for `installFolder`: the installed program by its name in a system
+// install (layout::IsSystemInstall), else ProgramFilePath.
+std::string LaunchCommand(const std::string& installFolder);
 
-// The text of the entry that starts `programFile` (an absolute path) in its own folder.
+// The text of the entry that starts `programFile` (an absolute path) in its own folder, or
+// the installed program (kInstalledProgramName) by its name.
 std::string AutostartEntryText(const std::string& programFile);
 
-// True when the autostart entry exists and starts the program file of `installFolder`: the
+// True when the autostart entry exists and starts the LaunchCommand of `installFolder`: the
 // launch box shows this, so that it tells the truth after a restart. An entry that starts
 // another file (an older install) does not count. Any unreadable or malformed entry is false.
 bool LaunchEntryPresent(const std::string& installFolder);

@@ -33,17 +33,21 @@ class BytePieces {
 public:
     explicit BytePieces(std::string_view bytes) : bytes_(bytes) {}
     bool Next(std::string_view& piece) {
+        if (pieces_ >= kExclusionMaxPieces) return false;
         const std::size_t start = pos_;
-        while (pos_ < bytes_.size() && pos_ - start < kExclusionPieceLimit) {
+        const std::size_t end = std::min(bytes_.size(), kExclusionMaxBytes);
+        while (pos_ < end && pos_ - start < kExclusionPieceLimit) {
             if (bytes_[pos_++] == '\n') break;
         }
         piece = bytes_.substr(start, pos_ - start);
+        ++pieces_;
         return !piece.empty();
     }
 
 private:
     std::string_view bytes_;
     std::size_t pos_ = 0;
+    std::size_t pieces_ = 0;
 };
 
 // The same pieces read from a file as they are needed, so that a huge file (or one huge
@@ -62,13 +66,18 @@ public:
 
     bool Next(std::string_view& piece) {
         piece_.clear();
-        while (file_ && piece_.size() < kExclusionPieceLimit) {
+        if (pieces_ >= kExclusionMaxPieces || read_ >= kExclusionMaxBytes) {
+            piece = piece_;
+            return false;
+        }
+        const std::size_t limit = std::min(kExclusionPieceLimit, kExclusionMaxBytes - read_);
+        while (file_ && piece_.size() < limit) {
             if (pos_ == end_) {
                 end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
                 pos_ = 0;
                 if (end_ == 0) break;
             }
-            const std::size_t take = std::min(end_ - pos_, kExclusionPieceLimit - piece_.size());
+            const std::size_t take = std::min(end_ - pos_, limit - piece_.size());
             const char* from = buffer_.data() + pos_;
             const void* lf = std::memchr(from, '\n', take);
             const std::size_t n =
@@ -77,6 +86,8 @@ public:
             pos_ += n;
             if (lf) break;
         }
+        read_ += piece_.size();
+        ++pieces_;
         piece = piece_;
         return !piece.empty();
     }
@@ -87,6 +98,8 @@ private:
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     std::string piece_;
+    std::size_t read_ = 0;    // bytes handed out as pieces
+    std::size_t pieces_ = 0;  // pieces handed out
 };
 
 // The words of all pieces, in order.

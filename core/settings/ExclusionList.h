@@ -18,6 +18,11 @@ inline constexpr char kExclusionPrefix[] = "ExcludeWord-";  // 12 bytes, case co
 // as several pieces and a word keeps at most 1023 - 12 = 1011 bytes.
 inline constexpr std::size_t kExclusionPieceLimit = 1023;
 
+// Reading stops after this many bytes or pieces, whichever comes first: far beyond any real
+// list, so that a huge or sparse file is not read for seconds in search of words.
+inline constexpr std::size_t kExclusionMaxBytes = 64u << 20;
+inline constexpr std::size_t kExclusionMaxPieces = 1u << 20;
+
 // The install folder's Exclude.ini.
 std::string ExclusionListPath(const std::string& installFolder);
 
@@ -25,7 +30,8 @@ std::string ExclusionListPath(const std::string& installFolder);
 // pieces that end after a LF or after kExclusionPieceLimit bytes; each piece is cut at its
 // first CR, LF or NUL; a piece starting with '#' is a comment; a piece that does not start
 // with exactly "ExcludeWord-" is skipped; the rest of the piece is the word, unchanged
-// (blanks and case kept); an empty word is skipped. Any bytes are accepted.
+// (blanks and case kept); an empty word is skipped. Any bytes are accepted; only the first
+// kExclusionMaxBytes bytes and kExclusionMaxPieces pieces are looked at.
 std::vector<std::string> ParseExclusionWords(std::string_view bytes);
 
 // The words of the exclusion list file at `path` by the rules above, read piece by piece:

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -321,6 +323,29 @@ private:
     int fd_ = -1;
 };
 
+// Renames the store file `file` to the first free name of "<file>.too-large", "-2", "-3", ...,
+// never over an existing file. The new name, or "" when the file could not be moved.
+std::string SetAsideStore(const std::string& file) {
+    constexpr int kNames = 1000;
+    for (int n = 1; n <= kNames; ++n) {
+        std::string name = file + kSetAsideSuffix;
+        if (n > 1) name += "-" + std::to_string(n);
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+            return name;
+        if (errno == EEXIST) continue;
+        // A file system that cannot rename without replacing: a second link, then the old
+        // name goes; link never replaces either.
+        if (errno != EINVAL && errno != ENOSYS) return std::string();
+        if (::link(file.c_str(), name.c_str()) == 0) {
+            if (::unlink(file.c_str()) == 0) return name;
+            ::unlink(name.c_str());
+            return std::string();
+        }
+        if (errno != EEXIST) return std::string();
+    }
+    return std::string();
+}
+
 }  // namespace
 
 const RegistryValue* RegistrySection::Find(std::string_view name) const {
@@ -458,11 +483,27 @@ int CRegistryKey::Open(RegistryRoot root, const std::string& subkey, bool openOn
     if (file.empty()) return openOnly ? kStoreNotFound : kStoreAccessDenied;
 
     RegistryDocument doc;
-    if (auto text = fs::ReadFile(file)) {
-        doc = ParseRegistryFile(*text);
-    } else if (::access(file.c_str(), F_OK) == 0) {
+    fs::BoundedRead read = fs::ReadFileBounded(file, kMaxStoreBytes);
+    if (read.result == fs::BoundedReadResult::TooLarge) {
+        // Not a store of ours: kept whole under another name, and the key starts afresh.
+        if (openOnly) return kStoreAccessDenied;
+        StoreLock lock(file);
+        if (!lock.Held()) return kStoreAccessDenied;
+        read = fs::ReadFileBounded(file, kMaxStoreBytes);  // another process may have moved it
+        if (read.result == fs::BoundedReadResult::TooLarge) {
+            std::string kept = SetAsideStore(file);
+            if (kept.empty()) return kStoreAccessDenied;
+            setAside_ = std::move(kept);
+            read.result = fs::BoundedReadResult::Missing;
+        }
+    }
+    if (read.result == fs::BoundedReadResult::Ok) {
+        doc = ParseRegistryFile(read.data);
+    } else if (read.result != fs::BoundedReadResult::Missing) {
         return kStoreAccessDenied;  // there but unreadable: never overwrite it blindly
     }
+    read.data.clear();
+    read.data.shrink_to_fit();
 
     const std::string key = std::string(kRootName) + "\\" + subkey;
     const RegistrySection* found = doc.Find(key);
@@ -495,9 +536,10 @@ int CRegistryKey::Close() {
     StoreLock lock(file_);
     if (!lock.Held()) return kStoreWriteFault;
     RegistryDocument doc;
-    if (auto text = fs::ReadFile(file_)) {
-        doc = ParseRegistryFile(*text);
-    } else if (::access(file_.c_str(), F_OK) == 0) {
+    const fs::BoundedRead read = fs::ReadFileBounded(file_, kMaxStoreBytes);
+    if (read.result == fs::BoundedReadResult::Ok) {
+        doc = ParseRegistryFile(read.data);
+    } else if (read.result != fs::BoundedReadResult::Missing) {
         return kStoreWriteFault;
     }
     RegistrySection& target = doc.Get(section_.key);
@@ -505,6 +547,10 @@ int CRegistryKey::Close() {
         if (const RegistryValue* v = section_.Find(name)) target.Set(*v);
     changed_.clear();
     return fs::WriteFileAtomic(file_, FormatRegistryFile(doc)) ? kStoreOk : kStoreWriteFault;
+}
+
+std::string CRegistryKey::TakeSetAsideFile() {
+    return std::exchange(setAside_, std::string());
 }
 
 int CRegistryKey::ReadValue(const std::string& name, void* dest, std::size_t size) {

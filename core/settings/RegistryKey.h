@@ -67,6 +67,13 @@ RegistryDocument ParseRegistryFile(std::string_view text);
 // written as "hex(1):", binary longer than a line is wrapped with trailing backslashes.
 std::string FormatRegistryFile(const RegistryDocument& doc);
 
+// A settings store larger than this is not one the program wrote (a real one is a few
+// kilobytes): it is not read, and Open keeps it under another name and starts afresh.
+inline constexpr std::size_t kMaxStoreBytes = 16u << 20;
+// What a store kept aside is called: "Quiplark.reg.too-large", then "-2", "-3", ... so an
+// earlier one is never replaced.
+inline constexpr char kSetAsideSuffix[] = ".too-large";
+
 // The key class of the program: one object on the stack per use, closed when destroyed.
 // Reads come from a copy of the file taken at Open. Writes are collected in memory and the
 // file is rewritten once, atomically, at Close: a SaveSettings of thirty values then costs
@@ -85,12 +92,17 @@ public:
     // See ISettingsStore. Open fails with kStoreNotFound for a missing key in open-only
     // mode, kStoreAccessDenied when the store file exists but cannot be read or (without
     // open-only) its folder cannot be created or written, kStoreInvalidParameter for a
-    // subkey holding CR or LF. The folder is created (mode 0700) when missing.
+    // subkey holding CR or LF. The folder is created (mode 0700) when missing. A store file
+    // over kMaxStoreBytes is never read: in open-only mode Open fails with
+    // kStoreAccessDenied; otherwise the file is renamed to a free name with kSetAsideSuffix
+    // (TakeSetAsideFile gives it) and the key opens empty, as on a first run; when it cannot
+    // be renamed, Open fails with kStoreAccessDenied and the file stays as it is.
     int Open(RegistryRoot root, const std::string& subkey, bool openOnly) override;
     // Rewrites the store file when values were written or the key was created: under the
     // store lock, the file as it is now with this key's written values put into it (values
     // this key did not write keep what the file holds). Returns kStoreWriteFault (the file
-    // unchanged) when the lock cannot be taken or the file cannot be read or replaced.
+    // unchanged) when the lock cannot be taken, the file cannot be read or replaced, or it
+    // has grown past kMaxStoreBytes meanwhile.
     int Close() override;
     int ReadValue(const std::string& name, void* dest, std::size_t size) override;
     int ReadDword(const std::string& name, std::uint32_t& dest) override;
@@ -99,6 +111,7 @@ public:
     int WriteDword(const std::string& name, std::uint32_t value) override;
     int WriteString(const std::string& name, const std::string& text) override;
     int WriteBinary(const std::string& name, const void* src, std::size_t size) override;
+    std::string TakeSetAsideFile() override;
 
     bool IsOpen() const { return open_; }
 
@@ -115,6 +128,7 @@ private:
     std::string file_;
     RegistrySection section_;
     std::vector<std::string> changed_;  // names written since Open
+    std::string setAside_;              // where Open put a store that was too large
 };
 
 }  // namespace qp

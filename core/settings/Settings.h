@@ -52,6 +52,10 @@ struct FixedText {
     bool operator==(const FixedText&) const = default;
 };
 
+// The product's web site, on the maker's server that the update check asks (below): the
+// About dialog's link opens it, and every signature's made-by line names it.
+inline constexpr char kProductWebSite[] = "https://www.nookware.example/quiplark/";
+
 // Where the update check asks and the contact address its request names in its From header.
 // Stored as strings, so a user can point the check at another server.
 inline constexpr char kDefaultUpdateAddress[] =
@@ -171,6 +175,10 @@ public:
     // Stores the text with its terminating NUL (length = text length + 1).
     virtual int WriteString(const std::string& name, const std::string& text) = 0;
     virtual int WriteBinary(const std::string& name, const void* src, std::size_t size) = 0;
+    // The name under which an Open kept a store file that could not be ours (far larger than
+    // any settings store) before starting afresh; "" when that did not happen. Told once:
+    // the name is forgotten when it is taken.
+    virtual std::string TakeSetAsideFile() { return std::string(); }
 };
 
 inline constexpr char kSettingsSubkey[] = "Software\\Nookware\\Quiplark";

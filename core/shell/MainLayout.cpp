@@ -37,6 +37,11 @@ int EffectiveLineHeight(int winSizeY, int pitch, const Rect& workArea) {
     return std::max(pitch, winSizeY);
 }
 
+int SmallButtonLeft(int winSizeX, int fromRight) {
+    constexpr std::int64_t kRoom = 1 << 16;  // more than any button is wide
+    return Clamp(std::int64_t{winSizeX} - fromRight, 0, INT32_MAX - kRoom);
+}
+
 MainLayout ComputeMainLayout(int winSizeX, int winSizeY, int lines, const Rect& workArea,
                              std::uint8_t winPosition, int coordX, int coordY) {
     const std::int64_t areaW = std::max(workArea.width, 0), areaH = std::max(workArea.height, 0);

@@ -45,6 +45,11 @@ int EffectiveLineHeight(int winSizeY, int pitch, const Rect& workArea);
 // stored sizes and coordinates say: a window wider or taller than the work area is cut to
 // it (the text area then to whole lines of `winSizeY`), and a window reaching past an edge
 // is moved back in. Sizes are never negative; no input overflows.
+// The left edge of a small button placed `fromRight` pixels left of the window's right edge,
+// for a window WinSizeX wide, before the window is laid out. Never negative, and far enough
+// from the int range's end that the button's own right edge has room; no input overflows.
+int SmallButtonLeft(int winSizeX, int fromRight);
+
 struct MainLayout {
     Rect window;
     Rect text;  // in window coordinates

@@ -2,6 +2,7 @@
 #include "core/shell/MainTimers.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/engine/CookieEngine.h"
 
@@ -35,8 +36,12 @@ BreakEvent CoffeeBreakTick(bool& onBreak, int& ticks, bool busy, int localMinute
         onBreak = true;
         return BreakEvent::Starts;
     }
-    ++ticks;
-    if (ticks < breakMinutes * CMainTimers::kTicksPerMinute) return BreakEvent::None;
+    // The length is a stored number taken as it is: counted in 64 bits, and a length past the
+    // largest count a tick counter holds lasts that long (about 136 years of ticks).
+    const std::int64_t length = std::min<std::int64_t>(
+        std::int64_t{breakMinutes} * CMainTimers::kTicksPerMinute, INT32_MAX);
+    if (ticks < INT32_MAX) ++ticks;
+    if (ticks < length) return BreakEvent::None;
     ticks = 0;
     if (busy) return BreakEvent::Extended;
     onBreak = false;

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "core/shell/StartupData.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <ctime>
 
 #include <sys/time.h>
 #include <unistd.h>
 
 #include "core/platform/FileSystem.h"
+#include "core/platform/Layout.h"
 #include "core/settings/RegistryKey.h"
 
 namespace qp {
@@ -18,11 +21,58 @@ bool HoldsDefaultSkin(const std::string& folder) {
     return !folder.empty() && fs::Exists(fs::Join(folder, kInstallCheckFile));
 }
 
+// The system install: the user's own files go to their data folder, which is made when
+// missing; the read-only data is found through layout::ReadFolders, and must hold a skin. No folder
+// is asked for and the stored InstallFolder is neither read nor written, so that a portable copy
+// used beside it keeps its own.
+bool StartSystemInstall(CCookieEngine& engine) {
+    const std::string folder = layout::UserDataFolder();
+    IMessageBox& messages = *engine.seam().messages;
+    if (folder.empty()) {
+        messages.Show(
+            "Quiplark cannot tell where to keep your files: neither XDG_DATA_HOME nor "
+            "HOME is set.",
+            kProductCaption, MsgButtons::Ok, MsgIcon::Stop, true);
+        return false;
+    }
+    if (!fs::MakeFolders(folder) || ::access(folder.c_str(), R_OK | W_OK | X_OK) != 0) {
+        const int error = errno;
+        messages.Show("Quiplark cannot keep your files in the folder\r\n" + folder + "\r\n(" +
+                          std::strerror(error) +
+                          ").\r\nMake it a folder you may write to, or set XDG_DATA_HOME to one.",
+                      kProductCaption, MsgButtons::Ok, MsgIcon::Stop, true);
+        return false;
+    }
+    if (fs::Exists(layout::FindData(folder, kInstallCheckFile)) == false) {
+        std::string where;
+        for (const std::string& f : layout::ReadFolders(folder)) where += "\r\n" + f;
+        messages.Show("Quiplark finds no skins in" + where +
+                          "\r\n\r\nIts data files are missing: please reinstall Quiplark.",
+                      kProductCaption, MsgButtons::Ok, MsgIcon::Stop, true);
+        return false;
+    }
+    engine.installFolder = folder;
+    if (::chdir(folder.c_str()) != 0) return false;
+    engine.SetFileTable({});
+    return true;
+}
+
 void StoreInstallFolder(ISettingsStore& store, const std::string& folder) {
     if (store.Open(RegistryRoot::CurrentUser, kSettingsSubkey, false) == kStoreOk) {
         store.WriteString("InstallFolder", folder);
         store.Close();
     }
+}
+
+// Told once, when the store found at start-up was kept aside instead of being read.
+void TellSetAsideStore(CCookieEngine& engine, ISettingsStore& store) {
+    const std::string kept = store.TakeSetAsideFile();
+    if (kept.empty() || !engine.seam().messages) return;
+    engine.seam().messages->Show(
+        "The settings file is far larger than any settings file of Quiplark, so it was not "
+        "read. It has been kept, unchanged, as\n\n" +
+            kept + "\n\nQuiplark starts with its first-run settings.",
+        kProductCaption, MsgButtons::Ok, MsgIcon::Exclamation, true);
 }
 
 }  // namespace
@@ -47,6 +97,8 @@ bool InitStartupData(CCookieEngine& engine, ISettingsStore& store, const std::st
     SetInitialValues(engine.settings, engine.startupDirectory);
     engine.installFolder = engine.startupDirectory;
 
+    if (layout::IsSystemProgram(programFolder)) return StartSystemInstall(engine);
+
     if (store.Open(RegistryRoot::CurrentUser, kSettingsSubkey, false) == kStoreOk) {
         char folder[512] = {};
         if (store.ReadValue("InstallFolder", folder, sizeof folder - 1) == kStoreOk && folder[0])
@@ -55,6 +107,7 @@ bool InitStartupData(CCookieEngine& engine, ISettingsStore& store, const std::st
             store.WriteString("InstallFolder", engine.installFolder);
         store.Close();
     }
+    TellSetAsideStore(engine, store);
 
     // A program started from a menu starts in the user's home; its own folder comes next.
     if (!HoldsDefaultSkin(engine.installFolder) && HoldsDefaultSkin(programFolder)) {

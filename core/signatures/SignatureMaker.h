@@ -42,8 +42,6 @@ enum SignatureFormat : int {
     kSignatureFancy = 3,
 };
 
-// The product's web site, named by the made-by lines.
-inline constexpr char kSignatureWebSite[] = "http://quiplark.example.org";
 inline constexpr char kRtfTemplateName[] = "tmplSign.rtf";
 inline constexpr char kHtmlTemplateName[] = "tmplSign.htm";
 inline constexpr char kCookiePlaceholder[] = "__COOKIE_MSG__";
@@ -55,6 +53,9 @@ inline constexpr char kMadeByPlaceholder[] = "__SIGN_QUIPLARK__";
 inline constexpr std::size_t kTemplatePieceLimit = 1023;
 // A template larger than this is not read: it is not a signature template.
 inline constexpr std::size_t kMaxTemplateBytes = 64u << 20;
+// A signature larger than this is refused: a real one is a few kilobytes, and a template of
+// personal-line placeholders could otherwise expand to gigabytes. Twice the largest template.
+inline constexpr std::size_t kMaxSignatureBytes = 2 * kMaxTemplateBytes;
 // Cookie placeholders after this many in one template give nothing, so that a template of
 // nothing but placeholders cannot keep the program drawing cookies for minutes.
 inline constexpr int kMaxCookiesPerSignature = 100;
@@ -103,13 +104,22 @@ void DeleteSignatureTemplates(const std::string& installFolder);
 // had.
 using CookieSource = std::function<std::optional<std::string>()>;
 
+// Why a template gave no signature.
+enum class ExpandFailure {
+    NoCookie,  // `next` had no cookie
+    TooLarge,  // the signature would pass kMaxSignatureBytes
+};
+
 // Expands a template: each piece (at most kTemplatePieceLimit characters, ending after a
 // LF) is copied with CR LF turned into LF, except that a piece beginning with a placeholder
 // is replaced, whole, by what the placeholder stands for. Each cookie placeholder takes a new
-// cookie from `next`, up to kMaxCookiesPerSignature. nullopt when `next` has no cookie.
-// Any bytes are accepted (NULs included).
+// cookie from `next`, up to kMaxCookiesPerSignature. nullopt, with the reason in `why`, when
+// `next` has no cookie or the signature would grow past `maxBytes` (it stops there, having
+// held no more than that). Any bytes are accepted (NULs included).
 std::optional<std::string> ExpandTemplate(std::string_view templ, int format,
-                                          const SignatureTexts& texts, const CookieSource& next);
+                                          const SignatureTexts& texts, const CookieSource& next,
+                                          ExpandFailure* why = nullptr,
+                                          std::size_t maxBytes = kMaxSignatureBytes);
 
 // Why a signature was or was not written.
 enum class SignatureStatus {
@@ -119,6 +129,9 @@ enum class SignatureStatus {
     CannotCreate,   // the signature file cannot be made there (missing folder, a folder...)
     NoTemplate,     // the template cannot be read, is empty or is too large
     CannotWrite,    // writing or putting the file in place failed; the old file is kept
+    TooLarge,       // the signature would be larger than kMaxSignatureBytes
+    OutOfMemory,    // there was not memory enough to make it
+    FolderRefuses,  // the folder takes no new file, and the file itself cannot be written
 };
 const char* SignatureStatusText(SignatureStatus status);
 
@@ -130,7 +143,10 @@ SignatureStatus ComposeSignature(CCookieEngine& engine, ISignatureView* view,
 
 // MakeSignature with its reason, writing to `target`. The file is written beside its target
 // and renamed over it, so a reader sees the old signature or the new one, never a part of
-// one; a target that is a symbolic link has the file it leads to replaced.
+// one; a target that is a symbolic link has the file it leads to replaced. Where the folder
+// takes no new file (no temporary can be made there) but the signature file exists and may
+// be written, it is written in place instead. No allocation failure escapes: it gives
+// OutOfMemory, with the old file kept.
 SignatureStatus WriteSignature(CCookieEngine& engine, ISignatureView* view,
                                const std::string& target);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 
 // The fixed layout of a skin picture: where each of the 33 button images and the
@@ -130,22 +131,30 @@ inline constexpr int kTopBarHeight = 22;
 // coordinates. Sizes that would be negative for a very small client area are 0.
 std::array<FrameCopy, kFramePieceCount> FrameCopies(int clientWidth, int clientHeight);
 
+// A size worked out in 64 bits, brought back into int range: the sizes may come from a
+// hand-edited store, so none of these sums may overflow.
+constexpr int Saturate(std::int64_t v) {
+    return static_cast<int>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}
+
 // The main window's cookie text control: at (12, 63), WinSizeX - 26 wide and
 // (L - 1) x WinSizeY high for a cookie of L lines (L of at least 1).
 constexpr Rect CookieTextRect(int winSizeX, int winSizeY, int lineCount) {
-    return Rect{12, 63, winSizeX - 26, (lineCount - 1) * winSizeY};
+    return Rect{12, 63, Saturate(std::int64_t{winSizeX} - 26),
+                Saturate((std::int64_t{lineCount} - 1) * winSizeY)};
 }
 
 // The one-pixel sunken frame around the cookie text: one pixel outside the text
 // control on each side, so left 11, top 62, right WinSizeX - 13 and bottom
 // (L - 1) x WinSizeY + 64 (right and bottom exclusive) for the control of CookieTextRect.
 constexpr Rect TextFrameRect(const Rect& textControl) {
-    return Rect{textControl.x - 1, textControl.y - 1, textControl.w + 2, textControl.h + 2};
+    return Rect{Saturate(std::int64_t{textControl.x} - 1), Saturate(std::int64_t{textControl.y} - 1),
+                Saturate(std::int64_t{textControl.w} + 2), Saturate(std::int64_t{textControl.h} + 2)};
 }
 
 // The main window's height for a cookie of L lines: (L - 1) x WinSizeY + 74.
 constexpr int WindowHeight(int winSizeY, int lineCount) {
-    return (lineCount - 1) * winSizeY + 74;
+    return Saturate((std::int64_t{lineCount} - 1) * winSizeY + 74);
 }
 
 }  // namespace qp::skin

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/skins/SkinLoader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -8,6 +9,7 @@
 
 #include "core/engine/CookieEngine.h"
 #include "core/platform/FileSystem.h"
+#include "core/platform/Layout.h"
 #include "res/SkinIds.h"
 
 namespace qp {
@@ -19,6 +21,11 @@ std::string SkinsFolder(const std::string& installFolder) {
 }
 
 std::string SkinFolder(const std::string& installFolder, const std::string& name) {
+    // The user's own skin of a name comes before the system's of the same name.
+    for (const std::string& folder : layout::ReadFolders(installFolder)) {
+        const std::string skin = fs::Join(SkinsFolder(folder), name);
+        if (fs::IsDirectory(skin)) return skin;
+    }
     return fs::Join(SkinsFolder(installFolder), name);
 }
 
@@ -31,16 +38,24 @@ std::string SkinColorFilePath(const std::string& installFolder, const std::strin
 }
 
 std::optional<std::vector<std::string>> ListSkins(const std::string& installFolder) {
-    const std::string folder = SkinsFolder(installFolder);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return std::nullopt;
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        if (fs::IsDirectory(fs::Join(folder, name))) names.push_back(std::move(name));
+    std::optional<std::vector<std::string>> names;
+    for (const std::string& data : layout::ReadFolders(installFolder)) {
+        const std::string folder = SkinsFolder(data);
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) continue;
+        if (!names) names.emplace();
+        const std::size_t before = names->size();
+        while (const dirent* entry = ::readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            // A name already listed from an earlier folder is that folder's skin.
+            if (std::find(names->begin(), names->begin() + static_cast<std::ptrdiff_t>(before),
+                          name) != names->begin() + static_cast<std::ptrdiff_t>(before))
+                continue;
+            if (fs::IsDirectory(fs::Join(folder, name))) names->push_back(std::move(name));
+        }
+        ::closedir(dir);
     }
-    ::closedir(dir);
     return names;
 }
 

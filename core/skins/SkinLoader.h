@@ -52,14 +52,17 @@ struct LoadedSkin {
 
 // --- Folders -----------------------------------------------------------------------------
 
-// <install>/Skins, <install>/Skins/<name>, and the two files of a skin.
+// <install>/Skins, the folder of the skin `name`, and the two files of a skin. A system
+// install reads skins from the user's data folder first, then from the shared data folders
+// (layout::ReadFolders): a skin's folder is the first that has it.
 std::string SkinsFolder(const std::string& installFolder);
 std::string SkinFolder(const std::string& installFolder, const std::string& name);
 std::string SkinPicturePath(const std::string& installFolder, const std::string& name);
 std::string SkinColorFilePath(const std::string& installFolder, const std::string& name);
 
 // The skins: the names of the folders in <install>/Skins other than "." and "..", in the
-// order the file system gives them; nullopt when that folder cannot be listed.
+// order the file system gives them, then (a system install) those of the shared data
+// folders' Skins not already named; nullopt when no such folder can be listed.
 std::optional<std::vector<std::string>> ListSkins(const std::string& installFolder);
 
 // Pick random skin: seeds `random` with `now` in whole seconds and returns the

@@ -31,6 +31,8 @@ CAppearancePage::CAppearancePage(CCookieEngine& engine, const ConfigServices& se
     random_ = page::MakeCheckBox(this, "&Random at Startup", "IDC_RANDOM_SKIN",
                                  "Exciting new skins for every startup!", s.RandomSkinAtStartup);
 
+    page::SetTabOrder({font, skin, random_});
+
     auto* fontBox = new QGroupBox(" Font ", this);
     auto* fontLayout = new QVBoxLayout(fontBox);
     fontLayout->addWidget(font, 0, Qt::AlignLeft);

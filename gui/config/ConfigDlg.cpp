@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -27,6 +28,8 @@
 #include "gui/controls/AboutDlg.h"
 #include "gui/controls/IconButton.h"
 #include "gui/controls/ControlFont.h"
+#include "gui/controls/Mnemonics.h"
+#include "gui/controls/Placement.h"
 #include "gui/shell/Help.h"
 
 namespace qp {
@@ -59,6 +62,7 @@ CIconButton* MakeIconButton(QWidget* page, const char* caption, const char* name
     b->setAutoDefault(false);
     // Room for the picture, the caption after it and a margin.
     b->setMinimumWidth(b->sizeHint().width());
+    ReachByEveryUnderlinedLetter(b);
     return b;
 }
 
@@ -73,6 +77,7 @@ QCheckBox* MakeCheckBox(QWidget* page, const char* caption, const char* name, co
         box->setChecked(setting == 1);
         if (after) after();
     });
+    ReachByEveryUnderlinedLetter(box);
     return box;
 }
 
@@ -87,7 +92,30 @@ QRadioButton* MakeRadio(QWidget* page, const char* caption, const char* name, co
                          if (before) before();
                          setting = value;
                      });
+    ReachByEveryUnderlinedLetter(radio);
     return radio;
+}
+
+void SetTabOrder(std::initializer_list<QWidget*> controls) {
+    QWidget* previous = nullptr;
+    for (QWidget* w : controls) {
+        if (previous) QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+void TabToCheckedRadio(QButtonGroup* group) {
+    // Only the checked button (the first while none is) takes Tab; the others still take a
+    // click, and the arrow keys move between them all.
+    const auto update = [group] {
+        QAbstractButton* stop = group->checkedButton();
+        const QList<QAbstractButton*> buttons = group->buttons();
+        if (!stop && !buttons.isEmpty()) stop = buttons.front();
+        for (QAbstractButton* b : buttons)
+            b->setFocusPolicy(b == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    update();
+    QObject::connect(group, &QButtonGroup::buttonToggled, group, update);
 }
 
 std::int32_t ReadFieldNumber(const QString& text) {
@@ -168,6 +196,7 @@ CConfigDlg::CConfigDlg(CCookieEngine& engine, ConfigServices services, QWidget* 
     }
 
     auto* close = new QPushButton("&Close", this);
+    close_ = close;
     close->setObjectName("IDC_CONFIG_CLOSE");
     close->setToolTip("Click here to close this window.");
     close->setDefault(true);
@@ -177,6 +206,7 @@ CConfigDlg::CConfigDlg(CCookieEngine& engine, ConfigServices services, QWidget* 
     // The About dialog runs modally; a second click while it runs does nothing.
     auto* about = page::MakeIconButton(this, "&About Quiplark...", "IDC_CONFIG_ABOUT", 252,
                                        "Click here to read more about the people that did this.");
+    about_ = about;
     connect(about, &QAbstractButton::clicked, this, [this] {
         if (aboutRunning_) return;
         aboutRunning_ = true;
@@ -215,9 +245,15 @@ CConfigDlg::CConfigDlg(CCookieEngine& engine, ConfigServices services, QWidget* 
     ApplyControlFont(this);
     // The first page starts with the dialog; every other one when its tab is first shown.
     EnsurePage(kAppearance);
-    connect(sheet_, &QTabWidget::currentChanged, this, &CConfigDlg::EnsurePage);
+    ShareUnderlinedLetters(kAppearance);
+    connect(sheet_, &QTabWidget::currentChanged, this, [this](int index) {
+        EnsurePage(index);
+        ShareUnderlinedLetters(index);
+    });
     resize(std::max(du.X(kWidthDu), sizeHint().width()),
            std::max(du.Y(kHeightDu), sizeHint().height()));
+    // Beside the main window, which shows a newly selected skin at once.
+    PlaceDialog(this, true);
 }
 
 CConfigDlg::~CConfigDlg() = default;
@@ -259,6 +295,14 @@ void CConfigDlg::EnsurePage(int index) {
     ApplyControlFont(made);
     host->layout()->addWidget(made);
     made->show();
+}
+
+void CConfigDlg::ShareUnderlinedLetters(int index) {
+    if (index < 0 || index >= kPageCount || !pages_[static_cast<std::size_t>(index)]) return;
+    // A letter the page shows belongs to the page's control ("&Add Word" over "&About
+    // Quiplark...", "&Center" over "&Close"); the dialog's buttons keep theirs elsewhere.
+    const QString taken = UnderlinedLettersUnder(pages_[static_cast<std::size_t>(index)]);
+    for (QAbstractButton* b : {about_, close_}) YieldUnderlinedLetter(b, taken);
 }
 
 }  // namespace qp

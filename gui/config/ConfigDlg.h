@@ -4,12 +4,15 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 #include <QDialog>
 
 #include "core/engine/CookieEngine.h"
 #include "core/settings/Settings.h"
 
+class QAbstractButton;
+class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -107,6 +110,14 @@ QLabel* MakeExplanation(QWidget* page, const char* text);
 QPlainTextEdit* MakeFixedText(QWidget* page, const char* name, const char* tip,
                               const char* accessibleName, const char* text);
 
+// Gives Tab the order of `controls`: Qt otherwise goes by the order the controls were made
+// in, which the layout code need not keep (a field made before its check box).
+void SetTabOrder(std::initializer_list<QWidget*> controls);
+
+// Tab takes a group of radio buttons as one stop; this makes it the checked button of
+// `group`, where the user's choice is, rather than the first.
+void TabToCheckedRadio(QButtonGroup* group);
+
 // The leading decimal number of a field's first 8 characters; 0 when there is none.
 std::int32_t ReadFieldNumber(const QString& text);
 
@@ -141,6 +152,9 @@ public:
 private:
     // Creates the page of tab `index` the first time it is shown; its start steps run then.
     void EnsurePage(int index);
+    // Takes the dialog's buttons off the underlined letters that the page of tab `index`
+    // shows, and gives them back the rest.
+    void ShareUnderlinedLetters(int index);
 
     CCookieEngine& engine_;
     ConfigServices services_;
@@ -149,6 +163,8 @@ private:
     std::array<QWidget*, kPageCount> hosts_{};
     std::array<QWidget*, kPageCount> pages_{};
     CAppearancePage* appearance_ = nullptr;
+    QAbstractButton* about_ = nullptr;
+    QAbstractButton* close_ = nullptr;
 };
 
 }  // namespace qp

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/settings/ExclusionList.h"
+#include "gui/config/ConfigDlg.h"
 #include "gui/config/ExclusionWordDlg.h"
 #include "gui/controls/IconButton.h"
 #include "gui/platform/QtSeam.h"
@@ -64,6 +65,8 @@ void CExclusionsPage::BuildControls() {
     hint->setObjectName("IDC_EXCLUSION_HINT");
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    page::SetTabOrder({enabled_, list_, add_, delete_});
 
     auto* side = new QVBoxLayout;
     side->addWidget(hint);

@@ -60,6 +60,9 @@ CMiscPage::CMiscPage(CCookieEngine& engine, const ConfigServices& services, QWid
                            "If enabled, Quiplark will check for updates on the web every 2nd week",
                            s.CheckForUpdates, [this] { OnUpdates(); });
 
+    page::SetTabOrder({checkCookies, checkDelete, days_, overwrite, noDelimiter, launch_,
+                       minimized, updates});
+
     auto* flags = new QGroupBox(" Miscellaneous Flags ", this);
     auto* flagsLayout = new QVBoxLayout(flags);
     flagsLayout->addWidget(checkCookies);

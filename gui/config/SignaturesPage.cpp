@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "gui/config/ConfigDlg.h"
 #include "gui/controls/IconButton.h"
 #include "gui/platform/QtSeam.h"
 #include "gui/controls/ControlFont.h"
@@ -186,7 +187,6 @@ void CSignaturesPage::BuildControls() {
     grid->addLayout(fileRow, 0, 1, 1, 2);
     grid->addWidget(formatLabel, 1, 0);
     grid->addWidget(format_, 1, 1);
-    grid->addWidget(bottomText_, 1, 2);
     grid->addWidget(personalLabel, 2, 0);
     grid->addWidget(personal1_, 2, 1);
     grid->addWidget(personal2_, 2, 2);
@@ -205,7 +205,11 @@ void CSignaturesPage::BuildControls() {
     timing->addWidget(onStartup_, 1, 0);
     timing->addWidget(madeBy_, 2, 0);
     timing->addWidget(makeNow_, 2, 1, Qt::AlignRight | Qt::AlignBottom);
+    timing->addWidget(bottomText_, 3, 0);
     timing->setColumnStretch(0, 1);
+
+    page::SetTabOrder({regularly_, minutes_, onStartup_, madeBy_, makeNow_, bottomText_, file_,
+                       browse_, format_, personal1_, personal2_});
 
     auto* page = new QVBoxLayout(this);
     page->addLayout(timing);

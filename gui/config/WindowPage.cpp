@@ -2,6 +2,7 @@
 #include "gui/config/WindowPage.h"
 
 #include <climits>
+#include <vector>
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -61,6 +62,7 @@ CWindowPage::CWindowPage(CCookieEngine& engine, const ConfigServices& services, 
     auto* placement = new QGroupBox(" Window Placement ", this);
     auto* placementLayout = new QVBoxLayout(placement);
     auto* placementGroup = new QButtonGroup(this);
+    std::vector<QWidget*> placementRadios, showInRadios;
     const struct {
         const char* caption;
         const char* name;
@@ -79,6 +81,7 @@ CWindowPage::CWindowPage(CCookieEngine& engine, const ConfigServices& services, 
             page::MakeRadio(this, p.caption, p.name, p.tip, s.WinPosition, p.value);
         placementGroup->addButton(radio);
         placementLayout->addWidget(radio);
+        placementRadios.push_back(radio);
     }
     placementLayout->addStretch(1);
 
@@ -105,12 +108,20 @@ CWindowPage::CWindowPage(CCookieEngine& engine, const ConfigServices& services, 
          }) {
         showInGroup->addButton(radio);
         showInLayout->addWidget(radio);
+        showInRadios.push_back(radio);
     }
     showInLayout->addStretch(1);
 
     auto* onTop =
         page::MakeCheckBox(this, "Always on top", "IDC_ON_TOP",
                            "Enable Window placement on top of other windows.", s.WindowsOnTop);
+
+    page::TabToCheckedRadio(placementGroup);
+    page::TabToCheckedRadio(showInGroup);
+    // Each number field right after its box, the radio groups from top to bottom.
+    page::SetTabOrder({autoClose, seconds_, breaks, minutes_, placementRadios[0],
+                       placementRadios[1], placementRadios[2], placementRadios[3],
+                       showInRadios[0], showInRadios[1], showInRadios[2], onTop});
 
     auto* row = new QHBoxLayout;
     row->addWidget(placement, 1);

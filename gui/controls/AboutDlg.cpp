@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -15,9 +16,11 @@
 
 #include "gui/controls/LinkText.h"
 #include "gui/controls/Pictures.h"
+#include "gui/controls/Placement.h"
 #include "gui/controls/PopupText.h"
 #include "res/resource.h"
 #include "gui/controls/ControlFont.h"
+#include "core/settings/Settings.h"
 
 namespace qp {
 
@@ -46,11 +49,19 @@ CLinkText* Link(int id, const char* name, QWidget* parent) {
 
 }  // namespace
 
+std::string WebSiteShown() {
+    std::string_view site = kProductWebSite;
+    if (const auto scheme = site.find("://"); scheme != std::string_view::npos)
+        site.remove_prefix(scheme + 3);
+    if (!site.empty() && site.back() == '/') site.remove_suffix(1);
+    return std::string(site);
+}
+
 // ---- The tip and marquee lines ------------------------------------------------------------
 
 const std::array<std::string, CAboutTicker::kTipCount>& CAboutTicker::Tips() {
     static const std::array<std::string, kTipCount> tips = {
-        std::string("Visit us at > ") + kWebSiteShown + " <",
+        "Visit us at > " + WebSiteShown() + " <",
         "Thank you for showing interest in Quiplark!",
         "",
         "Browse cookies? Try hitting N in main window!",
@@ -269,7 +280,7 @@ CAboutDlg::CAboutDlg(CCookieEngine& /*engine*/, QWidget* parent) : QDialog(paren
         QString caption, target;
     } links[] = {{mail1, kContactMail1, QString("mailto:") + kContactMail1},
                  {mail2, kContactMail2, QString("mailto:") + kContactMail2},
-                 {web, kWebSiteShown, kWebSite}};
+                 {web, QString::fromStdString(WebSiteShown()), kProductWebSite}};
     for (const auto& l : links) {
         l.link->setText(l.caption);
         l.link->TakeOver();
@@ -279,6 +290,8 @@ CAboutDlg::CAboutDlg(CCookieEngine& /*engine*/, QWidget* parent) : QDialog(paren
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     ok->setFocus();
+    adjustSize();
+    PlaceDialog(this);
 }
 
 CAboutDlg::~CAboutDlg() {

@@ -17,11 +17,14 @@ namespace qp {
 class CCookieEngine;
 class CLinkText;
 
-// Where the program's makers are found. Addresses under the reserved .example domain.
-inline constexpr char kWebSite[] = "https://www.nookware.example/quiplark/";
-inline constexpr char kWebSiteShown[] = "www.nookware.example/quiplark";
+// Where the program's makers are found (the web site is kProductWebSite, beside the
+// settings). Addresses under the reserved .example domain.
 inline constexpr char kContactMail1[] = "quiplark@nookware.example";
 inline constexpr char kContactMail2[] = "cookies@nookware.example";
+
+// The web site's address as the dialog shows it: kProductWebSite without its scheme and
+// its final slash ("www.nookware.example/quiplark").
+std::string WebSiteShown();
 
 // The tip line and the marquee line of the About dialog, one tick every 50 milliseconds.
 // Without Qt, so its sequence can be checked tick by tick.

@@ -46,6 +46,10 @@ QImage LoadIconImage(int id, int size) {
     return {};
 }
 
+QIcon ThemedProgramIcon(int id) {
+    return QIcon::fromTheme(QString::fromLatin1(kThemeIconName), ProgramIcon(id));
+}
+
 QIcon ProgramIcon(int id) {
     QIcon icon;
     for (std::size_t i = 0; i < detail::kPictureBlobCount; ++i) {

@@ -17,6 +17,13 @@ QImage LoadPicture(int id);
 // an empty icon for an unknown id.
 QIcon ProgramIcon(int id);
 
+// The program's name in the icon theme (and its menu entry's id), as the package installs it.
+inline constexpr char kThemeIconName[] = "org.nookware.Quiplark";
+
+// Icon `id` as the windows and the tray show it: the icon theme's kThemeIconName where the
+// theme has it (an installed program), else ProgramIcon(id).
+QIcon ThemedProgramIcon(int id);
+
 // One rendition of icon `id` with real transparency: 128 comes at 32, 48 and 256 pixels,
 // 193 at 16, 22 and 24. A null image for any other id or size.
 QImage LoadIconImage(int id, int size);

@@ -31,8 +31,9 @@ constexpr int kHalf = 50;
 constexpr qreal kCornerRadius = 9.0;
 const QColor kFrame(150, 128, 210);
 const QColor kTextColor(40, 32, 72);
-constexpr int kTextMargin = 6;
+constexpr int kTextMargin = CPopupText::kTextMargin;
 constexpr int kMinFontPixels = 9;
+constexpr int kMaxShrinkPixels = 2;  // how much smaller a notice's font gets to keep a line whole
 
 QPainterPath CardPath(const QSizeF& size) {
     const qreal r = std::min<qreal>(kCornerRadius, std::min(size.width(), size.height()) / 2);
@@ -47,9 +48,9 @@ QPainterPath CardPath(const QSizeF& size) {
     return p;
 }
 
-// The application's font, made smaller (down to kMinFontPixels) while a line of `text`
-// is wider than `width`.
-QFont FittingFont(const QString& text, int width) {
+}  // namespace
+
+QFont NoticeFont(const QString& text, int width) {
     // Every paint of a sliding notice asks again; the answer changes only with its inputs.
     static QString lastText;
     static int lastWidth = -1;
@@ -60,20 +61,67 @@ QFont FittingFont(const QString& text, int width) {
     lastWidth = width;
     lastBase = font;
     const QStringList lines = text.split('\n');
-    int pixels = QFontInfo(font).pixelSize();
+    const QStringList words = QString(text).replace('\n', ' ').split(' ', Qt::SkipEmptyParts);
+    const auto allFit = [](const QStringList& pieces, const QFontMetrics& metrics, int room) {
+        for (const QString& piece : pieces)
+            if (metrics.horizontalAdvance(piece.trimmed()) > room) return false;
+        return true;
+    };
+    const int full = QFontInfo(font).pixelSize();
+    int pixels = full;
     for (; pixels > kMinFontPixels; --pixels) {
         font.setPixelSize(pixels);
         const QFontMetrics metrics(font);
-        bool fits = true;
-        for (const QString& line : lines) fits = fits && metrics.horizontalAdvance(line) <= width;
-        if (fits) break;
+        // A little smaller keeps the lines as they were written; more than that, and the
+        // lines are broken at words instead, as long as every word fits.
+        if (pixels > full - kMaxShrinkPixels ? allFit(lines, metrics, width)
+                                             : allFit(words, metrics, width))
+            break;
     }
     font.setPixelSize(pixels);
     lastFont = font;
     return font;
 }
 
+namespace {
+
+// `words` filled line by line, each line as long as it may be within `width`.
+QStringList FillLines(const QStringList& words, const QFontMetrics& metrics, int width) {
+    QStringList lines;
+    for (const QString& word : words) {
+        if (!lines.isEmpty() && metrics.horizontalAdvance(lines.back() + ' ' + word) <= width)
+            lines.back() += ' ' + word;
+        else
+            lines.push_back(word);
+    }
+    return lines;
+}
+
 }  // namespace
+
+QStringList NoticeLines(const QString& text, const QFontMetrics& metrics, int width) {
+    QStringList lines;
+    for (const QString& raw : text.split('\n')) {
+        const QString line = raw.trimmed();
+        if (metrics.horizontalAdvance(line) <= width) {
+            lines.push_back(line);
+            continue;
+        }
+        const QStringList words = line.split(' ', Qt::SkipEmptyParts);
+        const qsizetype fewest = FillLines(words, metrics, width).size();
+        // The narrowest width that still needs no more lines evens them out.
+        int low = 1, high = width;
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            if (FillLines(words, metrics, mid).size() <= fewest)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        lines += FillLines(words, metrics, high);
+    }
+    return lines;
+}
 
 std::vector<GradientBand> GradientBands(int length, const std::vector<QColor>& stops,
                                         const std::vector<int>& shares, int bandBudget) {
@@ -199,16 +247,21 @@ void CPopupText::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.drawPath(CardPath(QSizeF(w - 1, visible)).translated(0.5, 0.5));
 
-    // The text block is centred in what shows, so it moves with the notice. Its lines were
-    // broken by the caller to fit a small system font; a larger desktop font is stepped
-    // down until they fit again.
-    p.setFont(FittingFont(text_, w - 2 * kTextMargin));
+    // The text block is centred in what shows, so it moves with the notice. Long lines are
+    // broken at words, within the same margins and in the same font as in every notice.
+    const int wrapWidth = std::max(1, w - 2 * kTextMargin);
+    const QFont font = NoticeFont(text_, wrapWidth);
+    p.setFont(font);
     p.setPen(kTextColor);
-    const QRect wrapArea(kTextMargin, 0, std::max(1, w - 2 * kTextMargin), 100000);
-    const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
-    const QRect needed = p.boundingRect(wrapArea, flags, text_);
-    const QRect textRect(kTextMargin, (visible - needed.height()) / 2, wrapArea.width(), needed.height());
-    p.drawText(textRect, flags, text_);
+    const QFontMetrics metrics(font);
+    const QStringList lines = NoticeLines(text_, metrics, wrapWidth);
+    const int lineHeight = metrics.lineSpacing();
+    int y = (visible - static_cast<int>(lines.size()) * lineHeight) / 2;
+    for (const QString& line : lines) {
+        p.drawText(QRect(kTextMargin, y, wrapWidth, lineHeight), Qt::AlignHCenter | Qt::AlignTop,
+                   line);
+        y += lineHeight;
+    }
 }
 
 }  // namespace qp

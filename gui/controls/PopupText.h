@@ -5,8 +5,11 @@
 
 #include <QBasicTimer>
 #include <QColor>
+#include <QFont>
+#include <QFontMetrics>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 // A small notice that slides up out of the lower right corner of the screen's work area,
@@ -33,6 +36,16 @@ struct GradientBand {
 std::vector<GradientBand> GradientBands(int length, const std::vector<QColor>& stops,
                                         const std::vector<int>& shares, int bandBudget = 0);
 
+// The font of a notice's text: the application's, a pixel or two smaller where that keeps
+// every line of `text` within `width`; smaller still (down to 9 pixels) only where a single
+// word would be wider. Lines it does not keep whole are broken at words (NoticeLines).
+QFont NoticeFont(const QString& text, int width);
+
+// The lines a notice shows `text` (lines separated by LF) in: a line that fits in `width`
+// as it is; a longer one broken at its blanks into as few lines as it needs, made as even
+// in width as they can be, so that no short end stands on a line of its own.
+QStringList NoticeLines(const QString& text, const QFontMetrics& metrics, int width);
+
 class CPopupText : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +54,7 @@ public:
     static constexpr int kStepPixels = 5;         // rise and fall per tick (250 pixels a second)
     static constexpr unsigned kDefaultDisplayMs = 3000;
     static constexpr int kStackOffset = 10;       // each open notice moves the next one left
+    static constexpr int kTextMargin = 6;         // between the text and the card's sides
 
     // A notice of `width` by `height` pixels, placed against the work area of the primary
     // screen as it is now. Not shown until Show().

@@ -64,7 +64,7 @@ CProgressDlg::CProgressDlg(QWidget* owner) : QDialog(nullptr), givenOwner_(owner
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromLatin1(kProgressTitle));
-    setWindowIcon(ProgramIcon(res::IDI_PROGRAM));
+    setWindowIcon(ThemedProgramIcon(res::IDI_PROGRAM));
     setModal(false);
 
     bar_ = new QProgressBar(this);

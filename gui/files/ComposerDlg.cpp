@@ -18,6 +18,7 @@
 #include "gui/controls/PopupText.h"
 #include "core/engine/CookieFormat.h"
 #include "core/files/CookieFileList.h"
+#include "core/files/FortuneImport.h"
 #include "gui/files/TagInfoFields.h"
 #include "res/FileIds.h"
 #include "core/files/TagInfoUpdate.h"
@@ -86,6 +87,65 @@ void SetTextIfChanged(QLabel* label, const QString& text) {
     if (label->text() != text) label->setText(text);
 }
 
+void ShowWelcome(const std::string& text) {
+    auto* welcome = new CPopupText(CComposerDlg::kWelcomeWidth, CComposerDlg::kWelcomeHeight);
+    welcome->SetText(QString::fromStdString(text));
+    welcome->SetDisplayTime(CComposerDlg::kWelcomeSeconds);
+    welcome->Show();
+}
+
+// A message's lines joined into one.
+std::string OneLine(std::string text) {
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, " ");
+    return text;
+}
+
+// "1 fortune collection", "3 fortune collections".
+std::string Collections(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " fortune collection" : " fortune collections");
+}
+
+// The welcome of a new user who let the system's collections be imported.
+std::string WelcomeAfterImport(const FortuneImportResult& r) {
+    const std::size_t added = r.Listable().size();
+    std::string news;
+    if (r.stopped)
+        news = "Welcome! The import was stopped after " + Collections(added) + ".";
+    else if (added == 0)
+        news = "Welcome! No fortune collection could be added.";
+    else
+        news = "Welcome! " + Collections(added) + (added == 1 ? " was" : " were") +
+               " added to your list.";
+    return news + "\r\nIf you don't know\r\nwhat to click here, then\r\nplease click \"Continue\" !";
+}
+
+// What an import asked for later did, for a message box.
+std::string ImportSummary(const FortuneImportResult& r, const std::string& folder) {
+    const std::size_t made = r.Count(ImportOutcome::Made), kept = r.Count(ImportOutcome::Kept);
+    std::string text;
+    if (made == 0 && kept > 0)
+        text = "The " + Collections(kept) + (kept == 1 ? " was" : " were") + " imported before;\r\n" +
+               (kept == 1 ? "it is kept as it was" : "they are kept as they were") + ", in\r\n" + folder + "\r\n";
+    else
+        text = "Imported " + Collections(made) + " into\r\n" + folder + "\r\n";
+    if (made > 0 && kept > 0)
+        text += std::to_string(kept) + (kept == 1 ? " was" : " were") + " there already and kept as before.\r\n";
+    std::size_t leftOut = 0;
+    std::string skipped;
+    for (const CollectionImport& c : r.collections) {
+        leftOut += c.leftOut;
+        if (c.outcome == ImportOutcome::Empty || c.outcome == ImportOutcome::Failed)
+            skipped += "\r\n" + fs::BaseName(c.source) + ": " + OneLine(c.problem);
+    }
+    if (leftOut)
+        text += std::to_string(leftOut) + (leftOut == 1 ? " cookie" : " cookies") +
+                " that a cookie file cannot hold as written " + (leftOut == 1 ? "was" : "were") +
+                " left out.\r\n";
+    if (!skipped.empty()) text += "\r\nNot imported:" + skipped + "\r\n";
+    if (r.stopped) text += "\r\nThe import was stopped; the collection at hand was not written.\r\n";
+    return text;
+}
+
 // Marks a command of the dialog as running, so the list polling keeps out of the way while
 // the engine's progress window lets timer messages through.
 class CommandScope {
@@ -113,10 +173,12 @@ CComposerDlg::CComposerDlg(CCookieEngine& engine, Mode mode, QWidget* parent)
     const ComposerCookieList read = ReadCookieListForComposer(engine_.installFolder);
     for (const std::string& path : read.rows) AddRow(path);
     if (read.createdDefault) {
-        auto* welcome = new CPopupText(kWelcomeWidth, kWelcomeHeight);
-        welcome->SetText(kWelcomeText);
-        welcome->SetDisplayTime(kWelcomeSeconds);
-        welcome->Show();
+        // A new user: the system's fortune collections are offered first, once the Composer
+        // is on the screen, and the welcome then says what became of them.
+        if (!ListFortuneCollections(engine_.fortuneFolder).empty())
+            QTimer::singleShot(0, this, [this] { OfferFortuneImport(true); });
+        else
+            ShowWelcome(kWelcomeText);
     }
 
     quitButton_->setVisible(mode_ == Mode::FirstStart);
@@ -159,6 +221,11 @@ void CComposerDlg::BuildControls() {
     header->setSectionResizeMode(kSizeColumn, QHeaderView::Fixed);
     list_->setMinimumSize(nameWidth + kSizeColumnWidth + 2 * list_->frameWidth() + 18, 150);
     connect(list_, &QTreeWidget::itemSelectionChanged, this, &CComposerDlg::Refresh);
+    importFortunes_ = new QAction("&Import Fortune Collections...", list_);
+    importFortunes_->setObjectName("ID_IMPORT_FORTUNES");
+    list_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    list_->addAction(importFortunes_);
+    connect(importFortunes_, &QAction::triggered, this, [this] { OfferFortuneImport(false); });
 
     total_ = new QLabel(this);
     total_->setObjectName("IDC_TOTAL_COOKIES");
@@ -422,6 +489,7 @@ void CComposerDlg::OnDeleteFile() {
                 MsgIcon::Question) == MsgResult::Yes) {
             fs::Remove(path);
             fs::Remove(fs::CompanionPath(path, ".chk"));
+            CCookieEngine::RemoveSpeedupFile(path);
         }
     }
     Refresh();
@@ -506,6 +574,47 @@ void CComposerDlg::OnSpeedup() {
     }
     UpdateSpeedupCaption(path);
     refreshTimer_->start(kRefreshAfterSpeedupMs);
+    Refresh();
+}
+
+void CComposerDlg::OfferFortuneImport(bool firstStart) {
+    if (commandRunning_ || closed_) return;
+    const std::string from = engine_.fortuneFolder;
+    const std::vector<std::string> sources = ListFortuneCollections(from);
+    std::string welcome = kWelcomeText;
+    if (sources.empty()) {
+        if (!firstStart)
+            Ask("No fortune collections were found in\r\n" + (from.empty() ? "(no folder set)" : from),
+                MsgButtons::Ok, MsgIcon::Information);
+    } else {
+        CommandScope running(commandRunning_);
+        const std::string into = ImportedCollectionsFolder(engine_.installFolder);
+        if (Ask("There " + std::string(sources.size() == 1 ? "is " : "are ") + Collections(sources.size()) +
+                    " on this computer, in\r\n" + from +
+                    "\r\n\r\nImport them into your list of cookie files?\r\nThey are copied into\r\n" + into +
+                    "\r\nand the system's files stay as they are.",
+                MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes) {
+            const std::size_t before = AlreadyImported(sources, into).size();
+            const bool replace =
+                before > 0 &&
+                Ask(std::to_string(before) + " of these collections " + (before == 1 ? "was" : "were") +
+                        " imported before and " + (before == 1 ? "is" : "are") + " in\r\n" + into +
+                        "\r\n\r\nReplace them with fresh imports?\r\n(No keeps them as they are.)",
+                    MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes;
+            const FortuneImportResult r = ImportFortuneCollections(engine_, sources, into, replace);
+            for (const std::string& made : r.Listable()) {
+                // As the list reads back from Cookies.ini, so that a second import adds no twin.
+                const std::string path = fs::LongPath(made);
+                if (CanBeListed(path)) AddRow(path);
+            }
+            if (!r.problem.empty()) Ask(r.problem, MsgButtons::Ok, MsgIcon::Exclamation);
+            if (firstStart)
+                welcome = WelcomeAfterImport(r);
+            else if (r.problem.empty() || !r.Listable().empty())
+                Ask(ImportSummary(r, into), MsgButtons::Ok, MsgIcon::Information);
+        }
+    }
+    if (firstStart) ShowWelcome(welcome);
     Refresh();
 }
 

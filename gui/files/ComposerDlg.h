@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -82,6 +83,10 @@ private:
     void OnDecompress();
     void OnUpdateInfo();
     void OnQuit();
+    // The system's fortune collections: offered once on a new user's first Composer, and
+    // on the list's context menu afterwards. `firstStart`: the answer goes into the
+    // welcome balloon rather than a message box.
+    void OfferFortuneImport(bool firstStart);
 
     CCookieEngine& engine_;
     const Mode mode_;
@@ -98,6 +103,7 @@ private:
     CIconButton* updateButton_ = nullptr;
     QPushButton* continueButton_ = nullptr;
     QPushButton* quitButton_ = nullptr;
+    QAction* importFortunes_ = nullptr;  // on the list's context menu
 
     QTreeWidgetItem* shown_ = nullptr;  // the row whose details the fields hold
     bool buttonsEnabled_ = false;       // the file buttons, once details were shown

@@ -2,6 +2,7 @@
 #include "gui/search/SearchResultsDlg.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include <QApplication>
@@ -33,6 +34,7 @@ constexpr char kTooManyText[] =
     "This search engine cannot show more than\r\n32768 hits.\r\n\r\nWould you like to\r\nopen the "
     "composer to unpack the\r\ncookie file(s)?";
 constexpr char kPlacingText[] = "Placing all cookies in the clipboard...";
+constexpr char kLowOnResources[] = "Low on resources. Aborting!";
 
 // The dialog's template size in dialog units (a quarter of the font's mean character width
 // across, an eighth of its height down).
@@ -386,7 +388,8 @@ void CSearchResultsDlg::OnNext() {
     ShowHit(selected + 1);
 }
 
-void CSearchResultsDlg::CollectAll(std::vector<std::string>& cookies) {
+bool CSearchResultsDlg::CollectAll(std::vector<std::string>& cookies,
+                                   std::size_t delimiterBytes) {
     IProgress& progress = *engine_.seam().progress;
     progress.Open(kProgressTitle);
     progress.SetRange(0, 100);
@@ -395,21 +398,36 @@ void CSearchResultsDlg::CollectAll(std::vector<std::string>& cookies) {
     progress.SetPos(0);
     const std::vector<SearchHit>& hits = search_.Hits();
     const std::size_t total = std::max<std::size_t>(search_.HitCount(), 1);
-    cookies.reserve(hits.size());
-    {
+    bool enough = true;
+    // Thousands of hits of long cookies can take more memory than there is: the standard
+    // containers report that with std::bad_alloc, which ends the collection here.
+    try {
         HitCookieReader reader(engine_, &hits);
-        for (std::size_t i = 0; i < hits.size(); ++i) {
+        std::size_t bytes = 0;
+        for (std::size_t i = 0; i < hits.size() && enough; ++i) {
             const SearchHit* next = i + 1 < hits.size() ? &hits[i + 1] : nullptr;
-            if (std::optional<std::string> text = reader.Read(hits[i], next))
-                cookies.push_back(std::move(*text));
+            if (std::optional<std::string> text = reader.Read(hits[i], next)) {
+                bytes += text->size() + delimiterBytes;
+                enough = !growthCheck_ || growthCheck_(bytes);
+                if (enough) cookies.push_back(std::move(*text));
+            }
             const std::size_t done = i + 1;
-            if (done % kProgressEvery == 0) {
+            if (enough && done % kProgressEvery == 0) {
                 progress.SetPos(static_cast<int>(done * 100 / total));
                 if (progress.Stopped()) break;
             }
         }
+    } catch (const std::bad_alloc&) {
+        enough = false;
+    }
+    if (!enough) {
+        cookies.clear();
+        cookies.shrink_to_fit();
+        engine_.seam().messages->Show(kLowOnResources, kProductCaption, MsgButtons::Ok,
+                                      MsgIcon::Exclamation, true);
     }
     progress.Close();
+    return enough;
 }
 
 void CSearchResultsDlg::OnCopy() {
@@ -424,17 +442,32 @@ void CSearchResultsDlg::OnCopy() {
     if (method == kClipCancel) return;
     // The clipboard's text stays Unicode; only the cookies' bytes are decoded.
     const QString existing = KeepsExistingText(method) ? ClipboardText() : QString();
+    const bool all = method == kClipAppendAll || method == kClipOverwriteAll;
+    const bool withoutDelimiter = s.CopyWithoutDelimiter != 0;
     std::vector<std::string> cookies;
-    if (method == kClipAppendAll || method == kClipOverwriteAll) {
-        CollectAll(cookies);
+    if (all) {
+        const bool collected = CollectAll(
+            cookies,
+            ClipboardDelimiter(CopyCaller::SearchResults, method, withoutDelimiter).size());
         // Reading the hits took the engine's file elsewhere: the selected hit is its
         // current cookie again, as the main window shows it.
         ShowHit(selected);
+        if (!collected) return;
     } else {
         cookies.push_back(engine_.DisplayText());
     }
-    const QString text = ComposeClipboardUnicode(CopyCaller::SearchResults, method, cookies,
-                                                 existing, s.CopyWithoutDelimiter != 0);
+    QString text;
+    try {
+        text = ComposeClipboardUnicode(CopyCaller::SearchResults, method, cookies, existing,
+                                       withoutDelimiter);
+    } catch (const std::bad_alloc&) {
+        // The whole text did not fit in memory after all: for all hits the user hears why,
+        // for one cookie nothing is copied without a word, as with no clipboard.
+        if (all)
+            engine_.seam().messages->Show(kLowOnResources, kProductCaption, MsgButtons::Ok,
+                                          MsgIcon::Exclamation, true);
+        return;
+    }
     if (PutTextOnClipboard(text)) engine_.flags.copiedThisRun = true;
 }
 

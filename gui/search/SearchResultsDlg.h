@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,6 +102,12 @@ public:
     void OnNext();
     void OnCopy();
 
+    // Asked each time the cookies collected for a copy of all hits are about to grow, with
+    // the size in bytes they grow to; false makes that growth fail as an allocation that
+    // finds no memory does. Unset, only the allocator decides.
+    using GrowthCheck = std::function<bool(std::size_t bytes)>;
+    void SetGrowthCheck(GrowthCheck check) { growthCheck_ = std::move(check); }
+
     // The entry of `hit`: file number + 1, tab, cookie number + 1, tab, preview.
     static QString EntryText(const SearchHit& hit);
     // "Found %d cookie(s)", or "Found 32768+ cookies" above the list's limit.
@@ -112,8 +119,10 @@ private:
     void SelectEntry(int index);
     int Selected() const;
     void OnSelectionChanged(int index);
-    // The cookies of the hits in list order, with the progress window, until Stop.
-    void CollectAll(std::vector<std::string>& cookies);
+    // The cookies of the hits in list order, with the progress window, until Stop; each is
+    // followed by `delimiterBytes` on the clipboard. False when memory for them ran out: the
+    // user has been told, and `cookies` is to be dropped.
+    bool CollectAll(std::vector<std::string>& cookies, std::size_t delimiterBytes);
 
     CCookieEngine& engine_;
     CSearchEngine& search_;
@@ -124,6 +133,7 @@ private:
     CIconButton* next_ = nullptr;
     CIconButton* copy_ = nullptr;
     bool selecting_ = false;  // the dialog moves the selection itself
+    GrowthCheck growthCheck_;
 };
 
 }  // namespace qp

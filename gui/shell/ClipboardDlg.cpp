@@ -11,6 +11,7 @@
 
 #include "gui/platform/QtSeam.h"
 #include "gui/controls/ControlFont.h"
+#include "gui/controls/Placement.h"
 
 namespace qp {
 
@@ -101,10 +102,12 @@ std::uint8_t ChooseClipboardMethod(CopyCaller caller, bool overwriteClipboard, b
     if (!ShouldAskClipboardMethod(caller, overwriteClipboard, copiedThisRun)) return kClipOverwrite;
     if (caller == CopyCaller::SearchResults) {
         CClipboardMultiDlg dialog(parent);
+        PlaceDialog(&dialog);
         dialog.exec();
         return dialog.Choice();
     }
     CClipboardMethodDlg dialog(parent);
+    PlaceDialog(&dialog);
     dialog.exec();
     return dialog.Choice();
 }

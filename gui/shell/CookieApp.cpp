@@ -2,17 +2,20 @@
 #include "gui/shell/CookieApp.h"
 
 #include "core/engine/CookieEngine.h"
+#include "core/files/FortuneImport.h"
 #include "gui/engine/ProgressDlg.h"
 #include "gui/files/MyFileDialog.h"
 #include "gui/platform/QtHttpTransport.h"
 #include "gui/platform/QtSeam.h"
 #include "gui/controls/ControlFont.h"
+#include "gui/controls/Pictures.h"
 #include "gui/shell/FolderBrowser.h"
 #include "gui/shell/MainDlg.h"
 #include "gui/shell/MainWindows.h"
 #include "core/settings/RegistryKey.h"
 #include "core/shell/StartupData.h"
 #include "gui/update/UpdateCheckRun.h"
+#include "res/resource.h"
 
 namespace qp {
 
@@ -20,6 +23,10 @@ CCookieApp::CCookieApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("Quiplark");
     setOrganizationName("Nookware");
     setQuitOnLastWindowClosed(false);
+    // The menu entry's id: Wayland compositors and task bars find the program's name and icon
+    // through it.
+    setDesktopFileName(QString::fromLatin1(kThemeIconName));
+    setWindowIcon(ThemedProgramIcon(res::IDI_PROGRAM));
 }
 
 int CCookieApp::InitInstance() {
@@ -40,6 +47,7 @@ int CCookieApp::InitInstance() {
         return browser.result.toStdString();
     };
     if (!InitStartupData(engine, store, programFolder, browse)) return 0;
+    engine.fortuneFolder = SystemFortuneFolder();
 
     MainDlgServices services;
     services.store = &store;

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "core/platform/FileSystem.h"
+#include "core/platform/Layout.h"
 #include "gui/shell/HelpViewer.h"
 
 namespace qp {
@@ -74,7 +75,8 @@ void SetHelpBrowser(HelpBrowser browser) {
 }
 
 void OpenHelp(const std::string& installFolder, IMessageBox& messages) {
-    const QFileInfo page(QString::fromStdString(fs::Join(installFolder, "help/index.html")));
+    const QFileInfo page(
+        QString::fromStdString(layout::FindData(installFolder, "help/index.html")));
     if (!page.isFile() || !page.isReadable()) {
         messages.Show("Could not find the help file.", "Quiplark", MsgButtons::Ok, MsgIcon::None, true);
         return;

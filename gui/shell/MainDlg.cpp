@@ -90,8 +90,8 @@ CMainDlg::CMainDlg(CCookieEngine& engine, MainDlgServices services, QWidget* par
       search_(std::make_unique<SearchSession>(engine)) {
     setObjectName("IDD_MAIN");
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    programIcon_ = ProgramIcon(res::IDI_PROGRAM);
-    trayIconImage_ = ProgramIcon(res::IDI_TRAY);
+    programIcon_ = ThemedProgramIcon(res::IDI_PROGRAM);
+    trayIconImage_ = ThemedProgramIcon(res::IDI_TRAY);
     setWindowIcon(programIcon_);
     if (services_.store) LoadWindowCoordinates(coordX_, coordY_, *services_.store);
     if (!services_.timers) ownTimers_ = std::make_unique<QtTimers>();
@@ -229,7 +229,7 @@ void CMainDlg::CreateButtons() {
         b->setToolTip(slot.tooltip);
         b->setFocusPolicy(Qt::NoFocus);
         const int size = slot.small ? 12 : 32;
-        const QPoint at = slot.small ? QPoint(engine_.settings.WinSizeX - slot.x, 5) : QPoint(slot.x, 22);
+        const QPoint at = slot.small ? QPoint(SmallButtonLeft(engine_.settings.WinSizeX, slot.x), 5) : QPoint(slot.x, 22);
         const auto& pm = pixmaps[static_cast<std::size_t>(i)];
         b->SetUp(slot.id, pm.normal.toImage(), pm.hover.toImage(), pm.pressed.toImage(), QRect(at, QSize(size, size)));
         buttons_[static_cast<std::size_t>(i)] = b;

@@ -5,6 +5,7 @@
 
 #include "gui/files/ComposerDlg.h"
 #include "gui/files/CookieInfoDlg.h"
+#include "gui/controls/Placement.h"
 
 namespace qp {
 
@@ -37,6 +38,7 @@ private:
 bool RunComposer(CCookieEngine& engine, QWidget* parent, bool firstStart) {
     DropOnTop drop(parent, engine.settings.WindowsOnTop == 1);
     CComposerDlg dialog(engine, firstStart ? CComposerDlg::Mode::FirstStart : CComposerDlg::Mode::Normal, parent);
+    PlaceDialog(&dialog);
     dialog.exec();
     return true;
 }
@@ -44,6 +46,7 @@ bool RunComposer(CCookieEngine& engine, QWidget* parent, bool firstStart) {
 void RunCookieInfo(CCookieEngine& engine, QWidget* parent) {
     DropOnTop drop(parent, engine.settings.WindowsOnTop == 1);
     CCookieInfoDlg dialog(engine, parent);
+    PlaceDialog(&dialog);
     dialog.exec();
 }
 

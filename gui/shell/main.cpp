@@ -1,9 +1,45 @@
 // SPDX-License-Identifier: MIT
 // Quiplark: a fortune cookie at a time, in a small skinned window.
+#include <cstdio>
+#include <cstring>
+
 #include "core/platform/TempRegistry.h"
 #include "gui/shell/CookieApp.h"
 
+namespace {
+
+// --help and --version are answered before Qt starts, so they work without a display; the
+// program takes no other arguments.
+constexpr char kUsage[] = "quiplark [--help | --version]";
+
+int CommandLineAnswer(int argc, char** argv) {
+    if (argc < 2) return -1;
+    const auto is = [&](const char* a, const char* b) {
+        return std::strcmp(argv[1], a) == 0 || std::strcmp(argv[1], b) == 0;
+    };
+    const bool version = is("--version", "--version"), help = is("--help", "-h");
+    if (argc > 2 || (!version && !help)) {
+        std::fprintf(stderr, "quiplark: unexpected argument %s\nusage: %s\n",
+                     argv[version || help ? 2 : 1], kUsage);
+        return 2;
+    }
+    if (version) {
+        std::printf("quiplark %s\n", QUIPLARK_VERSION);
+    } else {
+        std::printf("usage: %s\n\n"
+                    "Quiplark shows one fortune cookie at a time in a small skinned window. It\n"
+                    "takes no arguments: it is set up in its Configuration window, and its cookie\n"
+                    "files are listed in the Composer. quiplark-cli does the engine's work from a\n"
+                    "terminal. See quiplark(1).\n",
+                    kUsage);
+    }
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const int answered = CommandLineAnswer(argc, argv); answered >= 0) return answered;
     qp::fs::InstallTerminationCleanup();  // SIGTERM at log-off leaves no temporary files behind
     qp::CCookieApp app(argc, argv);
     return app.InitInstance();

@@ -12,6 +12,7 @@
 
 #include "core/engine/CookieEngine.h"
 #include "gui/controls/ControlFont.h"
+#include "gui/controls/Placement.h"
 #include "core/skins/SkinLoader.h"
 
 namespace qp {
@@ -124,6 +125,7 @@ std::optional<std::string> SelectSkin(const std::string& installFolder, IMessage
                                       const std::string& current, QWidget* parent) {
     CSkinSelectDlg dialog(installFolder, messages, parent);
     dialog.SetCurrentName(current);
+    PlaceDialog(&dialog);
     dialog.exec();
     if (dialog.Cancelled()) return std::nullopt;
     return dialog.Name();

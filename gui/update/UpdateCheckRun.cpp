@@ -2,6 +2,7 @@
 #include "gui/update/UpdateCheckRun.h"
 
 #include "gui/update/UpgradeDlg.h"
+#include "gui/controls/Placement.h"
 
 namespace qp {
 
@@ -16,6 +17,7 @@ UpdateCheckOutcome RunStartupUpdateCheck(CCookieEngine& engine, ISettingsStore& 
     hooks.deadline = deadline;
     hooks.showUpgrade = [owner](const std::string& text) {
         CUpgradeDlg dialog(owner, text);
+        PlaceDialog(&dialog);
         dialog.exec();
     };
     return RunUpdateCheck(engine, hooks);

@@ -245,6 +245,33 @@ fi
 rm -f "$work/big.dev" "$work/big.dat" "$work/big-out.dev"
 
 # No temporary files are left behind.
+# Whole-file work on any number of threads gives the bytes of one thread.
+same() {  # same NAME FILE-A FILE-B
+  cmp -s "$2" "$3" && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: $1: $2 and $3 differ"; }
+}
+export SOURCE_DATE_EPOCH=1700000000
+printf '%%\nA fortune.\n%%\nAnother one.\n%%\n' >"$work/fortunes"
+for n in 1 3 16 0; do
+  mkdir -p "$work/t$n"
+  check "compile --threads $n" 0 "$cli" compile --threads "$n" "$dev" "$work/t$n/d.dat"
+  check "decompress --threads $n" 0 "$cli" --yes decompress "$work/t$n/d.dat" --threads "$n" "$work/t$n/d.dev"
+  check "speedup --threads $n" 0 "$cli" --yes speedup --threads "$n" "$work/t$n/d.dat"
+  check "import --threads $n" 0 "$cli" import --threads "$n" "$work/fortunes" "$work/t$n/f.dat"
+done
+for n in 3 16 0; do
+  for f in d.dat d.dev d.idx f.dat; do same "$f on $n threads" "$work/t1/$f" "$work/t$n/$f"; done
+done
+unset SOURCE_DATE_EPOCH
+for bad in -1 x 1025 ""; do
+  check "compile --threads '$bad'" 2 "$cli" compile --threads "$bad" "$dev" "$work/bad.dat"
+  expect "thread count reason" "$work/err" "thread count"
+done
+check "speedup --threads without a count" 2 "$cli" speedup "$work/t1/d.dat" --threads
+expect "missing count reason" "$work/err" "needs a value"
+check "import --threads without a count" 2 "$cli" import "$work/fortunes" "$work/bad.dat" --threads
+check "help names --threads" 0 "$cli" decompress --help
+expect "decompress help" "$work/out" "threads"
+
 left=$(find "$work" -maxdepth 1 -name '.*' ! -name . -o -maxdepth 1 -name 'quiplark-*' | wc -l)
 [[ $left -eq 0 ]] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: temporary files left:"; ls -a "$work"; }
 

@@ -36,7 +36,7 @@ printf 'Back\\slash {brace} <b>bold</b> & co\tTab\r\nline2 caf\xe9 \x80uro \xfc\
 "$cli" --quiet compile "$work/nasty.dev" "$inst/nasty.dat" || { echo "FAIL: compile"; exit 1; }
 printf '%s\r\n' "$inst/nasty.dat" >"$inst/Cookies.ini"
 cookie=$'Back\\slash {brace} <b>bold</b> & co\tTab\r\nline2 caf\xe9 \x80uro \xfc'
-site="http://quiplark.example.org"
+site="https://www.nookware.example/quiplark/"
 madeby="(Get Witty Auto-Generated Signatures from $site)"
 p1="Your Name (your.name@example.com)"
 p2="(phone, fax, ICQ, IM etc. contact information here)"
@@ -209,6 +209,25 @@ check "all excluded" 1 "$cli" signature --out -
 expect "excluded reason" "$work/err" "excluded"
 rm -f "$inst/Exclude.ini"
 check "nothing excluded" 0 "$cli" signature --out -
+
+# A template that expands without end (personal-line placeholders with a long personal line)
+# is refused with a reason, the old signature kept; under a memory limit too.
+long=$(printf 'p%.0s' $(seq 1023))
+store "SignaturePersonal1=$long" "Byte:SignatureDumpFormat=2" "InstallFolder=$inst"
+"$py" -c 'import sys; open(sys.argv[1], "wb").write(b"__PERSONAL_MSG1__\r\n" * ((8 << 20) // 19))' \
+  "$inst/tmplSign.htm"
+printf 'old signature' >"$work/keep.htm"
+check "expanding template" 1 "$cli" signature --out "$work/keep.htm"
+expect "expanding template reason" "$work/err" "larger than 128 MB"
+ok "old signature kept after a refused one" bash -c '[[ $(cat "$1") == "old signature" ]]' _ "$work/keep.htm"
+if ! ldd "$cli" 2>/dev/null | grep -q 'lib[at]san'; then  # sanitizers need the address space
+  "$py" -c 'import sys; open(sys.argv[1], "wb").write(b"__PERSONAL_MSG1__\r\n" * ((64 << 20) // 19))' \
+    "$inst/tmplSign.htm"
+  check "largest template under a memory limit" 1 bash -c 'ulimit -v 1000000; exec "$@"' _ \
+    "$cli" signature --out "$work/keep.htm"
+  expect "memory limit reason" "$work/err" "larger than 128 MB\|not enough memory"
+fi
+rm -f "$inst/tmplSign.htm"
 
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]

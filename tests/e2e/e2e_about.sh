@@ -73,18 +73,23 @@ sleep 3
 shot 04-about-later
 keys "$about" Return
 wait_gone "^About Quiplark" && ok || fail "OK did not close the About dialog"
-check "the program goes on after About" "pgrep -f '$work/install/Quiplark' >/dev/null"
+check "the program goes on after About" "running"
 shot 05-about-closed
 keys "$main" Escape
 wait_ended && ok || fail "Escape did not end the program"
 
 echo "== a coffee break at the full hour"
-if command -v faketime >/dev/null; then
+faketime_lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1)
+if [[ -n "$faketime_lib" ]]; then
   write_settings 01 1
   : >"$work/trace.txt"
   # The wall clock starts four seconds before 11:00; the timers keep the real pace.
-  (cd "$HOME" && FAKETIME_DONT_FAKE_MONOTONIC=1 exec faketime "$(date +%F) 10:59:56" \
-    "$work/install/Quiplark" >>"$work/program.log" 2>&1) &
+  # The preload library itself rather than the faketime command, which would run the
+  # program as a child of its own and so under another pid than the one recorded.
+  (cd "$HOME" && FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME="@$(date +%F) 10:59:56" \
+    LD_PRELOAD="$faketime_lib" \
+    exec "$work/install/Quiplark" >>"$work/program.log" 2>&1) &
+  program_pids+=($!)
   main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window for the break"
   sleep 0.5
   before=$(wc -l <"$work/trace.txt")

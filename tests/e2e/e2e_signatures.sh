@@ -92,13 +92,13 @@ sleep 0.5
 open_config
 keys "$config" ctrl+Tab ctrl+Tab
 shot 01-signatures
-tab_to 8  # the location
+tab_to 9  # the location, after "Personal text after cookie"
 keys "$config" ctrl+a
 type_text "$config" "$HOME/signature.txt"
 keys "$config" Tab Tab alt+Down  # the format list, opened
 shot 02-format-list
 keys "$config" Down Down Return  # "HTML Format (.htm)"
-keys "$config" Tab Tab ctrl+a    # the first personal line
+keys "$config" Tab ctrl+a        # the first personal line
 type_text "$config" "$p1"
 keys "$config" Tab ctrl+a
 type_text "$config" "$p2"

@@ -10,45 +10,16 @@ cli=$3
 mkdir -p "$shots"
 rm -f "$shots"/*.png
 work=$(mktemp -d)
-passed=0 failed=0
-pids=()
+source "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
+program_pids=()  # every start of the program, newest last
 
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  pkill -f "$work/install/Quiplark" 2>/dev/null
+  # Programs first, then the display they draw on; each by the pid it was started with.
+  for p in "${program_pids[@]}" "${pids[@]}"; do kill "$p" 2>/dev/null; done
   [[ -n "${KEEP:-}" ]] && echo "kept $work" || rm -rf "$work"
 }
 trap cleanup EXIT
 
-ok() { passed=$((passed + 1)); }
-fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
-check() { if eval "$2"; then ok; else fail "$1"; fi; }
-shot() { import -display "$DISPLAY" -window root "$shots/$1.png" 2>/dev/null; }
-
-# Waits up to 15 s for a visible window whose name matches; prints its id.
-wait_window() {
-  local pattern=$1 id
-  for _ in $(seq 1 150); do
-    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
-    if [[ -n "$id" ]]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-wait_gone() {
-  for _ in $(seq 1 100); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
-# Focuses a window (there is no window manager) and types keys into it.
-keys() {
-  local id=$1; shift
-  xdotool windowfocus --sync "$id" 2>/dev/null
-  xdotool key --delay 60 "$@"
-  sleep 0.4
-}
 # Types a key that shows a cookie, and waits (up to 10 s) for the program to report it.
 cookie_key() {
   local id=$1 key=$2 before
@@ -61,10 +32,12 @@ cookie_key() {
   done
   return 1
 }
+# Whether the program started last still runs.
+running() { [[ ${#program_pids[@]} -gt 0 ]] && kill -0 "${program_pids[-1]}" 2>/dev/null; }
 # Waits until the program has ended (its settings are written by then).
 wait_ended() {
   for _ in $(seq 1 100); do
-    pgrep -f "$work/install/Quiplark" >/dev/null || return 0
+    running || return 0
     sleep 0.1
   done
   return 1
@@ -73,24 +46,20 @@ last_trace() { tail -n 1 "$work/trace.txt" 2>/dev/null; }
 trace_field() { last_trace | sed -n "s/.*\b$1=\([^ ]*\).*/\1/p"; }
 reg_value() { grep "^\"$1\"=" "$work/cfg/Nookware/Quiplark.reg" | head -1 | tr -d '\r' | sed 's/^[^=]*=//'; }
 
-# A display of our own and a notification area on it.
-# QUIPLARK_E2E_DISPLAY picks the display number; otherwise the first free one from 91.
-display=${QUIPLARK_E2E_DISPLAY:-}
-[[ -n "$display" ]] || for n in $(seq 91 120); do [[ -e /tmp/.X$n-lock ]] || { display=$n; break; }; done
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=":$display"
-for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-trayer --edge top --align right --widthtype pixel --width 160 --height 24 --transparent false >/dev/null 2>&1 &
-pids+=($!)
-sleep 0.5
+start_display
 
 # A user of our own: settings in $work/cfg, the program installed in $work/install.
 export XDG_CONFIG_HOME=$work/cfg HOME=$work/home QUIPLARK_TRACE=$work/trace.txt
+# A new user's first Composer offers the machine's fortune collections; a scenario sees that
+# offer only when it names a folder of them here.
+export QUIPLARK_FORTUNE_FOLDER=
 mkdir -p "$HOME"
 cp -r "$stage" "$work/install"
 rm -f "$work/install/Cookies.ini" "$work/install"/*.chk
-start() { (cd "$HOME" && exec "$work/install/Quiplark" >>"$work/program.log" 2>&1) & }
+start() {
+  (cd "$HOME" && exec "$work/install/Quiplark" >>"$work/program.log" 2>&1) &
+  program_pids+=($!)
+}
 
 # The icon trayer embedded: the panel's child window of icon size, as "x y" on the screen.
 tray_icon() {

@@ -2,8 +2,18 @@
 // Any bytes as a speedup file and as a query: Find All and Find Next must end, stay inside
 // their buffers and agree with each other: Find Next, stepped past each find and stopped once
 // on the way, stops at the cookies Find All lists, in the same order.
+//
+// The two cookie files never change, so their blocks are decoded once per process and kept:
+// decoding under coverage instrumentation is what made a run take tens of milliseconds, and
+// the decoder has targets of its own. The files are still opened by the engine every run
+// (header checks, speedup files deleted or used). One input in kRealSourceEvery, chosen by
+// a hash of its bytes, runs its Find All through the engine's own block source on two worker
+// threads instead, so that road stays covered too (its Find Next runs still go through the
+// kept blocks, and must stop at the cookies that Find All listed).
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/engine/CookieEngine.h"
@@ -29,6 +39,33 @@ private:
     int calls_ = 0;
     bool stopped_ = false;
 };
+
+// The engine's own opening, and blocks decoded by the engine once, then served from memory.
+class CachedBlocks : public IBlockSource {
+public:
+    explicit CachedBlocks(CCookieEngine& engine) : engine_(engine) {}
+    OpenedFile Open(std::int32_t file) override {
+        file_ = file;
+        return engine_.Open(file);
+    }
+    Block Decode(std::uint32_t block) override {
+        static std::map<std::pair<std::int32_t, std::uint32_t>, std::pair<std::string, BlockStatus>>
+            cache;
+        auto key = std::make_pair(file_, block);
+        auto it = cache.find(key);
+        if (it == cache.end()) {
+            const Block b = engine_.Decode(block);
+            it = cache.emplace(key, std::make_pair(std::string(b.text), b.status)).first;
+        }
+        return Block{it->second.first, it->second.second};
+    }
+    void Close() override { engine_.Close(); }
+
+private:
+    EngineBlockSource engine_;
+    std::int32_t file_ = -1;
+};
+constexpr unsigned kRealSourceEvery = 64;
 
 const std::string& Folder() {
     return fuzz::WorkFolder();
@@ -85,15 +122,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine.SetFileTable(files);
     const std::uint32_t counts[] = {1, 150};
 
-    CSearchEngine search(engine);
+    std::uint32_t hash = 2166136261u;  // FNV-1a
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+    const bool realSource = hash % kRealSourceEvery == 0;
+    if (realSource) engine.work.workerThreads = 2;
+    CachedBlocks cached(engine);
+    CSearchEngine search(engine, &cached);
     search.SetMode(flags & 1 ? SearchMode::MatchAny : SearchMode::MatchAll);
     search.SetQueryText(query);
     if (search.QueryText().size() > CSearchEngine::kMaxQueryLength) __builtin_trap();
     try {
         const int stopAt = progress.stopAt;
         progress.stopAt = -1;
-        search.FindAll();
-        const auto hits = search.Hits();
+        std::vector<SearchHit> hits;
+        if (realSource) {
+            CSearchEngine all(engine);
+            all.SetMode(flags & 1 ? SearchMode::MatchAny : SearchMode::MatchAll);
+            all.SetQueryText(query);
+            all.FindAll();
+            hits = all.Hits();
+        } else {
+            search.FindAll();
+            hits = search.Hits();
+        }
         for (std::size_t i = 0; i < hits.size(); ++i) {
             const SearchHit& h = hits[i];
             if (h.file < 0 || h.file > 1 || h.cookie < 0 ||

@@ -14,6 +14,7 @@
 #include "gui/controls/LinkText.h"
 #include "gui/controls/PopupText.h"
 #include "core/engine/CookieEngine.h"
+#include "core/signatures/SignatureMaker.h"
 #include "tests/support/TestSupport.h"
 
 namespace qp {
@@ -55,7 +56,7 @@ private slots:
         for (int i = 0; i < 60; ++i) QVERIFY(!t.Tick().tip);
         QVERIFY(t.Tick().tip);  // tick 61: 3.05 seconds
         QCOMPARE(t.Tip(), CAboutTicker::Tips()[0]);
-        QVERIFY(QString::fromStdString(t.Tip()).contains(QString("> ") + kWebSiteShown + " <"));
+        QVERIFY(QString::fromStdString(t.Tip()).contains(QString::fromStdString("> " + WebSiteShown() + " <")));
         std::vector<std::string> seen{t.Tip()};
         for (int tick = 0; tick < 61 * 18; ++tick)
             if (t.Tick().tip) seen.push_back(t.Tip());
@@ -143,7 +144,7 @@ private slots:
             QString caption, target;
         } links[] = {{"IDC_ABOUT_MAIL1", kContactMail1, QString("mailto:") + kContactMail1},
                      {"IDC_ABOUT_MAIL2", kContactMail2, QString("mailto:") + kContactMail2},
-                     {"IDC_ABOUT_WEB", kWebSiteShown, kWebSite}};
+                     {"IDC_ABOUT_WEB", "www.nookware.example/quiplark", kProductWebSite}};
         for (const auto& l : links) {
             auto* link = dlg.findChild<CLinkText*>(l.name);
             QVERIFY2(link, l.name);
@@ -163,6 +164,23 @@ private slots:
                                              "us!\nEnjoy Quiplark and Smile!"));
         QCOMPARE(notices[0]->DisplayTimeMs(), 8000u);
         QCOMPARE(notices[0]->Right() - notices[0]->Left(), 160);
+    }
+
+    // The web site has one address: the one the About link opens, its caption and the first
+    // tip show, and every made-by line of a signature names, as text and as link target.
+    void oneWebAddressForTheLinkAndTheSignatures() {
+        test::ScriptedSeam scripted;
+        CCookieEngine engine(scripted.seam());
+        CAboutDlg dlg(engine);
+        auto* web = dlg.findChild<CLinkText*>("IDC_ABOUT_WEB");
+        QVERIFY(web);
+        const std::string site = web->Target().toStdString();
+        QVERIFY(OpenableTarget(web->Target()));
+        QVERIFY(site.find(web->text().toStdString()) != std::string::npos);
+        QVERIFY(CAboutTicker::Tips()[0].find(web->text().toStdString()) != std::string::npos);
+        QCOMPARE(MadeByLine(), "(Get Witty Auto-Generated Signatures from " + site + ")\r\n");
+        QCOMPARE(MadeByHtmlLine(), "(Get Witty Auto-Generated Signatures from <A HREF=\"" + site +
+                                       "\">" + site + "</A>)\r\n");
     }
 
     void ticksChangeTheLinesButNotTheDialogSize() {

@@ -17,6 +17,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QProcess>
 #include <QTimer>
 #include <QTreeWidget>
@@ -140,6 +142,19 @@ void StopPolling(QWidget* dlg) {
     if (auto* t = dlg->findChild<QTimer*>("ID_TIMER_COMPOSER")) t->stop();
 }
 
+// A folder of fortune collections as fortune-mod installs them: two collections, strfile's
+// index of one, a UTF-8 link, an empty file. "news" holds a cookie no cookie file can take.
+std::string FortuneFolder(Env& env) {
+    const std::string sys = env.dir.file("sys");
+    std::filesystem::create_directories(sys);
+    env.dir.write("sys/law", "First law.\n%\nSecond law.\n%\n");
+    env.dir.write("sys/law.dat", std::string("\0\0\0\2\0\0\0\2", 8));
+    std::filesystem::create_symlink("law", sys + "/law.u8");
+    env.dir.write("sys/news", "Old news.\n%\nabove\n%%\nbelow\n%\n");
+    env.dir.write("sys/empty", "");
+    return sys;
+}
+
 std::vector<CPopupText*> Notices() {
     std::vector<CPopupText*> out;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -212,6 +227,123 @@ private slots:
         QCOMPARE(env.dir.read("Cookies.ini"), dat + " =1\r\n");
         QCOMPARE(env.engine.FileTable(), Paths{dat});
         delete welcome;
+    }
+
+    // A new user on a machine with fortune collections is asked whether to import them; the
+    // welcome says what happened.
+    void firstStartOffersTheSystemsFortunes_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Yes") << true;
+        QTest::newRow("No") << false;
+    }
+    void firstStartOffersTheSystemsFortunes() {
+        QFETCH(bool, yes);
+        Env env;
+        const std::string dat = env.Cookies("DedUzed.dat", 3);
+        const std::string sys = FortuneFolder(env);
+        env.engine.fortuneFolder = sys;
+        env.scripted.messages.answers = {yes ? MsgResult::Yes : MsgResult::No};
+        const int opens = env.scripted.progress.opens;
+        auto dlg = Open(env, Mode::FirstStart);
+
+        QTRY_COMPARE(env.scripted.messages.shown.size(), std::size_t{1});
+        const test::ShownMessage& asked = env.scripted.messages.shown.front();
+        QCOMPARE(asked.text, "There are 2 fortune collections on this computer, in\r\n" + sys +
+                                 "\r\n\r\nImport them into your list of cookie files?\r\nThey are copied into\r\n" +
+                                 env.dir.file("fortunes") + "\r\nand the system's files stay as they are.");
+        QCOMPARE(asked.buttons, MsgButtons::YesNo);
+        QCOMPARE(asked.icon, MsgIcon::Question);
+        const Paths imported = {env.dir.file("fortunes/law.dat"), env.dir.file("fortunes/news.dat")};
+        QCOMPARE(dlg->Rows(), yes ? (Paths{dat, imported[0], imported[1]}) : Paths{dat});
+        QCOMPARE(env.scripted.progress.opens - opens, yes ? 1 : 0);
+        QCOMPARE(fs::IsDirectory(env.dir.file("fortunes")), yes);
+        QCOMPARE(Text(dlg.get(), "IDC_TOTAL_COOKIES"), QString(yes ? "Total cookies: 6" : "Total cookies: 3"));
+
+        const auto notices = Notices();
+        QCOMPARE(notices.size(), std::size_t{1});
+        QCOMPARE(notices.front()->Text(),
+                 yes ? QString("Welcome! 2 fortune collections were added to your list.\nIf you don't know\n"
+                               "what to click here, then\nplease click \"Continue\" !")
+                     : QString("Welcome! If you don't know\nwhat to click here, then\nplease click \"Continue\" !"));
+        QCOMPARE(env.scripted.messages.shown.size(), std::size_t{1});  // the balloon, no box, tells
+
+        Click(dlg.get(), "IDC_CONTINUE");
+        QCOMPARE(env.dir.read("Cookies.ini"),
+                 yes ? dat + " =1\r\n" + imported[0] + " =1\r\n" + imported[1] + " =1\r\n" : dat + " =1\r\n");
+        delete notices.front();
+    }
+
+    // Later the list's context menu offers the import; a second import lists nothing twice
+    // and replaces the files made before only when the user says so.
+    void contextMenuImportsAgainWithoutTwins() {
+        Env env;
+        const std::string dat = env.Cookies("mine.dat", 2);
+        env.List({dat});
+        env.engine.fortuneFolder = FortuneFolder(env);
+        auto dlg = Open(env);
+        StopPolling(dlg.get());
+        QTest::qWait(50);
+        QVERIFY(env.scripted.messages.shown.empty());  // a returning user is not asked
+        QVERIFY(Notices().empty());
+
+        // The entry is on the list's context menu, and its underlined letter picks it.
+        QTreeWidget* list = List(dlg.get());
+        QString entry;
+        QTimer::singleShot(200, [&entry] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* a : menu->actions()) entry += a->text() + ";";
+            QTest::keyClick(menu, Qt::Key_I);
+        });
+        const QPoint at = list->viewport()->rect().center();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &menuEvent);
+        QCOMPARE(entry, QString("&Import Fortune Collections...;"));
+        const Paths imported = {env.dir.file("fortunes/law.dat"), env.dir.file("fortunes/news.dat")};
+        QTRY_COMPARE(dlg->Rows(), (Paths{dat, imported[0], imported[1]}));
+        QVERIFY(env.Saw("Imported 2 fortune collections into\r\n" + env.dir.file("fortunes")));
+        QVERIFY(env.Saw("1 cookie that a cookie file cannot hold as written was left out."));
+        QVERIFY(Notices().empty());
+
+        // Again, keeping what is there: the same rows, the same files.
+        auto* action = Child<QAction>(dlg.get(), "ID_IMPORT_FORTUNES");
+        QVERIFY(action);
+        const std::string before = env.dir.read("fortunes/law.dat");
+        env.scripted.messages.shown.clear();
+        env.scripted.messages.answers = {MsgResult::Yes, MsgResult::No, MsgResult::Ok};
+        action->trigger();
+        QVERIFY(env.Saw("2 of these collections were imported before and are in\r\n" + env.dir.file("fortunes")));
+        QVERIFY(env.Saw("The 2 fortune collections were imported before;\r\nthey are kept as they were, in\r\n" +
+                        env.dir.file("fortunes")));
+        QCOMPARE(dlg->Rows(), (Paths{dat, imported[0], imported[1]}));
+        QCOMPARE(env.dir.read("fortunes/law.dat"), before);
+
+        // And once more, replacing them.
+        env.scripted.messages.answers = {MsgResult::Yes, MsgResult::Yes, MsgResult::Ok};
+        env.scripted.messages.shown.clear();
+        action->trigger();
+        QVERIFY(env.Saw("Imported 2 fortune collections into"));
+        QCOMPARE(dlg->Rows(), (Paths{dat, imported[0], imported[1]}));
+
+        // No: nothing at all happens.
+        env.scripted.messages.answers = {MsgResult::No};
+        env.scripted.messages.shown.clear();
+        const int opens = env.scripted.progress.opens;
+        action->trigger();
+        QCOMPARE(env.scripted.messages.shown.size(), std::size_t{1});
+        QCOMPARE(env.scripted.progress.opens, opens);
+
+        Click(dlg.get(), "IDC_CONTINUE");
+        QCOMPARE(env.dir.read("Cookies.ini"), dat + " =1\r\n" + imported[0] + " =1\r\n" + imported[1] + " =1\r\n");
+
+        // Without collections the command says so.
+        Env bare;
+        bare.List({});
+        bare.engine.fortuneFolder = bare.dir.file("none");
+        auto other = Open(bare);
+        Child<QAction>(other.get(), "ID_IMPORT_FORTUNES")->trigger();
+        QVERIFY(bare.Saw("No fortune collections were found in\r\n" + bare.dir.file("none")));
+        QCOMPARE(bare.scripted.messages.shown.back().buttons, MsgButtons::Ok);
     }
 
     void existingListGetsNoWelcomeAndNormalModeHidesQuit() {
@@ -529,11 +661,14 @@ private slots:
         QCOMPARE(Text(dlg.get(), "IDC_SPEEDUP"), QString("&Speedup search"));
     }
 
-    void deleteFileAsksThenRemovesFileAndMarker() {
+    void deleteFileAsksThenRemovesFileMarkerAndSpeedupFile() {
         Env env;
         const std::string a = env.Cookies("a.dat", 3), b = env.Cookies("b.dat", 3);
         env.dir.write("a.chk", "[6,2500]\r\n");
-        env.dir.write("a.idx", std::string(2000, 'i'));
+        std::string speedup;
+        while (speedup.size() < 2000) speedup += "A cookie.\r\n%%\r\n";
+        env.dir.write("a.idx", speedup);
+        env.dir.write("b.idx", std::string(2000, 'i'));  // a file of the user's by that name
         env.List({a, b});
         auto dlg = Open(env);
         SelectRow(dlg.get(), 0);
@@ -550,8 +685,13 @@ private slots:
         Click(dlg.get(), "IDC_DELETE_FILE");  // Yes
         QVERIFY(!fs::Exists(a));
         QVERIFY(!fs::Exists(env.dir.file("a.chk")));
-        QVERIFY(fs::Exists(env.dir.file("a.idx")));  // speedup files age out on their own
+        QVERIFY(!fs::Exists(env.dir.file("a.idx")));
         QCOMPARE(dlg->Rows(), Paths{b});
+
+        SelectRow(dlg.get(), 0);
+        Click(dlg.get(), "IDC_DELETE_FILE");  // Yes
+        QVERIFY(!fs::Exists(b));
+        QVERIFY2(fs::Exists(env.dir.file("b.idx")), "not a speedup file: left alone");
     }
 
     void updateInfoRewritesTagInfoWithAMatchingChecksum() {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
@@ -145,6 +147,55 @@ private slots:
             QVERIFY(std::abs((left + right) / 2 - shot.width() / 2) <= 3);
             QVERIFY(std::abs((top + bottom) / 2 - shot.height() / 2) <= 4);
             delete p;
+        }
+    }
+
+    // The program's three notices in their sizes: every line fits between the card's margins,
+    // every word stays whole and in its place, the font is the application's or a pixel or
+    // two smaller, and a line too long is broken into lines of even width, so the coffee
+    // break's "Please -" never stands alone on a line.
+    void noticeTextWrapsAtWordsInEvenLines_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("coffee break")
+            << 160 << "Hi! It's me, Quiplark...\nWhy should you work so hard? Please - \nTake a break now!";
+        QTest::newRow("welcome")
+            << 160 << "Welcome! If you don't know\nwhat to click here, then\nplease click \"Continue\" !";
+        QTest::newRow("thanks") << 160
+                                << "Thank you so much\nfor sending many happy\nemails to us!\nEnjoy "
+                                   "Quiplark and Smile!";
+        QTest::newRow("narrow") << 90 << "Why should you work so hard? Please -";
+    }
+    void noticeTextWrapsAtWordsInEvenLines() {
+        QFETCH(int, width);
+        QFETCH(QString, text);
+        const int room = width - 2 * CPopupText::kTextMargin;
+        const QFont font = NoticeFont(text, room);
+        const int full = QFontInfo(QApplication::font()).pixelSize();
+        QVERIFY2(QFontInfo(font).pixelSize() >= full - 2,
+                 qPrintable(QString::number(QFontInfo(font).pixelSize())));
+        const QFontMetrics metrics(font);
+        const QStringList lines = NoticeLines(text, metrics, room);
+        QStringList words;
+        for (const QString& line : text.split('\n')) words += line.split(' ', Qt::SkipEmptyParts);
+        QCOMPARE(lines.join(' ').split(' ', Qt::SkipEmptyParts), words);
+        int start = 0;
+        for (const QString& line : text.split('\n')) {
+            // The shown lines that this written line became.
+            const qsizetype count = line.split(' ', Qt::SkipEmptyParts).size();
+            QStringList parts;
+            for (qsizetype taken = 0; taken < count; ++start) {
+                parts << lines[start];
+                taken += lines[start].split(' ', Qt::SkipEmptyParts).size();
+            }
+            int narrowest = room, widest = 0;
+            for (const QString& part : parts) {
+                QVERIFY2(metrics.horizontalAdvance(part) <= room, qPrintable(part));
+                narrowest = std::min(narrowest, metrics.horizontalAdvance(part));
+                widest = std::max(widest, metrics.horizontalAdvance(part));
+                QVERIFY2(part != "Please -", qPrintable(lines.join('|')));
+            }
+            if (parts.size() > 1) QVERIFY2(narrowest * 2 >= widest, qPrintable(parts.join('|')));
         }
     }
 

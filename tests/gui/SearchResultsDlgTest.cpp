@@ -325,6 +325,70 @@ private slots:
         QCOMPARE(progress.closes, closes + 1);
     }
 
+    // Memory for the collected cookies runs out part way: the user hears "Low on resources.
+    // Aborting!", the progress window closes, the clipboard keeps what it held, and the main
+    // window and the engine are back on the selected hit. The failure is injected through
+    // the dialog's growth check, which fails once the collection would pass a given size.
+    void outOfMemoryWhileCollecting_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("failAtCookie");  // the first cookie that no longer fits, from 1
+        QTest::addColumn<unsigned>("threads");
+        QTest::newRow("append all, at the first cookie") << "IDC_MULTI_APPEND_ALL" << 1 << 1u;
+        QTest::newRow("append all, part way") << "IDC_MULTI_APPEND_ALL" << 7 << 1u;
+        QTest::newRow("overwrite all, part way") << "IDC_MULTI_OVERWRITE_ALL" << 7 << 1u;
+        QTest::newRow("overwrite all, read ahead") << "IDC_MULTI_OVERWRITE_ALL" << 7 << 8u;
+        QTest::newRow("overwrite all, at the last cookie")
+            << "IDC_MULTI_OVERWRITE_ALL" << 20 << 1u;
+    }
+    void outOfMemoryWhileCollecting() {
+        QFETCH(QString, answer);
+        QFETCH(int, failAtCookie);
+        QFETCH(unsigned, threads);
+        Env env;
+        env.engine.work.workerThreads = threads;
+        const std::string f = env.File("f", Cookies(40, [](int i) { return i % 2 == 0; }));
+        env.FindAll({f}, "needle");
+        QCOMPARE(env.search.HitCount(), 20u);
+        CSearchResultsDlg dlg(env.engine, env.search, env.services);
+        dlg.show();
+        List(&dlg)->setCurrentRow(2);
+        int grown = 0;
+        std::size_t lastBytes = 0;
+        bool growsMonotonically = true;
+        dlg.SetGrowthCheck([&](std::size_t bytes) {
+            growsMonotonically = growsMonotonically && bytes > lastBytes;
+            lastBytes = bytes;
+            return ++grown < failAtCookie;
+        });
+        QGuiApplication::clipboard()->setText("before\r\n");
+        auto& progress = env.scripted.progress;
+        const int opens = progress.opens, closes = progress.closes;
+        {
+            ModalAnswer answers(qPrintable(answer));
+            dlg.OnCopy();
+        }
+        QCOMPARE(grown, failAtCookie);
+        QVERIFY(growsMonotonically);
+        QCOMPARE(Clipboard(), QString("before\r\n"));
+        QVERIFY(!env.engine.flags.copiedThisRun);
+        QCOMPARE(env.scripted.messages.shown.size(), 1u);
+        QCOMPARE(env.scripted.messages.shown[0].text, std::string("Low on resources. Aborting!"));
+        QCOMPARE(env.scripted.messages.shown[0].caption, std::string("Quiplark"));
+        QCOMPARE(progress.opens, opens + 1);
+        QCOMPARE(progress.closes, closes + 1);
+        QCOMPARE(env.shown.back(), Shown(0, 5));
+        QCOMPARE(env.engine.DisplayText(), std::string("Cookie 6 with a needle."));
+
+        // With memory enough the same copy goes through.
+        dlg.SetGrowthCheck({});
+        {
+            ModalAnswer answers(qPrintable(answer));
+            dlg.OnCopy();
+        }
+        QVERIFY(Clipboard().endsWith("Cookie 40 with a needle.\r\n%%\r\n"));
+        QCOMPARE(env.scripted.messages.shown.size(), 1u);
+    }
+
     // Copying all gives each hit's cookie exactly as the engine's fetch shows it, across
     // blocks and files, for cookies of many lines, empty lines and the display limit.
     void copyAllIsWhatTheEngineShows() {

@@ -206,7 +206,9 @@ TEST_F(Reader, SmallSpeedupFilesAreDeletedAtOpeningOnlyWhenTheyAreOurs) {
     }
 
     dir.write("s.idx", std::string(1000, 'x'));
-    test::SetFileTimes(dir.file("s.idx"), scripted.clock.now - 3 * 86400 - 5, scripted.clock.now);
+    // Read three days ago; written no earlier than its cookie file, so it belongs to it.
+    test::SetFileTimes(dir.file("s.idx"), scripted.clock.now - 3 * 86400 - 5,
+                       fs::Status(dat)->modifyTime + 1);
     Fetch(kFetchRandom);
     EXPECT_TRUE(engine.current.speedupExists);
     EXPECT_EQ(engine.current.speedupAge, 3);

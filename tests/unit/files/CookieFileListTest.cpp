@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/files/CookieFileList.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -113,6 +114,50 @@ TEST(CookieListLinesTest, LargeFilesAreReadLineByLineUpToTheLimit) {
     EXPECT_GT(ParseCookieList(varied).size(), kMaxCookieFiles);
     EXPECT_EQ(ReadCookieList(ini, unlimited), ParseCookieList(varied));
     EXPECT_EQ(ReadCookieList(ini), ParseCookieList(varied, kMaxCookieFiles));
+}
+
+// Writes `head`, then `gap` bytes of a hole (zero bytes that take no disk), then `tail`.
+void WriteSparseFile(const std::string& path, const std::string& head, std::uint64_t gap,
+                     const std::string& tail) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(head.data(), 1, head.size(), f);
+    ASSERT_EQ(::fseeko(f, static_cast<off_t>(head.size() + gap), SEEK_SET), 0);
+    std::fwrite(tail.data(), 1, tail.size(), f);
+    ASSERT_EQ(std::fclose(f), 0);
+}
+
+// Reading stops far beyond any real list: what lies past a gigabyte of zero bytes (a sparse
+// file) or a million empty lines is never reached, so such a file costs no seconds. The
+// entries before the bound still count.
+TEST(CookieListLinesTest, ReadingStopsFarBeyondAnyRealList) {
+    test::TempDir dir;
+    dir.write("a.dat", "");
+    dir.write("z.dat", "");
+    const std::string a = dir.path() + "/a.dat", z = dir.path() + "/z.dat";
+    const std::string ini = dir.file("Cookies.ini");
+    const struct {
+        const char* what;
+        std::uint64_t zeros;
+        std::size_t emptyLines;
+        bool lateRead;
+    } cases[] = {
+        {"a sparse gigabyte", 1u << 30, 0, false},
+        {"zeros just short of the bound", kCookieListMaxBytes - 200, 0, true},
+        {"two million empty lines", 0, 2u << 20, false},
+        {"empty lines just short of the bound", 0, kCookieListMaxLines - 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string head = a + " =1\r\n" + std::string(c.emptyLines, '\n');
+        WriteSparseFile(ini, head, c.zeros, "\n" + z + " =1\r\n");
+        const Paths want = c.lateRead ? Paths{a, z} : Paths{a};
+        EXPECT_EQ(ReadCookieList(ini), want);
+        EXPECT_EQ(ReadCookieListForComposer(dir.path()).rows, want);
+        if (c.zeros == 0) {
+            EXPECT_EQ(ParseCookieList(head + "\n" + z + " =1\r\n"), want);
+        }
+    }
 }
 
 TEST(ComposerCookieListTest, AHugeLineDoesNotHideTheEntriesAfterIt) {

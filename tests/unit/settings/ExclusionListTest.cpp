@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/settings/ExclusionList.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -66,6 +67,40 @@ TEST(ExclusionReadTest, HugeFileAndHugeLineAreReadPieceByPiece) {
     std::fputs("\r\nExcludeWord-dog\r\n", f);
     ASSERT_EQ(std::fclose(f), 0);
     EXPECT_EQ(ReadExclusionWords(dir.path()), (Words{"cat", std::string(1011, 'w'), "dog"}));
+}
+
+// Reading stops far beyond any real list: what lies past a gigabyte of zero bytes (a sparse
+// file) or a million empty lines is never reached; the words before the bound still count.
+TEST(ExclusionReadTest, ReadingStopsFarBeyondAnyRealList) {
+    test::TempDir dir;
+    const std::string path = dir.file("Exclude.ini");
+    const struct {
+        const char* what;
+        std::uint64_t zeros;
+        std::size_t emptyLines;
+        bool lateRead;
+    } cases[] = {
+        {"a sparse gigabyte", 1u << 30, 0, false},
+        {"zeros just short of the bound", kExclusionMaxBytes - 200, 0, true},
+        {"two million empty lines", 0, 2u << 20, false},
+        {"empty lines just short of the bound", 0, kExclusionMaxPieces - 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string head = "ExcludeWord-cat\r\n" + std::string(c.emptyLines, '\n');
+        const std::string tail = "\nExcludeWord-dog\r\n";
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(head.data(), 1, head.size(), f);
+        ASSERT_EQ(::fseeko(f, static_cast<off_t>(head.size() + c.zeros), SEEK_SET), 0);
+        std::fwrite(tail.data(), 1, tail.size(), f);
+        ASSERT_EQ(std::fclose(f), 0);
+        const Words want = c.lateRead ? Words{"cat", "dog"} : Words{"cat"};
+        EXPECT_EQ(ReadExclusionWordsFile(path), want);
+        if (c.zeros == 0) {
+            EXPECT_EQ(ParseExclusionWords(head + tail), want);
+        }
+    }
 }
 
 TEST(ExclusionReadTest, FileReaderGivesWhatTheByteReaderGives) {

@@ -428,5 +428,93 @@ TEST_F(RegistryKeyTest, UnreadableOrUnwritableStoreIsNeverOverwritten) {
     ::chmod(folder.c_str(), 0700);
 }
 
+// A store far larger than any real one (here a sparse file just past the bound, as a
+// sparse gigabyte would be) is not read: the program starts afresh and the file is kept
+// whole under a new name, never written over, however many of them turn up.
+TEST_F(RegistryKeyTest, AStoreFarTooLargeIsKeptAsideAndNeverOverwritten) {
+    const std::string head =
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Nookware\\Quiplark]\r\n"
+        "\"FontStructure\"=hex:01\r\n\"WinPosition\"=hex:04\r\n";
+    auto makeHuge = [&] {
+        WriteStore(head);
+        ASSERT_EQ(::truncate(storeFile.c_str(), static_cast<off_t>(kMaxStoreBytes) + 1), 0);
+    };
+    auto inode = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    auto sizeOf = [](const std::string& path) {
+        const auto st = fs::Status(path);
+        return st ? st->size : 0;
+    };
+
+    makeHuge();
+    const ino_t first = inode(storeFile);
+    {
+        CRegistryKey reader;
+        EXPECT_EQ(reader.Open(RegistryRoot::CurrentUser, kSettingsSubkey, true), kStoreAccessDenied)
+            << "reading only: the file is left where it is";
+        EXPECT_EQ(inode(storeFile), first);
+        EXPECT_EQ(reader.TakeSetAsideFile(), "");
+    }
+
+    CRegistryKey key;
+    Settings s;
+    EXPECT_FALSE(LoadSettings(s, key)) << "the values in it are not taken: a first run";
+    EXPECT_EQ(s.WinPosition, Settings{}.WinPosition);
+    const std::string kept = storeFile + ".too-large";
+    EXPECT_EQ(key.TakeSetAsideFile(), kept);
+    EXPECT_EQ(key.TakeSetAsideFile(), "") << "told once";
+    EXPECT_EQ(inode(kept), first);
+    EXPECT_EQ(sizeOf(kept), kMaxStoreBytes + 1);
+
+    s.WinPosition = 2;
+    EXPECT_TRUE(SaveSettings(s, key));
+    EXPECT_EQ(Stored("WinPosition"), std::optional<std::string>(B("\x02")));
+    EXPECT_LT(sizeOf(storeFile), 100000u);
+    EXPECT_EQ(inode(kept), first) << "the kept store is not touched by the new one";
+    EXPECT_EQ(fs::ReadFile(kept)->substr(0, head.size()), head);
+
+    // A second one goes beside the first.
+    makeHuge();
+    const ino_t second = inode(storeFile);
+    EXPECT_FALSE(LoadSettings(s, key));
+    EXPECT_EQ(key.TakeSetAsideFile(), kept + "-2");
+    EXPECT_EQ(inode(kept), first);
+    EXPECT_EQ(inode(kept + "-2"), second);
+
+    // A store that grows past the bound while a key is open is not replaced at Close.
+    ASSERT_EQ(key.Open(RegistryRoot::CurrentUser, kSettingsSubkey, false), kStoreOk);
+    ASSERT_EQ(key.WriteDword("CoordMainX", 7), kStoreOk);
+    makeHuge();
+    const ino_t third = inode(storeFile);
+    EXPECT_EQ(key.Close(), kStoreWriteFault);
+    EXPECT_EQ(inode(storeFile), third);
+    EXPECT_EQ(sizeOf(storeFile), kMaxStoreBytes + 1);
+}
+
+// The bound holds for the reading itself: a file at the bound is read, one byte more is not.
+TEST(ReadFileBoundedTest, ReadsUpToTheBoundAndNoMore) {
+    test::TempDir dir;
+    const std::string path = dir.path() + "/f";
+    ASSERT_TRUE(fs::WriteFileAtomic(path, "12345"));
+    const struct {
+        std::size_t bound;
+        fs::BoundedReadResult result;
+        std::string data;
+    } cases[] = {{5, fs::BoundedReadResult::Ok, "12345"},
+                 {100, fs::BoundedReadResult::Ok, "12345"},
+                 {4, fs::BoundedReadResult::TooLarge, ""},
+                 {0, fs::BoundedReadResult::TooLarge, ""}};
+    for (const auto& c : cases) {
+        const fs::BoundedRead r = fs::ReadFileBounded(path, c.bound);
+        EXPECT_EQ(r.result, c.result) << c.bound;
+        EXPECT_EQ(r.data, c.data) << c.bound;
+    }
+    EXPECT_EQ(fs::ReadFileBounded(dir.path() + "/none", 10).result,
+              fs::BoundedReadResult::Missing);
+    EXPECT_EQ(fs::ReadFileBounded(dir.path(), 10).result, fs::BoundedReadResult::Unreadable);
+}
+
 }  // namespace
 }  // namespace qp

@@ -100,5 +100,22 @@ TEST_F(Startup, TheUserHasThreeAttemptsThatCanSucceed) {
     EXPECT_TRUE(scripted.messages.Saw("Quiplark init failed. Reinstall software."));
 }
 
+TEST_F(Startup, AStoreFarTooLargeIsToldOnceAndKept) {
+    MakeInstall(dir.path() + "/start");
+    const std::string file = dir.path() + "/cfg/Nookware/Quiplark.reg";
+    std::filesystem::create_directories(dir.path() + "/cfg/Nookware");
+    std::ofstream(file) << "REGEDIT4\r\n";
+    std::filesystem::resize_file(file, kMaxStoreBytes * 4);
+    ASSERT_TRUE(InitStartupData(engine, store, "/nowhere", nullptr));
+    ASSERT_EQ(scripted.messages.shown.size(), 1u);
+    EXPECT_NE(scripted.messages.shown[0].text.find(file + ".too-large"), std::string::npos)
+        << scripted.messages.shown[0].text;
+    EXPECT_EQ(std::filesystem::file_size(file + ".too-large"), kMaxStoreBytes * 4);
+    EXPECT_EQ(Stored(), dir.path() + "/start") << "a new store in its place";
+    Settings s;
+    EXPECT_FALSE(LoadSettings(s, store));
+    EXPECT_EQ(scripted.messages.shown.size(), 1u);
+}
+
 }  // namespace
 }  // namespace qp

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: MIT
+#include "core/platform/Layout.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/platform/FileSystem.h"
+
+namespace qp::layout {
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string Normal(const std::string& path) {
+    if (path.empty()) return path;
+    std::string out = std::filesystem::path(path).lexically_normal().string();
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+// An XDG base folder: the variable when it holds an absolute path, else $HOME/<fallback>.
+std::string BaseFolder(const char* variable, const char* fallback) {
+    const std::string value = Env(variable);
+    if (!value.empty() && value[0] == '/') return Normal(value);
+    const std::string home = Env("HOME");
+    if (home.empty()) return "";
+    return Normal(home + "/" + fallback);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+    std::error_code error;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? "" : exe.parent_path().string();
+}
+
+std::string ProgramDataFolder(const std::string& programFolder) {
+    if (programFolder.empty()) return "";
+    return Normal(programFolder + "/../share/" + kFolderName);
+}
+
+std::string UserDataFolder() {
+    const std::string base = BaseFolder("XDG_DATA_HOME", ".local/share");
+    return base.empty() ? "" : base + "/" + kFolderName;
+}
+
+std::string UserCacheFolder() {
+    const std::string base = BaseFolder("XDG_CACHE_HOME", ".cache");
+    return base.empty() ? "" : base + "/" + kFolderName;
+}
+
+std::vector<std::string> SharedDataFolders() {
+    std::vector<std::string> folders;
+    auto add = [&](const std::string& folder) {
+        if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    };
+    std::string dirs = Env("XDG_DATA_DIRS");
+    if (dirs.empty()) dirs = "/usr/local/share/:/usr/share/";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        const std::string entry = dirs.substr(start, end - start);
+        if (!entry.empty() && entry[0] == '/') add(Normal(entry + "/" + kFolderName));
+        start = end + 1;
+    }
+    add(ProgramDataFolder(ProgramFolder()));
+    return folders;
+}
+
+bool IsSystemProgram(const std::string& programFolder) {
+    if (programFolder.empty()) return false;
+    const bool portable = fs::Exists(fs::Join(programFolder, kInstallCheckFile)) &&
+                          ::access(programFolder.c_str(), W_OK) == 0;
+    return !portable && IsDirectory(ProgramDataFolder(programFolder));
+}
+
+bool IsSystemInstall(const std::string& installFolder) {
+    const std::string user = UserDataFolder();
+    return !user.empty() && Normal(installFolder) == user;
+}
+
+std::vector<std::string> ReadFolders(const std::string& installFolder) {
+    std::vector<std::string> folders{installFolder};
+    if (!IsSystemInstall(installFolder)) return folders;
+    for (const std::string& shared : SharedDataFolders())
+        if (shared != Normal(installFolder)) folders.push_back(shared);
+    return folders;
+}
+
+std::string FindData(const std::string& installFolder, const std::string& relative) {
+    for (const std::string& folder : ReadFolders(installFolder)) {
+        const std::string candidate = fs::Join(folder, relative);
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) == 0) return candidate;
+    }
+    return fs::Join(installFolder, relative);
+}
+
+bool IsSharedDataFolder(const std::string& folder) {
+    const std::string normal = Normal(folder);
+    for (const std::string& shared : SharedDataFolders()) {
+        if (normal == shared) return true;
+        // A cookie file in a subfolder of a shared data folder is the system's too.
+        if (normal.size() > shared.size() && normal.compare(0, shared.size(), shared) == 0 &&
+            normal[shared.size()] == '/' && IsDirectory(shared))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace qp::layout
