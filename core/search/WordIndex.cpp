@@ -371,7 +371,7 @@ std::uint64_t WordHash(std::string_view word) {
 // --- Reading ----------------------------------------------------------------------------------
 
 std::uint64_t WordIndex::MaxIndexBytes(const CookieFileIdentity& identity) {
-    // Far above what the encoder makes (about a fifth of the cookie file), but bounded.
+    // Far above what the encoder makes (at most a third of the cookie file), but bounded.
     return identity.size + kHeaderSize + kMaxPath + 64 * 1024;
 }
 

@@ -22,8 +22,9 @@
 //
 // Why blocks and not cookies: a block is what has to be decoded to read any cookie in it, so
 // naming the cookies themselves would save no decoding, and it would make the index about
-// twice the size of the cookie file's compressed text (every cookie holds some twenty distinct
-// words); by blocks it stays near a fifth. Likewise words are kept as fingerprints, not
+// half the size of the cookie file (every cookie holds some twenty distinct words; over the
+// installed fortune collections that is 341,000 cookie-word pairs against 175,000 block-word
+// pairs); by blocks it is about a quarter. Likewise words are kept as fingerprints, not
 // spelled out: two words that share a fingerprint share their blocks, which only adds
 // candidates.
 //
