@@ -330,6 +330,16 @@ void CMainDlg::ShowNewCookie() {
             return;
         }
         if (attempt == 0) {
+            // A listed file that cannot be opened at all (moved, or uninstalled with its
+            // package) is named first: the Composer lists only the files it finds.
+            if (engine_.LastOpenError() != fs::OpenError::None)
+                engine_.seam().messages->Show(
+                    "The cookie file\r\n" + engine_.current.currentPath +
+                        "\r\nlisted in Cookies.ini cannot be read (" +
+                        fs::OpenErrorText(engine_.LastOpenError()) +
+                        "). Was it moved, or uninstalled?\r\n\r\nThe Composer opens now, so that you "
+                        "can add it again or keep the list without it.",
+                    kProductCaption, MsgButtons::Ok, MsgIcon::Information, true);
             do {
                 RunFirstStartComposer();
             } while (engine_.FileTable().empty());

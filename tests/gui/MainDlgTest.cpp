@@ -516,6 +516,11 @@ private slots:
         };
         auto dlg = env.Start();
         QCOMPARE(env.composerRuns, std::vector<bool>{true});
+        // A listed file that is gone (moved, or uninstalled with its package) is named before
+        // the Composer opens, so the user knows why it came and which row went.
+        const std::string gone = env.install.file("gone.dat");
+        QCOMPARE(env.scripted.messages.Saw(gone + "\r\nlisted in Cookies.ini cannot be read (no such file)"),
+                 ini == "gone.dat");
         if (quit) {
             QVERIFY(!dlg);
             return;
