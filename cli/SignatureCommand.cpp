@@ -121,7 +121,10 @@ int RunSignatureCommand(const std::vector<std::string>& args, AnswerPolicy polic
     ReadOnlyStore store;
     const bool stored = LoadSettings(e.settings, store);
     // The installed program keeps the user's files in their data folder.
-    if (folder.empty() && cli::DefaultInstallFolder() != ".") folder = cli::DefaultInstallFolder();
+    if (folder.empty()) {
+        const std::string installed = cli::DefaultInstallFolder();
+        if (installed != ".") folder = installed;
+    }
     if (folder.empty()) {
         char stash[1024] = {};
         if (store.Open(RegistryRoot::CurrentUser, kSettingsSubkey, true) == kStoreOk &&

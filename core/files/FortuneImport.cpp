@@ -402,10 +402,7 @@ FortuneImportResult ImportFortuneCollections(CCookieEngine& engine,
         return result;
     }
     if (!fs::MakeFolders(folder)) {
-        // Once more by hand, for the reason.
-        errno = 0;
-        ::mkdir(folder.c_str(), 0700);
-        const int why = errno ? errno : ENOTDIR;
+        const int why = errno == EEXIST ? ENOTDIR : errno;
         result.problem = "Couldn't make the folder\r\n" + folder + "\r\n(" + std::strerror(why) +
                          ").\r\nNo fortune collection was imported.";
         return result;

@@ -481,14 +481,13 @@ std::string CompanionCache() {
 }  // namespace
 
 bool MakeFolders(const std::string& folder) {
-    std::error_code error;
     if (folder.empty()) return false;
-    if (std::filesystem::is_directory(folder, error)) return true;
-    std::size_t slash = 0;
-    while ((slash = folder.find('/', slash + 1)) != std::string::npos)
-        ::mkdir(folder.substr(0, slash).c_str(), 0700);
-    ::mkdir(folder.c_str(), 0700);
-    return std::filesystem::is_directory(folder, error);
+    if (IsDirectory(folder)) return true;
+    for (std::size_t pos = 1; pos <= folder.size(); ++pos) {
+        if (pos != folder.size() && folder[pos] != '/') continue;
+        if (::mkdir(folder.substr(0, pos).c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return IsDirectory(folder);
 }
 
 std::string CompanionPath(const std::string& path, std::string_view ext) {
@@ -497,9 +496,7 @@ std::string CompanionPath(const std::string& path, std::string_view ext) {
     const std::filesystem::path absolute = std::filesystem::absolute(beside, error);
     if (error) return beside;
     const std::string folder = absolute.parent_path().lexically_normal().string();
-    struct stat st {};
-    const bool exists = ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    if (!exists) return beside;
+    if (!IsDirectory(folder)) return beside;
     if (::access(folder.c_str(), W_OK) == 0 && !layout::IsSharedDataFolder(folder)) return beside;
     const std::string cache = CompanionCache();
     if (cache.empty()) return beside;

@@ -138,7 +138,8 @@ std::string LongPath(const std::string& path);
 // the way there are made. When the cache cannot take it, the place beside the file is given.
 std::string CompanionPath(const std::string& path, std::string_view ext);
 // Makes `folder` and the missing folders above it (new ones for the user alone, mode 0700).
-// True when `folder` is a folder afterwards.
+// True when `folder` is a folder afterwards; on failure errno tells why (the first folder
+// that could not be made, or EEXIST when something other than a folder stands in the way).
 bool MakeFolders(const std::string& folder);
 // Whether `path` (a CompanionPath) lies in the user's cache folder rather than beside its
 // cookie file; such a companion counts only while it is not older than its cookie file.

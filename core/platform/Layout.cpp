@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/platform/FileSystem.h"
@@ -34,11 +33,6 @@ std::string BaseFolder(const char* variable, const char* fallback) {
     const std::string home = Env("HOME");
     if (home.empty()) return "";
     return Normal(home + "/" + fallback);
-}
-
-bool IsDirectory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -84,11 +78,15 @@ std::vector<std::string> SharedDataFolders() {
     return folders;
 }
 
+bool HoldsProgramData(const std::string& folder) {
+    return !folder.empty() && fs::Exists(fs::Join(folder, kInstallCheckFile));
+}
+
 bool IsSystemProgram(const std::string& programFolder) {
     if (programFolder.empty()) return false;
-    const bool portable = fs::Exists(fs::Join(programFolder, kInstallCheckFile)) &&
-                          ::access(programFolder.c_str(), W_OK) == 0;
-    return !portable && IsDirectory(ProgramDataFolder(programFolder));
+    const bool portable =
+        HoldsProgramData(programFolder) && ::access(programFolder.c_str(), W_OK) == 0;
+    return !portable && fs::IsDirectory(ProgramDataFolder(programFolder));
 }
 
 bool IsSystemInstall(const std::string& installFolder) {
@@ -107,8 +105,7 @@ std::vector<std::string> ReadFolders(const std::string& installFolder) {
 std::string FindData(const std::string& installFolder, const std::string& relative) {
     for (const std::string& folder : ReadFolders(installFolder)) {
         const std::string candidate = fs::Join(folder, relative);
-        struct stat st {};
-        if (::stat(candidate.c_str(), &st) == 0) return candidate;
+        if (fs::Exists(candidate)) return candidate;
     }
     return fs::Join(installFolder, relative);
 }
@@ -119,7 +116,7 @@ bool IsSharedDataFolder(const std::string& folder) {
         if (normal == shared) return true;
         // A cookie file in a subfolder of a shared data folder is the system's too.
         if (normal.size() > shared.size() && normal.compare(0, shared.size(), shared) == 0 &&
-            normal[shared.size()] == '/' && IsDirectory(shared))
+            normal[shared.size()] == '/' && fs::IsDirectory(shared))
             return true;
     }
     return false;

@@ -42,9 +42,11 @@ std::string UserCacheFolder();
 // /usr/share when unset or empty), then the running program's data folder, no two alike.
 std::vector<std::string> SharedDataFolders();
 
+// Whether `folder` holds Quiplark's data (kInstallCheckFile).
+bool HoldsProgramData(const std::string& folder);
 // Whether the program file in `programFolder` runs as a system install: its folder is not a
-// writable folder holding kInstallCheckFile (the portable layout), and <prefix>/share/quiplark
-// beside it exists.
+// writable folder holding the data (the portable layout), and <prefix>/share/quiplark beside
+// it exists.
 bool IsSystemProgram(const std::string& programFolder);
 // True when `installFolder` is the user's data folder, the install folder of a system install.
 bool IsSystemInstall(const std::string& installFolder);

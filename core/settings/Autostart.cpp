@@ -121,8 +121,7 @@ void ApplyLaunchFlag(bool launch, const std::string& installFolder, IMessageBox&
     const bool exists = program == kInstalledProgramName || IsRegularFile(program);
     const std::string entry = AutostartEntryPath();
     if (exists && launch) {
-        ::mkdir(fs::DirName(fs::DirName(entry)).c_str(), 0700);
-        ::mkdir(fs::DirName(entry).c_str(), 0700);
+        fs::MakeFolders(fs::DirName(entry));
         fs::WriteFileAtomic(entry, AutostartEntryText(program));
     } else {
         fs::Remove(entry);

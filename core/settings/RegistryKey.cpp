@@ -271,17 +271,6 @@ bool ValidName(const std::string& name) {
     return name.find_first_of(std::string_view("\0\r\n", 3)) == std::string::npos;
 }
 
-// Creates `folder` and its missing parents, each with mode 0700 (the configuration folder
-// holds only this user's settings).
-bool MakeFolders(const std::string& folder) {
-    for (std::size_t pos = 1; pos <= folder.size(); ++pos) {
-        if (pos != folder.size() && folder[pos] != '/') continue;
-        std::string part = folder.substr(0, pos);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    return fs::IsDirectory(folder);
-}
-
 std::string HomeFolder() {
     const char* home = std::getenv("HOME");
     if (home && *home) return home;
@@ -510,7 +499,8 @@ int CRegistryKey::Open(RegistryRoot root, const std::string& subkey, bool openOn
     if (openOnly && !found) return kStoreNotFound;
     if (!openOnly) {
         const std::string folder = fs::DirName(file);
-        if (!MakeFolders(folder) || ::access(folder.c_str(), W_OK | X_OK) != 0)
+        // Made for this user alone: the folder holds only their settings.
+        if (!fs::MakeFolders(folder) || ::access(folder.c_str(), W_OK | X_OK) != 0)
             return kStoreAccessDenied;
     }
 

@@ -17,10 +17,6 @@ namespace qp {
 
 namespace {
 
-bool HoldsDefaultSkin(const std::string& folder) {
-    return !folder.empty() && fs::Exists(fs::Join(folder, kInstallCheckFile));
-}
-
 // The system install: the user's own files go to their data folder, which is made when
 // missing; the read-only data is found through layout::ReadFolders, and must hold a skin. No folder
 // is asked for and the stored InstallFolder is neither read nor written, so that a portable copy
@@ -36,14 +32,14 @@ bool StartSystemInstall(CCookieEngine& engine) {
         return false;
     }
     if (!fs::MakeFolders(folder) || ::access(folder.c_str(), R_OK | W_OK | X_OK) != 0) {
-        const int error = errno;
+        const int error = errno == EEXIST ? ENOTDIR : errno;
         messages.Show("Quiplark cannot keep your files in the folder\r\n" + folder + "\r\n(" +
                           std::strerror(error) +
                           ").\r\nMake it a folder you may write to, or set XDG_DATA_HOME to one.",
                       kProductCaption, MsgButtons::Ok, MsgIcon::Stop, true);
         return false;
     }
-    if (fs::Exists(layout::FindData(folder, kInstallCheckFile)) == false) {
+    if (!fs::Exists(layout::FindData(folder, kInstallCheckFile))) {
         std::string where;
         for (const std::string& f : layout::ReadFolders(folder)) where += "\r\n" + f;
         messages.Show("Quiplark finds no skins in" + where +
@@ -110,11 +106,12 @@ bool InitStartupData(CCookieEngine& engine, ISettingsStore& store, const std::st
     TellSetAsideStore(engine, store);
 
     // A program started from a menu starts in the user's home; its own folder comes next.
-    if (!HoldsDefaultSkin(engine.installFolder) && HoldsDefaultSkin(programFolder)) {
+    if (!layout::HoldsProgramData(engine.installFolder) &&
+        layout::HoldsProgramData(programFolder)) {
         engine.installFolder = programFolder;
         StoreInstallFolder(store, programFolder);
     }
-    for (int attempt = 1; !HoldsDefaultSkin(engine.installFolder); ++attempt) {
+    for (int attempt = 1; !layout::HoldsProgramData(engine.installFolder); ++attempt) {
         if (auto chosen = browse ? browse() : std::nullopt) {
             engine.installFolder = *chosen;
             StoreInstallFolder(store, *chosen);

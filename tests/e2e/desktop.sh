@@ -36,6 +36,17 @@ wait_window() {
   done
   return 1
 }
+# Waits up to `2` seconds for a visible window named like `1` other than window `3`.
+wait_other() {
+  local pattern=$1 limit=$2 old=$3 id
+  for _ in $(seq 1 $((limit * 10))); do
+    for id in $(xdotool search --onlyvisible --name "$pattern" 2>/dev/null); do
+      [[ "$id" != "$old" ]] && { echo "$id"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
+}
 wait_gone() {
   for _ in $(seq 1 100); do
     xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0

@@ -24,17 +24,6 @@ collections=$(find "$fortunes" -maxdepth 1 -type f ! -name '*.dat' ! -name '*.u8
 before=$(cd "$fortunes" && find . -maxdepth 1 -printf '%p %s %T@ %l\n' | sort | md5sum)
 data=$work/install/fortunes
 
-# Waits up to `2` seconds for a visible window named like `1` other than window `3`.
-wait_other() {
-  local pattern=$1 limit=$2 old=$3 id
-  for _ in $(seq 1 $((limit * 10))); do
-    for id in $(xdotool search --onlyvisible --name "$pattern" 2>/dev/null); do
-      [[ "$id" != "$old" ]] && { echo "$id"; return 0; }
-    done
-    sleep 0.1
-  done
-  return 1
-}
 # The first start up to the Composer: font, update question, autorun question.
 first_start() {
   local font q

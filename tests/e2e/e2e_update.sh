@@ -25,17 +25,6 @@ start_server() {
   port=$(head -1 "$work/server.port")
 }
 set_string() { sed -i "s|^\"$1\"=.*|\"$1\"=\"$2\"\r|" "$reg"; }
-# Waits up to `2` seconds for a visible window named like `1` other than window `3`.
-wait_other() {
-  local pattern=$1 limit=$2 old=$3 id
-  for _ in $(seq 1 $((limit * 10))); do
-    for id in $(xdotool search --onlyvisible --name "$pattern" 2>/dev/null); do
-      [[ "$id" != "$old" ]] && { echo "$id"; return 0; }
-    done
-    sleep 0.1
-  done
-  return 1
-}
 now_ms() { date +%s%3N; }
 
 echo "== first run, the check left off"

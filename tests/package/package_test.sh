@@ -76,13 +76,13 @@ shot 01-font-chooser
 keys "$font" Return
 question=$(wait_window "^Quiplark$") && ok || fail "no update question"
 keys "$question" n
-question=$(wait_window "^Quiplark$") && ok || fail "no autorun question"
+question=$(wait_other "^Quiplark$" 10 "$question") && ok || fail "no autorun question"
 shot 02-autorun-question
 keys "$question" y
 # On a machine with fortune collections the new user's Composer offers to import them.
 offer=""
 if [[ -d /usr/share/games/fortunes ]]; then
-  offer=$(wait_window "^Quiplark$") && ok || fail "no offer to import the system's fortunes"
+  offer=$(wait_other "^Quiplark$" 10 "$question") && ok || fail "no offer to import the system's fortunes"
   shot 03-import-offer
   keys "$offer" y
 fi

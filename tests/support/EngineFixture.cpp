@@ -6,26 +6,13 @@
 namespace qp::test {
 
 EngineTest::EngineTest() : engine(scripted.seam()) {
-    if (const char* t = std::getenv("TMPDIR")) {
-        hadTmp_ = true;
-        savedTmp_ = t;
-    }
-    ::setenv("TMPDIR", dir.path().c_str(), 1);
-    if (const char* c = std::getenv("XDG_CACHE_HOME")) {
-        hadCache_ = true;
-        savedCache_ = c;
-    }
-    ::setenv("XDG_CACHE_HOME", (dir.path() + "/cache").c_str(), 1);
+    env_.Set("TMPDIR", dir.path());
+    env_.Set("XDG_CACHE_HOME", dir.path() + "/cache");
     engine.installFolder = dir.path();
     engine.random.Seed(12345);
 }
 
-EngineTest::~EngineTest() {
-    if (hadTmp_) ::setenv("TMPDIR", savedTmp_.c_str(), 1);
-    else ::unsetenv("TMPDIR");
-    if (hadCache_) ::setenv("XDG_CACHE_HOME", savedCache_.c_str(), 1);
-    else ::unsetenv("XDG_CACHE_HOME");
-}
+EngineTest::~EngineTest() = default;
 
 std::string EngineTest::CompileText(const std::string& name, const std::string& devText) {
     dir.write(name + ".dev", devText);

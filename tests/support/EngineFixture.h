@@ -31,8 +31,7 @@ protected:
     CCookieEngine engine;
 
 private:
-    std::string savedTmp_, savedCache_;
-    bool hadTmp_ = false, hadCache_ = false;
+    ScopedEnv env_;
 };
 
 }  // namespace qp::test

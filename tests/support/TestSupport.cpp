@@ -16,6 +16,22 @@
 
 namespace qp::test {
 
+ScopedEnv::~ScopedEnv() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+        it->second ? ::setenv(it->first.c_str(), it->second->c_str(), 1)
+                   : ::unsetenv(it->first.c_str());
+}
+
+void ScopedEnv::Set(const std::string& name, std::optional<std::string> value) {
+    bool seen = false;
+    for (const auto& s : saved_) seen = seen || s.first == name;
+    if (!seen) {
+        const char* old = std::getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    }
+    value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+}
+
 TempDir::TempDir() {
     std::string templ = fs::TempFolder() + "/quiplark-test-XXXXXX";
     std::vector<char> buf(templ.begin(), templ.end());

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/platform/Seam.h"
@@ -25,6 +27,28 @@ public:
 
 private:
     std::string path_;
+};
+
+// Environment variables set for the life of the object; each is put back as it was before
+// its first Set, in reverse order.
+class ScopedEnv {
+public:
+    ScopedEnv() = default;
+    ScopedEnv(const std::string& name, std::optional<std::string> value) {
+        Set(name, std::move(value));
+    }
+    ScopedEnv(const std::string& name, const char* value) { Set(name, value); }
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    // Sets `name` to `value`, or unsets it for nullopt (or a null pointer).
+    void Set(const std::string& name, std::optional<std::string> value);
+    void Set(const std::string& name, const char* value) {
+        Set(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 // One message box the code under test showed.

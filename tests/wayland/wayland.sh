@@ -15,14 +15,11 @@ source "$here/../support/returning_user.sh"
 for tool in sway swaybar grim swaymsg python3 dbus-daemon dbus-send; do
   command -v "$tool" >/dev/null || { echo "wayland test skipped: $tool is missing (scripts/bootstrap installs it)"; exit 77; }
 done
-passed=0 failed=0
-ok() { passed=$((passed + 1)); }
-fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
-check() { if eval "$2"; then ok; else fail "$1"; fi; }
+# The tally of checks; the window helpers below are the compositor's, not X11's.
+source "$here/../e2e/desktop.sh"
 
 work=$(mktemp -d)
 chmod 755 "$work"
-pids=()
 cleanup() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
   [[ -n "${KEEP:-}" ]] && echo "kept $work" || rm -rf "$work"
@@ -120,12 +117,18 @@ drive() {
   check "$name: the icon is in the bar's tray" "[[ $items -gt 0 ]]"
 }
 
+# Starts the program as the session's user, with the environment given, and waits for its
+# window.
+start_program() {
+  (cd "$home" && exec "${user[@]}" "${client[@]}" "$@" "$work/install/Quiplark" >>"$work/program.log" 2>&1) &
+  program=$!
+  pids+=($program)
+  wait_window
+}
+
 echo "== on Qt's Wayland platform"
-(cd "$home" && exec "${user[@]}" "${client[@]}" XDG_SESSION_TYPE=wayland QT_QPA_PLATFORM=wayland \
-  "$work/install/Quiplark" >>"$work/program.log" 2>&1) &
-program=$!
-pids+=($program)
-wait_window && ok || { cat "$work/program.log"; fail "no window on Wayland"; }
+start_program XDG_SESSION_TYPE=wayland QT_QPA_PLATFORM=wayland && ok ||
+  { cat "$work/program.log"; fail "no window on Wayland"; }
 sleep 0.5
 drive wayland xdg_shell
 kill "$program" 2>/dev/null
@@ -137,11 +140,8 @@ as_user "${client[@]}" swaymsg exec "echo \$DISPLAY >$home/display" >/dev/null
 for _ in $(seq 1 50); do [[ -s "$home/display" ]] && break; sleep 0.1; done
 xdisplay=$(cat "$home/display" 2>/dev/null)
 check "sway runs an X server for X11 programs" "[[ '$xdisplay' == :* ]]"
-(cd "$home" && exec "${user[@]}" "${client[@]}" DISPLAY="$xdisplay" QT_QPA_PLATFORM=xcb \
-  "$work/install/Quiplark" >>"$work/program.log" 2>&1) &
-program=$!
-pids+=($program)
-wait_window && ok || { cat "$work/program.log"; fail "no window through XWayland"; }
+start_program DISPLAY="$xdisplay" QT_QPA_PLATFORM=xcb && ok ||
+  { cat "$work/program.log"; fail "no window through XWayland"; }
 sleep 0.5
 drive xwayland xwayland
 

@@ -15,28 +15,6 @@
 namespace qp {
 namespace {
 
-// Sets or unsets an environment variable for the life of the object.
-class EnvVar {
-public:
-    EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* v = std::getenv(name)) saved_ = v;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~EnvVar() {
-        if (saved_)
-            ::setenv(name_, saved_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
-
 TEST(UserCacheFolder, FollowsTheXdgRulesAndIsMadePrivate) {
     test::TempDir dir;
     dir.write("file", "not a folder");
@@ -59,8 +37,8 @@ TEST(UserCacheFolder, FollowsTheXdgRulesAndIsMadePrivate) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EnvVar xdg("XDG_CACHE_HOME", c.xdg);
-        EnvVar home("HOME", c.home);
+        test::ScopedEnv xdg("XDG_CACHE_HOME", c.xdg);
+        test::ScopedEnv home("HOME", c.home);
         const std::string folder = fs::UserCacheFolder();
         EXPECT_EQ(folder, c.expected);
         if (c.expected.empty()) continue;

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,25 +29,6 @@ namespace qp {
 namespace {
 
 namespace sfs = std::filesystem;
-
-// Sets environment variables for one test and puts back what was there.
-class Env {
-public:
-    ~Env() {
-        for (const auto& [name, value] : saved_)
-            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
-    }
-    void Set(const std::string& name, const std::optional<std::string>& value) {
-        if (!saved_.count(name)) {
-            const char* old = std::getenv(name.c_str());
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> saved_;
-};
 
 void MakeSkin(const std::string& folder, const std::string& name) {
     sfs::create_directories(folder + "/Skins/" + name);
@@ -93,7 +73,7 @@ TEST(Layout, XdgFoldersFollowTheBaseDirectoryRules) {
         {std::nullopt, std::nullopt, std::nullopt, "/a:/a/", "", "", {"/a/quiplark"}},
     };
     for (const auto& c : cases) {
-        Env env;
+        test::ScopedEnv env;
         env.Set("XDG_DATA_HOME", c.dataHome);
         env.Set("XDG_CACHE_HOME", c.cacheHome);
         env.Set("HOME", c.home);
@@ -138,7 +118,7 @@ protected:
             key.ReadValue("InstallFolder", folder, sizeof folder - 1);
         return folder;
     }
-    Env env;
+    test::ScopedEnv env;
     std::string prefix, system, user, saved;
     CRegistryKey store;
 };

@@ -19,34 +19,10 @@
 namespace qp {
 namespace {
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 class RegistryKeyTest : public ::testing::Test {
 protected:
     test::TempDir home;
-    ScopedEnv xdg{"XDG_CONFIG_HOME", (home.path() + "/config").c_str()};
+    test::ScopedEnv xdg{"XDG_CONFIG_HOME", (home.path() + "/config").c_str()};
     const std::string storeFile = home.path() + "/config/Nookware/Quiplark.reg";
 
     std::string StoreText() const { return fs::ReadFile(storeFile).value_or("<missing>"); }
@@ -400,8 +376,8 @@ TEST(RegistryStorePathTest, FollowsXdgConfigHome) {
         {"relative/conf", "/home/ann", "/home/ann/.config/Nookware/Quiplark.reg"},
     };
     for (const auto& c : cases) {
-        ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
-        ScopedEnv home("HOME", c.home);
+        test::ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
+        test::ScopedEnv home("HOME", c.home);
         EXPECT_EQ(CRegistryKey::StorePath(), c.want) << (c.xdg ? c.xdg : "(unset)");
     }
 }
