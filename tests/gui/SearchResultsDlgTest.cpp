@@ -462,10 +462,10 @@ private slots:
     // Find All gives the same text on many threads as on one, byte for byte, also through the
     // dialog's own copy.
     void copyAllOverTheFortuneCollections() {
-        const QDir fortunes("/usr/share/games/fortunes");
+        const QDir fortunes(test::kFortuneFolder);
         QStringList names;
-        for (const QString& n : fortunes.entryList(QDir::Files, QDir::Name))
-            if (!n.contains('.')) names << n;
+        for (const std::string& path : test::FortuneFiles())
+            names << QString::fromStdString(path.substr(path.rfind('/') + 1));
         if (names.isEmpty()) QSKIP("no fortune files");
         Env env;
         std::vector<std::string> files;

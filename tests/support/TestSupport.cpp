@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -184,6 +185,30 @@ void SetFileTimes(const std::string& path, std::time_t access, std::time_t modif
     ts[1].tv_sec = modify;
     ts[1].tv_nsec = 0;
     ::utimensat(AT_FDCWD, path.c_str(), ts, 0);
+}
+
+std::vector<std::string> FortuneFiles(const std::string& folder, bool englishOnly) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find('.') == std::string::npos && e.is_regular_file(ec))
+            out.push_back(e.path().string());
+    }
+    std::sort(out.begin(), out.end());
+    if (!englishOnly) return out;
+    // dpkg's file lists name every file a package installed, one path a line.
+    std::vector<std::string> listed;
+    for (const char* package : {"fortunes", "fortunes-min"}) {
+        std::ifstream list(std::string("/var/lib/dpkg/info/") + package + ".list");
+        for (std::string line; std::getline(list, line);) listed.push_back(line);
+    }
+    if (listed.empty()) return out;
+    std::sort(listed.begin(), listed.end());
+    std::erase_if(out, [&](const std::string& path) {
+        return !std::binary_search(listed.begin(), listed.end(), path);
+    });
+    return out;
 }
 
 }  // namespace qp::test

@@ -126,6 +126,17 @@ std::string DevText(const std::vector<std::string>& cookies, const std::string& 
 // Deterministic English-like text for large round trips (words from a fixed vocabulary).
 std::string SyntheticCorpus(std::size_t bytes, std::uint32_t seed = 1);
 
+// Where Debian's fortune packages put their collections.
+inline constexpr char kFortuneFolder[] = "/usr/share/games/fortunes";
+
+// The fortune collections in `folder`: its regular files whose names hold no dot (so no
+// strfile index, no .u8 link, nothing hidden), as paths in name order; empty when there is no
+// such folder. With `englishOnly`, only the files of Debian's fortunes and fortunes-min
+// packages (when dpkg's file lists tell which those are): the collections fortunes-zh puts
+// beside them are of another script and do not all fit the cookie format.
+std::vector<std::string> FortuneFiles(const std::string& folder = kFortuneFolder,
+                                      bool englishOnly = true);
+
 // Sets a file's access and modification times.
 void SetFileTimes(const std::string& path, std::time_t access, std::time_t modify);
 

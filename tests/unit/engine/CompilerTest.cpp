@@ -182,20 +182,7 @@ TEST_F(Compiler, CancelledDialogsDoNothing) {
 
 // Compile -> decompress -> compile must give the same index and blocks on a large real text.
 TEST_F(Compiler, RoundTripOnLargeTextIsExact) {
-    std::vector<std::string> sources;
-    const char* fortunes = "/usr/share/games/fortunes";
-    if (DIR* d = ::opendir(fortunes)) {
-        while (auto* e = ::readdir(d)) {
-            std::string name = e->d_name;
-            std::string path = std::string(fortunes) + "/" + name;
-            struct stat st {};
-            if (name[0] != '.' && name.find('.') == std::string::npos && ::stat(path.c_str(), &st) == 0 &&
-                S_ISREG(st.st_mode))
-                sources.push_back(path);
-        }
-        ::closedir(d);
-    }
-    std::sort(sources.begin(), sources.end());
+    std::vector<std::string> sources = test::FortuneFiles();
     if (sources.size() > 6) sources.resize(6);
     if (sources.empty()) {
         dir.write("corpus.dev", test::SyntheticCorpus(3'000'000));

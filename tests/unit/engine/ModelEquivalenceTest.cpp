@@ -151,17 +151,8 @@ std::vector<std::pair<std::string, std::string>> FortuneDevTexts() {
     std::vector<std::pair<std::string, std::string>> out;
     const std::string dir = "/usr/share/games/fortunes";
     std::vector<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (auto* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            struct stat st {};
-            if (name[0] != '.' && name.find('.') == std::string::npos &&
-                ::stat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                names.push_back(name);
-        }
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
+    for (const std::string& path : test::FortuneFiles(dir))
+        names.push_back(path.substr(path.rfind('/') + 1));
     for (const auto& name : names) {
         const std::string text = fs::ReadFile(dir + "/" + name).value_or("");
         std::string dev;

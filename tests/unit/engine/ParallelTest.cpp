@@ -89,17 +89,8 @@ constexpr char kFortunes[] = "/usr/share/games/fortunes";
 // The fortune collections of this machine as Dev texts ("%" lines made "%%" lines), by name.
 std::vector<std::pair<std::string, std::string>> FortuneCollections() {
     std::vector<std::string> names;
-    if (DIR* d = ::opendir(kFortunes)) {
-        while (auto* e = ::readdir(d)) {
-            const std::string n = e->d_name;
-            struct stat st {};
-            if (n.find('.') == std::string::npos &&
-                ::stat((std::string(kFortunes) + "/" + n).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                names.push_back(n);
-        }
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
+    for (const std::string& path : test::FortuneFiles(kFortunes))
+        names.push_back(path.substr(path.rfind('/') + 1));
     std::vector<std::pair<std::string, std::string>> out;
     for (const auto& n : names) {
         const std::string text = fs::ReadFile(std::string(kFortunes) + "/" + n).value_or("");

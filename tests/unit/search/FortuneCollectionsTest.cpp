@@ -40,12 +40,9 @@ struct Collection {
 // uses "%%".
 std::vector<Collection> ReadFortunes() {
     std::vector<Collection> out;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(kFortunes, ec)) {
-        const std::string name = e.path().filename().string();
-        if (!e.is_regular_file() || name.find('.') != std::string::npos) continue;
-        Collection c{name, {}};
-        const std::string text = fs::ReadFile(e.path().string()).value_or("");
+    for (const std::string& path : test::FortuneFiles(kFortunes)) {
+        Collection c{path.substr(path.rfind('/') + 1), {}};
+        const std::string text = fs::ReadFile(path).value_or("");
         std::string cookie;
         std::size_t at = 0;
         while (at < text.size()) {
