@@ -25,7 +25,6 @@ constexpr std::uint32_t kPerBlock = format::kCookiesPerBlock;
 constexpr std::size_t kSpeedupBuffer = 256 * 1024;
 
 using words::kLower;
-using words::StripQuotes;
 
 inline bool IsContinuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
@@ -99,30 +98,20 @@ class CSearchEngine::Matcher {
 public:
     void Build(std::string_view query, SearchMode mode) {
         mode_ = mode;
-        words_.clear();
+        words_ = words::QueryWords(query, kMaxWords);
         hasLength_.fill(false);
-        std::size_t i = 0;
-        while (i < query.size() && words_.size() < kMaxWords) {
-            while (i < query.size() && query[i] == ' ') ++i;
-            std::size_t j = i;
-            while (j < query.size() && query[j] != ' ') ++j;
-            if (j > i) {
-                const char* b = query.data() + i;
-                const char* e = query.data() + j;
-                StripQuotes(b, e);
-                std::string w(b, e);
-                for (char& ch : w) ch = static_cast<char>(kLower[static_cast<unsigned char>(ch)]);
-                if (w.size() < hasLength_.size()) hasLength_[w.size()] = true;
-                words_.push_back(std::move(w));
-            }
-            i = j;
-        }
+        for (const std::string& w : words_)
+            if (w.size() < hasLength_.size()) hasLength_[w.size()] = true;
     }
     const std::vector<std::string>& Words() const { return words_; }
 
-    // Starts a cookie. True when its outcome is known already: a query without words matches
-    // every cookie in match-all mode and none in match-any mode.
-    bool BeginCookie() {
+    // Starts the cookie whose text begins at `start`, in text that goes on to `end`. True when
+    // its outcome is known already: a query without words matches every cookie in match-all
+    // mode and none in match-any mode.
+    bool BeginCookie(const char* start, const char* end) {
+        cookieStart_ = start;
+        textEnd_ = end;
+        encodingKnown_ = false;
         matched_ = mode_ == SearchMode::MatchAll && words_.empty();
         if (words_.empty()) return true;
         if (mode_ == SearchMode::MatchAll) {
@@ -134,14 +123,25 @@ public:
 
     // The words of one line of text, [s, e) without its line end. True once the cookie matches.
     bool Line(const char* s, const char* e) {
-        return words::ForEachWord(s, e, [this](const char* b, const char* t) { return Word(b, t); });
+        return words::ForEachWord(
+            s, e, [this] { return Encoding(); },
+            [this](const char* b, const char* t) { return Word(b, t); });
     }
 
     bool Matched() const { return matched_; }
 
 private:
+    // The cookie's encoding, worked out once it has a word beyond ASCII.
+    words::Encoding Encoding() {
+        if (!encodingKnown_) {
+            encoding_ = words::CookieEncoding(cookieStart_, textEnd_);
+            encodingKnown_ = true;
+        }
+        return encoding_;
+    }
+
+    // A cleaned text word; ASCII capitals may still be capitals.
     bool Word(const char* b, const char* e) {
-        words::CleanTextWord(b, e);
         const auto len = static_cast<std::size_t>(e - b);
         if (len == 0 || len >= hasLength_.size() || !hasLength_[len]) return false;
         for (std::size_t i = 0; i < words_.size(); ++i) {
@@ -164,10 +164,15 @@ private:
 
     SearchMode mode_ = SearchMode::MatchAll;
     std::vector<std::string> words_;
-    std::array<bool, kMaxQueryLength + 1> hasLength_{};
+    // Folding can make a word longer: "ΐ" is three characters folded, a byte more each.
+    std::array<bool, 3 * kMaxQueryLength + 1> hasLength_{};
     std::array<std::uint8_t, kMaxWords> found_{};
     std::size_t tally_ = 0;
     bool matched_ = false;
+    const char* cookieStart_ = nullptr;
+    const char* textEnd_ = nullptr;
+    bool encodingKnown_ = false;
+    words::Encoding encoding_ = words::Encoding::Utf8;
 };
 
 // The file being scanned and the number of the next cookie to scan in it.
@@ -326,7 +331,7 @@ CSearchEngine::TextEnd CSearchEngine::ScanText(const Cursor& c, std::uint32_t& c
         const char* start = p;
         const char* s = p;
         const char* textEnd = nullptr;
-        bool decided = countOnly || matcher_->BeginCookie();
+        bool decided = countOnly || matcher_->BeginCookie(start, end);
         for (;;) {
             const auto* nl =
                 static_cast<const char*>(std::memchr(s, '\n', static_cast<std::size_t>(end - s)));

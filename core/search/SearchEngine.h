@@ -23,13 +23,16 @@
 // file (the plain-text copy beside it) when it has one, else block by block; either way the
 // same cookies are found, in the same order, under the same numbers.
 //
-// Words. The query is split at spaces (only the space; a tab stays inside a word) into at most
-// kMaxWords words. A word that starts with a double or single quote and is longer than three
-// characters loses that quote, and then a closing quote; ASCII capitals become small letters.
-// Text words are cut the same way at spaces and line ends, take the same quote and case rules,
-// and then lose every trailing character below 'A' read as a signed byte (digits, punctuation,
-// and every byte from 128 up). So "Dog!" and "dog," are the word dog, "(dog)" is "(dog", and the
-// query 2001 matches nothing. Text words are compared whole with the query words.
+// Words. The query is split at spaces (and Unicode's other space separators; a tab stays inside
+// a word) into at most kMaxWords words. A word that starts with a double or single quote and is
+// longer than three characters loses that quote, and then a closing quote. Text words are cut
+// the same way at spaces and line ends, take the same quote rule, and then lose their trailing
+// digits, punctuation and symbols: "Dog!" and "dog," are the word dog, "(dog)" is "(dog",
+// "gewiß." is gewiß, and the query 2001 matches nothing. Runs of Chinese, Japanese, Thai and
+// the like are cut into words by Unicode's word breaking. Words are compared whole, after
+// Unicode's case folding and normalization, so Über is über and GRÖSSE is größe. Cookie text
+// is read as the window shows it: UTF-8 when it is valid UTF-8, else Windows-1252. The rules
+// in full are in search/Words.h.
 //
 // Modes. Match-all: a cookie matches when each query word was met in it, a word named twice
 // needing two occurrences; a query without words matches every cookie. Match-any: a cookie

@@ -16,6 +16,7 @@
 #include "core/engine/BlockReadAhead.h"
 #include "core/engine/CookieFormat.h"
 #include "core/platform/FileSystem.h"
+#include "core/platform/UnicodeText.h"
 #include "core/search/Words.h"
 
 namespace qp {
@@ -437,9 +438,11 @@ std::vector<std::uint32_t> WordIndex::AllBlocks() const {
 
 std::vector<std::uint32_t> WordIndex::Blocks(std::string_view word) const {
     if (data_.empty()) return AllBlocks();
-    // Words no text word can equal hold no block: too long, or ending in what cleaning drops.
-    if (word.empty() || word.size() > kLongestWord || static_cast<signed char>(word.back()) < 'A')
-        return {};
+    // Words no text word can equal hold no block. A folded query word longer than the longest
+    // word kept may still equal a text word the index left out: it could be in any block. (An
+    // ASCII query word is never that long: the query is cut to as many bytes.)
+    if (!words::CanBeTextWord(word)) return {};
+    if (word.size() > kLongestWord) return text::IsAscii(word) ? std::vector<std::uint32_t>{} : AllBlocks();
     if (count_ == 0) return {};
     const std::uint64_t fp = WordHash(word) >> (64 - bits_);
     // The last sample at or below the fingerprint.
@@ -517,6 +520,16 @@ std::vector<std::uint64_t> WordIndexBuilder::BlockWords(std::string_view text,
     const char* const end = s + text.size();
     // Cookie after cookie as the scanner reads them: lines up to the delimiter line, until the
     // block has served its cookies. A last line without its line end is never read.
+    const char* cookieStart = s;
+    bool encodingKnown = false;
+    words::Encoding encoding = words::Encoding::Utf8;
+    auto cookieEncoding = [&] {
+        if (!encodingKnown) {
+            encoding = words::CookieEncoding(cookieStart, end);
+            encodingKnown = true;
+        }
+        return encoding;
+    };
     for (std::uint32_t cookie = 0; cookie < cookies;) {
         const auto* nl =
             static_cast<const char*>(std::memchr(s, '\n', static_cast<std::size_t>(end - s)));
@@ -524,12 +537,12 @@ std::vector<std::uint64_t> WordIndexBuilder::BlockWords(std::string_view text,
         const char* le = words::LineEnd(s, nl);
         if (words::IsDelimiterLine(s, le)) {
             ++cookie;
+            cookieStart = nl + 1;
+            encodingKnown = false;
         } else {
-            words::ForEachWord(s, le, [&out](const char* b, const char* e) {
-                words::CleanTextWord(b, e);
+            words::ForEachWord(s, le, cookieEncoding, [&out](const char* b, const char* e) {
                 const auto len = static_cast<std::size_t>(e - b);
-                if (len > 0 && len <= kLongestWord)
-                    out.push_back(WordHash({b, len}));
+                if (len <= kLongestWord) out.push_back(WordHash({b, len}));
                 return false;
             });
         }

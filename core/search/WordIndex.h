@@ -74,7 +74,9 @@ std::uint64_t WordHash(std::string_view word);
 
 class WordIndex {
 public:
-    static constexpr std::uint32_t kVersion = 1;
+    // 2: words of every script, folded by Unicode's rules; indexes of version 1 hold only
+    // words as ASCII saw them and are made again.
+    static constexpr std::uint32_t kVersion = 2;
     static constexpr std::size_t kHeaderSize = 88;      // before the path
     static constexpr std::size_t kMaxPath = 4096;       // longer paths get no index
     static constexpr std::uint32_t kSampleEvery = 32;   // entries per sample

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/platform/FileSystem.h"
+#include "core/platform/UnicodeText.h"
 
 namespace qp {
 
@@ -17,7 +18,16 @@ unsigned char LowerAscii(unsigned char c) {
 }
 
 // Byte order after lowering ASCII capitals; -1, 0 or 1.
+// The form in which words are compared without regard to case: folded by Unicode's rules.
+std::string CaseKey(std::string_view word) {
+    return text::FoldCase(text::ToUtf8(word));
+}
+
 int CompareNoCase(std::string_view a, std::string_view b) {
+    if (!text::IsAscii(a) || !text::IsAscii(b)) {
+        const int c = CaseKey(a).compare(CaseKey(b));
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         unsigned char x = LowerAscii(static_cast<unsigned char>(a[i]));
@@ -177,10 +187,19 @@ bool WriteExclusionWords(const std::string& installFolder, const std::vector<std
 }
 
 bool IsExcluded(const std::string& cookieText, const std::vector<std::string>& words) {
-    std::string lowered = cookieText;
-    for (char& c : lowered) c = static_cast<char>(LowerAscii(static_cast<unsigned char>(c)));
-    return std::any_of(words.begin(), words.end(), [&lowered](const std::string& w) {
-        return !w.empty() && lowered.find(w) != std::string::npos;
+    if (text::IsAscii(cookieText)) {
+        // Only an ASCII word can be found in ASCII text, and folding it lowers its capitals.
+        std::string lowered = cookieText;
+        for (char& c : lowered) c = static_cast<char>(LowerAscii(static_cast<unsigned char>(c)));
+        return std::any_of(words.begin(), words.end(), [&lowered](const std::string& w) {
+            return !w.empty() && lowered.find(w) != std::string::npos;
+        });
+    }
+    const std::string folded = text::FoldCase(text::ToUtf8(cookieText));
+    return std::any_of(words.begin(), words.end(), [&folded](const std::string& w) {
+        if (w.empty()) return false;
+        if (text::IsAscii(w)) return folded.find(w) != std::string::npos;
+        return folded.find(text::Nfc(text::ToUtf8(w))) != std::string::npos;
     });
 }
 

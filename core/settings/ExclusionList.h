@@ -42,8 +42,9 @@ std::vector<std::string> ReadExclusionWordsFile(const std::string& path);
 // ReadExclusionWordsFile of the install folder's Exclude.ini.
 std::vector<std::string> ReadExclusionWords(const std::string& installFolder);
 
-// Adds `word` to a list kept in ascending order without regard to ASCII case (the order of
-// the Exclusions page's list). Returns false, with the list unchanged, when the word is
+// Adds `word` to a list kept in ascending order without regard to case (the order of the
+// Exclusions page's list; words are compared case-folded, so ASCII words by their small
+// letters). Returns false, with the list unchanged, when the word is
 // empty or the list already holds it in any case.
 bool AddExclusionWord(std::vector<std::string>& list, const std::string& word);
 
@@ -57,9 +58,11 @@ std::vector<std::string> SortedExclusionList(const std::vector<std::string>& wor
 // file is fine). True when the file is in its new state; on failure it is as it was.
 bool WriteExclusionWords(const std::string& installFolder, const std::vector<std::string>& words);
 
-// Whether the cookie holds any of the words: the text's ASCII capitals are lowered and each
-// word is looked for as a plain substring, as stored (so a word with a capital never
-// matches). Empty words are ignored: they would match every cookie.
+// Whether the cookie holds any of the words: the text, read as it is shown (UTF-8 text or
+// Windows-1252), is case-folded by Unicode's rules (ASCII capitals lowered, "Ä" as "ä", "ß"
+// as "ss") and each word is looked for in it as a plain substring, as stored (so a word with
+// a capital never matches; the Exclusion Word dialog stores words folded). Empty words are
+// ignored: they would match every cookie.
 bool IsExcluded(const std::string& cookieText, const std::vector<std::string>& words);
 
 }  // namespace qp

@@ -8,6 +8,7 @@
 #include "gui/config/SignaturesPage.h"
 #include "gui/platform/QtSeam.h"
 #include "gui/controls/ControlFont.h"
+#include "core/platform/UnicodeText.h"
 
 namespace qp {
 
@@ -38,9 +39,15 @@ CExclusionWordDlg::CExclusionWordDlg(const std::string& initial, QWidget* parent
 std::string CExclusionWordDlg::CutWord(const std::string& typed) {
     std::string word = typed.substr(0, std::min<std::size_t>(typed.size(), kMaxWordBytes));
     word = word.substr(0, word.find(' '));
-    for (char& c : word)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return word;
+    if (text::IsAscii(word)) {
+        for (char& c : word)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return word;
+    }
+    // Stored folded, as cookie text is folded when it is compared, and in the bytes the
+    // settings use (Windows-1252 where it has every character).
+    return SettingTextBytes(QString::fromStdString(text::FoldCase(text::ToUtf8(word))),
+                            kMaxWordBytes);
 }
 
 void CExclusionWordDlg::done(int result) {

@@ -16,7 +16,8 @@
 # against the cookie files.
 #
 # Usage: tests/bench/search_bench.sh [BUILD_DIR]   (default: build; RUNS=n for more runs,
-#        WORDS="a b" for other words, COPIES=n instead of 16, PART=1 or PART=2 for one part)
+#        WORDS="a b" for other words, COPIES=n instead of 16, PART=1 or PART=2 for one part,
+#        COLLECTIONS="path ..." for other fortune files)
 
 set -euo pipefail
 
@@ -37,11 +38,21 @@ trap 'rm -rf "$work"' EXIT
 export TMPDIR=$work XDG_CACHE_HOME=$work/cache
 mkdir -p "$work/plain" "$work/speedup" "$work/fortunes"
 
+# The English collections: the files of the fortunes and fortunes-min packages where dpkg
+# can tell (fortunes-zh puts collections beside them that do not all fit a cookie file), or
+# COLLECTIONS="file ..." instead.
+english=$(dpkg -L fortunes fortunes-min 2>/dev/null || true)
 collections=()
-for f in "$source_dir"/*; do
-  name=${f##*/}
-  [[ -f $f && $name != *.* ]] && collections+=("$f")
-done
+if [[ -n ${COLLECTIONS:-} ]]; then
+  read -r -a collections <<<"$COLLECTIONS"
+else
+  for f in "$source_dir"/*; do
+    name=${f##*/}
+    [[ -f $f && $name != *.* ]] || continue
+    [[ -z $english ]] || grep -qxF "$f" <<<"$english" || continue
+    collections+=("$f")
+  done
+fi
 [[ ${#collections[@]} -gt 0 ]] || { echo "no fortune files in $source_dir" >&2; exit 1; }
 
 printf 'compiling %d collections' "${#collections[@]}"

@@ -47,10 +47,9 @@ const WordCase kWordCases[] = {
     {"dog", kAll, "dog\tcat\n", false},           // a tab does not end a word
     {"dog\tcat", kAll, "dog\tcat\n", true},
     {"end", kAll, "the end\nof it\n", true},  // a line end ends a word
-    {"caf\xc3\xa9", kAll, "caf\xc3\xa9 au lait\n",
-     false},  // a trailing accented letter is cleaned off
+    {"caf\xc3\xa9", kAll, "caf\xc3\xa9 au lait\n", true},  // a trailing accented letter stays
     {"na\xc3\xafve", kAll, "So na\xc3\xafve.\n", true},  // inside a word it stays
-    {"\xff\xfe", kAny, "odd \xff\xfe bytes\n", false},   // bytes above 127 at the end go
+    {"\xff\xfe", kAny, "odd \xff\xfe bytes\n", false},   // a query that is not UTF-8 finds nothing
     {"zzz qqq", kAny, "none of them\n", false},
 };
 
@@ -87,7 +86,8 @@ TEST(QueryWords, SplitQuotesCaseAndLimits) {
         {"tab\tinside", {"tab\tinside"}},
         {"   ", {}},
         {"", {}},
-        {"\xC3\x89t\xC3\xA9 \xff", {"\xC3\x89t\xC3\xA9", "\xff"}},  // only ASCII capitals change
+        // Folded by Unicode's rules; a word that is not UTF-8 is one no text word equals.
+        {"\xC3\x89t\xC3\xA9 \xff", {"\xC3\xA9t\xC3\xA9", ""}},
     };
     for (const auto& c : cases) {
         search.SetQueryText(c.query);

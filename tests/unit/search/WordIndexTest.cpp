@@ -90,7 +90,7 @@ TEST(WordIndexWords, TheIndexTakesTheWordsTheMatcherMeets) {
         {"dog", {0}},          {"the", {0}},     {"barks", {0}},    {"(cats", {0}},
         {"cats", {}},          {"1984", {}},     {"hello", {0}},    {"no", {0}},
         {"'no'", {}},          {"'a", {0}},      {"a", {}},         {"tab\tinside", {0}},
-        {"tab", {}},           {"caf", {0}},
+        {"tab", {}},           {"caf", {}},      {"caf\xC3\xA9", {0}},
         {"filler", {0}},       {"last", {1}},    {"token", {1}},    {"here", {1}},
         {"tailword", {}},      {"%%", {}},       {"dog!", {}},      {"absent", {}},
     };

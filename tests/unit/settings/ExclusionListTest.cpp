@@ -187,8 +187,9 @@ TEST(ExclusionMatchTest, LoweredTextPlainSubstringWordsAsStored) {
         {"politics", {"sport", "litic"}, true},
         {"anything", {}, false},
         {"anything", {""}, false},         // an empty word would match every cookie
-        {"\xC4RGER", {"\xC4rger"}, true},  // only ASCII capitals are lowered
-        {"\xC4RGER", {"\xE4rger"}, false},
+        // Text in any script is folded; a capital in the word never matches there either.
+        {"\xC4RGER", {"\xC4rger"}, false},
+        {"\xC4RGER", {"\xE4rger"}, true},
     };
     for (const auto& c : cases) EXPECT_EQ(IsExcluded(c.text, c.words), c.excluded) << c.text;
 }
