@@ -13,6 +13,7 @@
 #include "core/engine/CookieEngine.h"
 #include "core/files/CookieFileList.h"
 #include "core/platform/FileSystem.h"
+#include "core/platform/UnicodeText.h"
 #include "core/search/SearchEngine.h"
 #include "core/search/WordIndex.h"
 
@@ -155,6 +156,9 @@ int RunSearchCommand(const std::vector<std::string>& args, AnswerPolicy policy, 
         }
     }
     if (words.empty()) return Usage("no words given");
+    for (const auto& w : words)
+        if (!text::IsValidUtf8(w))
+            return Usage(("the word '" + w + "' is not UTF-8; search words are UTF-8 text").c_str());
     std::string query;
     for (const auto& w : words) query += (query.empty() ? "" : " ") + w;
 

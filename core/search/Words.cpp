@@ -39,10 +39,15 @@ bool IsSeparator(UChar32 c) {
            type == U_PARAGRAPH_SEPARATOR;
 }
 
-// What cleaning takes off the end of a text word.
+bool IsMark(UChar32 c) {
+    return (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0;
+}
+
+// What cleaning takes off the end of a text word: ASCII below 'A', and other characters that
+// are not letters.
 bool IsCleanedOff(UChar32 c) {
     if (c < 0x80) return c < 'A';
-    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) == 0;
+    return (U_GET_GC_MASK(c) & U_GC_L_MASK) == 0;
 }
 
 bool IsQuoteChar(UChar32 c) {
@@ -117,10 +122,14 @@ private:
     bool Word(std::int32_t b, std::int32_t e) {
         const icu::UnicodeString& t = w_.token;
         if (text_) {
+            // A combining mark goes with the character it stands on: the accent of a letter
+            // stays, the variation selector of a symbol goes with the symbol.
             while (e > b) {
-                const std::int32_t last = t.moveIndex32(e, -1);
-                if (!IsCleanedOff(t.char32At(last))) break;
-                e = last;
+                std::int32_t base = t.moveIndex32(e, -1);
+                while (base > b && IsMark(t.char32At(base))) base = t.moveIndex32(base, -1);
+                const UChar32 c = t.char32At(base);
+                if (IsMark(c) || !IsCleanedOff(c)) break;
+                e = base;
             }
         }
         if (e <= b) return false;

@@ -19,7 +19,9 @@
 //  - A text token then loses its trailing characters while they are ASCII below 'A' (digits,
 //    punctuation, controls) or other characters that are neither letters nor combining marks
 //    (» “ — …, symbols, digits of other scripts): "dogs!" is dogs, "(dog)" is "(dog", "1984"
-//    is nothing, "gewiß," is gewiß. Query words are not cleaned.
+//    is nothing, "gewiß," is gewiß. A combining mark goes with the character it stands on: the
+//    accent on a letter stays, the variation selector on a heart goes with the heart. Query
+//    words are not cleaned.
 //  - Runs of Han, Hiragana, Katakana, Thai, Lao, Khmer and Myanmar inside a token, which write
 //    no spaces between words, are cut into words by Unicode's dictionary-based word breaking,
 //    the same way in the text and in the query.
