@@ -17,7 +17,7 @@
 #
 # Usage: tests/bench/search_bench.sh [BUILD_DIR]   (default: build; RUNS=n for more runs,
 #        WORDS="a b" for other words, COPIES=n instead of 16, PART=1 or PART=2 for one part,
-#        COLLECTIONS="path ..." for other fortune files)
+#        COLLECTIONS="path ..." for other fortune files, BEFORE=old-cli for part 0 alone)
 
 set -euo pipefail
 
@@ -83,6 +83,50 @@ median_us() {
 ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
 load() { echo "load: $(uptime | sed 's/.*load average/load average/')"; }
+
+# Part 0, with BEFORE=path/to/an/older/quiplark-cli: the same Find All by both programs, runs
+# interleaved, on one core and on all of them, through the block scan and through warm word
+# indexes (each program with a cache folder of its own); the hits must agree.
+if [[ -n ${BEFORE:-} ]]; then
+  load
+  echo "medians of $runs interleaved runs; ratio = this quiplark-cli / $BEFORE"
+  printf '%-9s %6s %5s %9s %9s %7s %9s %9s %7s\n' word hits cores 'scan old' 'scan new' ratio \
+    'index old' 'index new' ratio
+  old_cache=$work/cache-before
+  "$cli" --quiet index "${plain[@]}" >/dev/null
+  XDG_CACHE_HOME=$old_cache "$BEFORE" --quiet index "${plain[@]}" >/dev/null
+  median() { sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
+  interleaved() {  # medians of old and new, each run of one right after one of the other
+    local i a b
+    : >"$work/old.t"
+    : >"$work/new.t"
+    for ((i = 0; i < runs; i++)); do
+      a=$EPOCHREALTIME
+      XDG_CACHE_HOME=$old_cache "$BEFORE" "$@" >/dev/null 2>&1 || true
+      b=$EPOCHREALTIME
+      echo $(((${b/./} - ${a/./}))) >>"$work/old.t"
+      a=$EPOCHREALTIME
+      "$cli" "$@" >/dev/null 2>&1 || true
+      b=$EPOCHREALTIME
+      echo $(((${b/./} - ${a/./}))) >>"$work/new.t"
+    done
+    echo "$(median <"$work/old.t") $(median <"$work/new.t")"
+  }
+  for w in "${words[@]}"; do
+    hits=$("$cli" search "$w" -- "${plain[@]}" | wc -l)
+    cmp -s <("$cli" search --full "$w" -- "${plain[@]}") \
+      <(XDG_CACHE_HOME=$old_cache "$BEFORE" search --full "$w" -- "${plain[@]}") ||
+      echo "warning: '$w' gives other output than $BEFORE" >&2
+    for n in 1 "$(nproc)"; do
+      read -r so sn < <(interleaved search --no-index --threads "$n" "$w" -- "${plain[@]}")
+      read -r io in < <(interleaved search --threads "$n" "$w" -- "${plain[@]}")
+      printf '%-9s %6d %5d %9s %9s %7s %9s %9s %7s\n' "$w" "$hits" "$n" "$(ms "$so")" \
+        "$(ms "$sn")" "$(ratio "$sn" "$so")" "$(ms "$io")" "$(ms "$in")" "$(ratio "$in" "$io")"
+    done
+  done
+  echo
+  [[ $part == all ]] && exit 0
+fi
 
 if [[ $part == all || $part == 1 ]]; then
   load

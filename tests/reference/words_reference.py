@@ -15,6 +15,7 @@ no collection is there.
 """
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -125,6 +126,13 @@ def main():
         print("no collections in " + " ".join(folders))
         return 77
     work = tempfile.mkdtemp()
+    try:
+        return compare(cli, sources, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def compare(cli, sources, work):
     env = dict(os.environ, XDG_CACHE_HOME=os.path.join(work, "cache"))
     files, cookies = [], {}  # cookie file -> [(words, skip)]
     for src in sources:
