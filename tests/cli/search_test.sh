@@ -42,6 +42,14 @@ check "nothing found" 1 "$cli" search dog sat -- "$three"
 check "any word" 0 "$cli" search --any dog sat -- "$three"
 [[ $(wc -l <"$work/out") -eq 2 ]] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: --any lines"; }
 check "digits never match" 1 "$cli" search 2001 -- "$three"
+check "words not UTF-8" 2 "$cli" search $'caf\xe9' -- "$three"
+expect "not UTF-8 message" "$work/err" "is not UTF-8"
+printf 'Das M\xc3\xa4dchen sagte \xc2\xbbGr\xc3\xbc\xc3\x9f Gott\xc2\xab.\n%%%%\nIn voller GR\xc3\x96SSE\n%%%%\n' >"$work/de.dev"
+"$cli" --quiet compile "$work/de.dev" "$work/de.dat" >/dev/null
+check "folded words" 0 "$cli" search M$'\xc3\x84'DCHEN gott -- "$work/de.dat"
+expect "folded words: the cookie" "$work/out" "Gott"
+check "sharp s" 0 "$cli" search gr$'\xc3\xb6\xc3\x9f'e -- "$work/de.dat"
+expect "sharp s: the cookie" "$work/out" "GR"
 check "no words: every cookie" 0 "$cli" search "" -- "$three"
 [[ $(wc -l <"$work/out") -eq 3 ]] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: empty query lines"; }
 

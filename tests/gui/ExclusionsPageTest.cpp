@@ -123,6 +123,11 @@ private slots:
             {"", true, false, ""},
             {"tab\there", true, true, "tab\there"},
             {QString::fromUtf8("Caf\xc3\xa9"), true, true, "caf\xe9"},
+            // Folded in every script; kept in Windows-1252 where it has the letters
+            {QString::fromUtf8("\xc3\x9c" "BER alles"), true, true, "\xfc" "ber"},
+            {QString::fromUtf8("Gr\xc3\xb6\xc3\x9f" "e"), true, true, "gr\xf6sse"},
+            {QString::fromUtf8("\xd0\x9b\xd0\xae\xd0\x91\xd0\x9e\xd0\x92\xd0\xac"), true, true,
+             "\xd0\xbb\xd1\x8e\xd0\xb1\xd0\xbe\xd0\xb2\xd1\x8c"},
             {"escaped", false, false, ""},
         };
         for (const auto& c : cases) {

@@ -190,6 +190,12 @@ TEST(ExclusionMatchTest, LoweredTextPlainSubstringWordsAsStored) {
         // Text in any script is folded; a capital in the word never matches there either.
         {"\xC4RGER", {"\xC4rger"}, false},
         {"\xC4RGER", {"\xE4rger"}, true},
+        {"\xC4RGER", {"\xC3\xA4rger"}, true},  // a word in UTF-8, a cookie in Windows-1252
+        {"IN VOLLER GR\xC3\x96SSE", {"gr\xC3\xB6sse"}, true},
+        {"in voller Gr\xC3\xB6\xC3\x9F" "e", {"gr\xC3\xB6sse"}, true},  // sharp s folds to ss
+        {"\xD0\x9B\xD0\xAE\xD0\x91\xD0\x9E\xD0\x92\xD0\xAC!", {"\xD0\xBB\xD1\x8E\xD0\xB1"}, true},
+        {"un cafe\xCC\x81", {"caf\xC3\xA9"}, true},  // a combining accent is the letter
+        {"CONCATENATE \xC3\x9C", {"cat"}, true},       // ASCII words in folded text
     };
     for (const auto& c : cases) EXPECT_EQ(IsExcluded(c.text, c.words), c.excluded) << c.text;
 }
