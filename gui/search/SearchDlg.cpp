@@ -207,7 +207,9 @@ void CSearchDlg::EnableFind(bool on) {
 }
 
 void CSearchDlg::OnQueryEdited(const QString& text) {
-    session_.search.SetQueryText(ToCookieBytes(text));
+    // Queries are UTF-8, whatever the code page of the cookie files: words of every script
+    // are compared as characters.
+    session_.search.SetQueryText(text.toStdString());
     EnableFind(!text.isEmpty());
 }
 

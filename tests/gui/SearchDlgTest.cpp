@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -219,6 +220,24 @@ private slots:
         QTest::mouseClick(Child<QRadioButton>(&dlg, "IDC_MATCH_ALL"), Qt::LeftButton);
         QCOMPARE(session.search.Mode(), SearchMode::MatchAll);
         QVERIFY(session.search.AtStart());
+    }
+
+    // What the user types reaches the search as UTF-8, in any script.
+    void typedWordsOfEveryScriptAreUtf8() {
+        test::ScriptedSeam scripted;
+        CCookieEngine engine(scripted.seam());
+        SearchSession session(engine);
+        CSearchDlg dlg(engine, session, {});
+        auto* edit = Child<QLineEdit>(&dlg, "IDC_FIND_WORDS");
+        // As a keyboard layout or an input method hands the characters over.
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                        QString::fromUtf8("M\u00c4DCHEN \u041b\u042e\u0411\u041e\u0412\u042c \u660e\u6708"));
+        QApplication::sendEvent(edit, &typed);
+        QCOMPARE(session.search.QueryText(),
+                 std::string("M\u00c4DCHEN \u041b\u042e\u0411\u041e\u0412\u042c \u660e\u6708"));
+        QCOMPARE(session.search.QueryWords(),
+                 (std::vector<std::string>{"m\u00e4dchen", "\u043b\u044e\u0431\u043e\u0432\u044c", "\u660e\u6708"}));
+        QVERIFY(Enabled(&dlg, "IDC_FIND_ALL"));
     }
 
     void placement_data() {
