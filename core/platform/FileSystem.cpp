@@ -42,6 +42,7 @@ FileStatus FromStat(const struct stat& st) {
     s.accessTime = st.st_atime;
     s.modifyTime = st.st_mtime;
     s.modifyTimeNs = std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+    s.changeTimeNs = std::int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec;
     s.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     return s;
 }

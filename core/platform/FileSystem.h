@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -17,6 +18,12 @@ struct FileStatus {
     std::time_t accessTime = 0;
     std::time_t modifyTime = 0;
     std::int64_t modifyTimeNs = 0;  // the modification time in nanoseconds
+    // The status change time in nanoseconds: set by the system at every write, rename, link
+    // or change of mode, and unlike the modification time never set back by a copy tool
+    // (cp -p, mv, tar, rsync -a all keep the source's modification time).
+    std::int64_t changeTimeNs = 0;
+    // The later of the two: no companion made before it can belong to the file as it is now.
+    std::int64_t LastChangeNs() const { return std::max(modifyTimeNs, changeTimeNs); }
     bool readOnly = false;  // no write permission for anybody
 };
 
@@ -142,7 +149,8 @@ std::string CompanionPath(const std::string& path, std::string_view ext);
 // that could not be made, or EEXIST when something other than a folder stands in the way).
 bool MakeFolders(const std::string& folder);
 // Whether `path` (a CompanionPath) lies in the user's cache folder rather than beside its
-// cookie file; such a companion counts only while it is not older than its cookie file.
+// cookie file; such a companion counts only while it was written after the cookie file last
+// changed (FileStatus::LastChangeNs).
 bool IsCachedCompanion(const std::string& path);
 
 // Reads a whole regular file (see OpenRegularFile); nullopt when it cannot be opened or read.

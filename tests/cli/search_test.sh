@@ -138,6 +138,47 @@ check "index help" 0 "$cli" index --help
 expect "index help place" "$work/out" "XDG_CACHE_HOME/quiplark, or ~/.cache/quiplark"
 expect "index help size" "$work/out" "about a"
 
+# A cookie file replaced by another that keeps an older modification time (mv, cp -p, tar x,
+# rsync -a, a package upgrade all do): its speedup file, and the cached one of a file in a
+# shared data folder, say nothing of the new file's cookies, with or without word indexes.
+words_dev() {  # words_dev WORD FILE: 300 cookies that hold WORD
+  for ((n = 1; n <= 300; n++)); do printf 'Cookie %d of the %s kind.\n%%%%\n' "$n" "$1"; done >"$2"
+}
+words_dev alpha "$work/alpha.dev"
+words_dev omega "$work/omega.dev"
+hits() {  # hits NAME WORD WANT DAT [OPTION]: WANT hits of WORD in DAT
+  local name=$1 word=$2 want=$3 dat=$4; shift 4
+  "$cli" search "$@" "$word" -- "$dat" >"$work/out" 2>"$work/err" </dev/null
+  local got; got=$(wc -l <"$work/out")
+  if [[ $got -eq $want ]]; then passed=$((passed + 1)); else
+    failed=$((failed + 1)); echo "FAIL: $name: $got hits of $word, wanted $want"; sed 's/^/  | /' "$work/err"; fi
+}
+mkdir -p "$work/share/quiplark"
+for place in beside shared; do
+  for how in mv "cp -p"; do
+    folder=$work/$place
+    [[ $place == shared ]] && folder=$work/share/quiplark
+    mkdir -p "$folder"
+    coll=$folder/coll.dat
+    rm -f "$coll"
+    "$cli" --quiet compile "$work/alpha.dev" "$coll" 2>/dev/null
+    XDG_DATA_DIRS=$work/share "$cli" --yes --quiet speedup "$coll" >/dev/null 2>&1
+    idx=$folder/coll.idx
+    [[ $place == shared ]] && idx=$work/cache/quiplark/companions$folder/coll.idx
+    [[ -s $idx ]] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: $place: no speedup file at $idx"; }
+    XDG_DATA_DIRS=$work/share hits "$place: before $how" alpha 300 "$coll"
+    "$cli" --quiet compile "$work/omega.dev" "$work/new.dat" 2>/dev/null
+    touch -d '2001-01-01 00:00' "$work/new.dat"
+    sleep 0.02  # past the file system's clock tick, as any later replacement is
+    $how "$work/new.dat" "$coll"
+    rm -f "$work/new.dat"
+    for index in "" --no-index; do
+      XDG_DATA_DIRS=$work/share hits "$place: $how over it ${index:-with indexes}" omega 300 "$coll" $index
+      XDG_DATA_DIRS=$work/share hits "$place: $how over it, the old word ${index:-with indexes}" alpha 0 "$coll" $index
+    done
+  done
+done
+
 # Usage.
 check "no words" 2 "$cli" search -- "$three"
 check "unknown option" 2 "$cli" search --frob cat -- "$three"

@@ -4,6 +4,7 @@
 #include "core/platform/Layout.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -248,6 +249,24 @@ TEST_F(SystemInstall, CompanionsOfTheSystemsCookieFilesGoToTheCache) {
     ASSERT_TRUE(engine.OpenCookieFile());
     engine.CloseCookieFile();
     EXPECT_EQ(engine.current.markerAge, CCookieEngine::kMarkerMissingAge);
+    // So does one moved over it that keeps an older modification time (as mv, cp -p, tar
+    // and package upgrades keep it) than the marker's: the next fetch checks it again.
+    scripted.clock.now = std::time(nullptr) + 10;
+    ASSERT_TRUE(engine.CheckCookieFile(true));
+    ASSERT_TRUE(engine.OpenCookieFile());
+    engine.CloseCookieFile();
+    ASSERT_LT(engine.current.markerAge, CCookieEngine::kMarkerMaxAge);
+    const std::string older = MakeCookieFile("older.dat", Numbered(120));
+    test::SetFileTimes(older, now - 86400 * 400, now - 86400 * 400);
+    ASSERT_EQ(::rename(older.c_str(), shared.c_str()), 0);
+    ASSERT_TRUE(engine.OpenCookieFile());
+    engine.CloseCookieFile();
+    EXPECT_EQ(engine.current.markerAge, CCookieEngine::kMarkerMissingAge);
+    const int opens = scripted.progress.opens;
+    ASSERT_TRUE(engine.CheckCookieFile());
+    EXPECT_EQ(scripted.progress.opens, opens + 1) << "the checksum pass ran again";
+    ASSERT_TRUE(engine.CheckCookieFile());
+    EXPECT_EQ(scripted.progress.opens, opens + 1) << "and wrote a marker that holds";
 }
 
 TEST_F(SystemInstall, AReadOnlyCacheLeavesCompanionsBesideTheFile) {
