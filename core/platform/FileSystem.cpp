@@ -244,10 +244,27 @@ std::string TempFolder() {
     return dir;
 }
 
+namespace {
+
+// A folder that nobody but its owner may write to, owned by the user (or, for a folder above
+// the user's own, by root): what ssh asks of ~/.ssh and the folders above it.
+bool PrivateFolder(const std::string& folder, bool rootMayOwn) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (st.st_uid != ::geteuid() && !(rootMayOwn && st.st_uid == 0)) return false;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
 std::string UserCacheFolder() {
     // Where it is follows the one XDG rule of the layout; here it is made as well.
     const std::string folder = layout::UserCacheFolder();
     if (folder.empty() || !MakeFolders(folder)) return {};
+    // Caches in a folder that others may write are not the user's own: a planted speedup file
+    // or index would give made-up hits or hide real ones. Without one, searches read the
+    // cookie files themselves.
+    if (!PrivateFolder(DirName(folder), true) || !PrivateFolder(folder, false)) return {};
     return folder;
 }
 
@@ -474,8 +491,9 @@ std::string CompanionBeside(const std::string& path, std::string_view ext) {
     return (hasExtension ? path.substr(0, n - 4) : path) + std::string(ext);
 }
 
+// Where cached companions go: in the user's cache folder while it may be trusted.
 std::string CompanionCache() {
-    const std::string cache = layout::UserCacheFolder();
+    const std::string cache = UserCacheFolder();
     return cache.empty() ? "" : cache + "/companions";
 }
 
@@ -506,7 +524,8 @@ std::string CompanionPath(const std::string& path, std::string_view ext) {
 }
 
 bool IsCachedCompanion(const std::string& path) {
-    const std::string cache = CompanionCache();
+    const std::string folder = layout::UserCacheFolder();
+    const std::string cache = folder.empty() ? "" : folder + "/companions";
     return !cache.empty() && path.size() > cache.size() + 1 &&
            path.compare(0, cache.size(), cache) == 0 && path[cache.size()] == '/';
 }

@@ -187,9 +187,11 @@ void SyncFolderOf(const std::string& path);
 // The user's cache folder of this program: $XDG_CACHE_HOME/quiplark when XDG_CACHE_HOME holds
 // an absolute path (a relative one is ignored, as the XDG base directory rules ask), else
 // $HOME/.cache/quiplark (layout::UserCacheFolder). Made on demand, with the missing folders on
-// the way, each with mode 0700 as the XDG rules ask. Returns "" when there is no home to put it in, or it cannot be made, or the
-// path names something other than a folder. Caches in it are accelerators: whoever reads one
-// must check that it still belongs to what it was made from.
+// the way, each with mode 0700 as the XDG rules ask. Returns "" when there is no home to put
+// it in, or it cannot be made, or the path names something other than a folder, or it may not
+// be trusted: it and the folder above it must be owned by the user (the one above may be
+// root's) and writable by nobody else, as ssh asks of its folder. Caches in it are
+// accelerators: whoever reads one must check that it still belongs to what it was made from.
 std::string UserCacheFolder();
 
 // Joins a folder and a name with the native separator.

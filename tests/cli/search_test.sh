@@ -179,6 +179,24 @@ for place in beside shared; do
   done
 done
 
+# A cache folder that others may write to is not used: a speedup file planted there for a
+# cookie file of a shared data folder gives no made-up hits, no index is made or read there,
+# and the search says nothing of it.
+mkdir -p "$work/open/quiplark/companions$work/share/quiplark"
+chmod 0777 "$work/open/quiplark"
+"$cli" --quiet compile "$work/alpha.dev" "$work/share/quiplark/coll.dat" 2>/dev/null
+for ((n = 1; n <= 300; n++)); do printf 'Planted %d.\r\n%%%%\r\n' "$n"; done \
+  >"$work/open/quiplark/companions$work/share/quiplark/coll.idx"
+for open in "$work/open" "$work/open/"; do
+  XDG_CACHE_HOME=$open XDG_DATA_DIRS=$work/share hits "open cache: real hits" alpha 300 "$work/share/quiplark/coll.dat"
+  [[ ! -s $work/err ]] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: open cache: said"; cat "$work/err"; }
+  XDG_CACHE_HOME=$open XDG_DATA_DIRS=$work/share hits "open cache: planted hits" planted 0 "$work/share/quiplark/coll.dat"
+done
+if [[ -z $(find "$work/open" -name 'words-*') ]]; then passed=$((passed + 1)); else
+  failed=$((failed + 1)); echo "FAIL: an index was made in a cache others may write to"; fi
+chmod 0700 "$work/open/quiplark"
+XDG_CACHE_HOME=$work/open XDG_DATA_DIRS=$work/share hits "private cache: its speedup file is read" planted 300 "$work/share/quiplark/coll.dat"
+
 # Usage.
 check "no words" 2 "$cli" search -- "$three"
 check "unknown option" 2 "$cli" search --frob cat -- "$three"
