@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // File-system services of the core, on POSIX. Paths are byte strings in the native form.
 
@@ -123,7 +124,9 @@ std::string TemporaryName(const std::string& stem, long pid, std::size_t nameMax
 // `legacyTarget` names a file, ".NAME.XXXXXX" beside it), owned by this user, whose creating
 // process is gone or that have not changed for kStaleAfterSeconds. Returns how many it removed.
 inline constexpr std::time_t kStaleAfterSeconds = 3600;
-int RemoveStaleTemporaries(const std::string& folder, const std::string& legacyTarget = "");
+// With `names`, only those names of `folder` are looked at, without reading the folder.
+int RemoveStaleTemporaries(const std::string& folder, const std::string& legacyTarget = "",
+                           const std::vector<std::string>* names = nullptr);
 
 // The folder part of a path ("." for a bare name) and the last component.
 std::string DirName(const std::string& path);
