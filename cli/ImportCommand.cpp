@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include "core/engine/CookieFormat.h"
 #include "core/platform/ConsoleSeam.h"
@@ -59,16 +62,23 @@ struct Origin {
     std::size_t number;
 };
 
-// Compiles the cookies of `inputs`, in order, into `dat`.
-Result Import(CCookieEngine& engine, const std::vector<const Input*>& inputs,
-              const std::string& dat, const TagOptions& tags) {
-    std::vector<const std::vector<FortuneCookie>*> parts;
-    for (const Input* in : inputs) parts.push_back(&in->cookies);
-    return CompileFortuneCookies(engine, parts, dat, tags);
+// Compiles the cookies of `inputs`, in order, into `dat`; with `fit`, the fewest cookies are
+// left out (and named) that let every block of 100 fit.
+Result Import(CCookieEngine& engine, const std::vector<Input*>& inputs, const std::string& dat,
+              const TagOptions& tags, bool fit) {
+    std::vector<std::vector<FortuneCookie>*> parts;
+    for (Input* in : inputs) parts.push_back(&in->cookies);
+    if (!fit) return CompileFortuneCookies(engine, {parts.begin(), parts.end()}, dat, tags);
+    std::vector<LeftOutCookie> leftOut;
+    const Result r = CompileFittingCookies(engine, parts, dat, tags, leftOut);
+    for (const LeftOutCookie& c : leftOut)
+        std::fprintf(stderr, "quiplark-cli: %s: cookie %zu (line %zu) left out: %s\n",
+                     inputs[c.part]->path.c_str(), c.cookie.number, c.cookie.line, c.why.c_str());
+    return r;
 }
 
 // Says why the compile of `inputs` into `dat` failed.
-void SayCompileProblem(const Result& r, const std::vector<const Input*>& inputs,
+void SayCompileProblem(const Result& r, const std::vector<Input*>& inputs,
                        const std::string& dat) {
     if (r.status != Status::TooLarge) {
         std::fprintf(stderr, "quiplark-cli: %s\n",
@@ -185,21 +195,59 @@ int RunImport(CCookieEngine& engine, std::vector<std::string> args, bool quiet) 
     } else {
         targets.push_back(dat);
     }
+    // The cookie files that exist already, by device and inode, so that each input is looked
+    // up once (10,000 collections are 10,000 look-ups, not 100 million comparisons).
+    std::map<std::pair<dev_t, ino_t>, const std::string*> existing;
+    for (const std::string& t : targets) {
+        struct stat st {};
+        if (::stat(t.c_str(), &st) == 0) existing.emplace(std::make_pair(st.st_dev, st.st_ino), &t);
+    }
+    std::vector<std::string> kept;
     for (const std::string& p : paths) {
         const fs::OpenError why = fs::CheckReadable(p);
+        if (why == fs::OpenError::NotRegular || why == fs::OpenError::None) {
+            // Folders (such as the de/ and ru/ of fortunes-de and fortunes-ru) and files that
+            // are no fortune collection are passed by, as the Composer's import passes them.
+            const std::string notOne = NotACollection(p);
+            if (!notOne.empty()) {
+                if (!quiet)
+                    std::fprintf(stderr, "quiplark-cli: %s: note: skipped, %s\n", p.c_str(),
+                                 notOne.c_str());
+                continue;
+            }
+        }
         if (why != fs::OpenError::None) {
             std::fprintf(stderr, "quiplark-cli: %s: %s\n", p.c_str(), fs::OpenErrorText(why));
             return kExitFailed;
         }
-        for (const std::string& t : targets)
-            if (fs::SameFile(p, t)) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) == 0)
+            if (const auto same = existing.find({st.st_dev, st.st_ino}); same != existing.end()) {
                 std::fprintf(
                     stderr,
                     "quiplark-cli: the fortune file %s and the cookie file %s are the same "
                     "file; nothing was written\n",
-                    p.c_str(), t.c_str());
+                    p.c_str(), same->second->c_str());
                 return kExitFailed;
             }
+        kept.push_back(p);
+    }
+    if (kept.size() < paths.size()) {
+        // Targets follow the inputs one to one.
+        std::vector<std::string> keptTargets;
+        if (eachDir) {
+            for (const std::string& p : kept)
+                keptTargets.push_back(fs::Join(*eachDir, CollectionName(p) + ".dat"));
+        } else {
+            keptTargets = targets;
+        }
+        paths = std::move(kept);
+        targets = std::move(keptTargets);
+        if (paths.empty()) {
+            std::fprintf(stderr, "quiplark-cli: none of the files given is a fortune collection; "
+                                 "nothing was written\n");
+            return kExitFailed;
+        }
     }
 
     // Every input is read and checked first, so that a refusal writes nothing.
@@ -260,16 +308,18 @@ int RunImport(CCookieEngine& engine, std::vector<std::string> args, bool quiet) 
     }
 
     // One cookie file for every input, or one for all of them.
-    std::vector<std::vector<const Input*>> groups;
+    std::vector<std::vector<Input*>> groups;
     if (eachDir)
-        for (const Input& in : inputs) groups.push_back({&in});
+        for (Input& in : inputs) groups.push_back({&in});
     else {
         groups.emplace_back();
-        for (const Input& in : inputs) groups.back().push_back(&in);
+        for (Input& in : inputs) groups.back().push_back(&in);
     }
     int written = 0;
+    // With --each, a collection that cannot be written is named and the others go on.
+    std::vector<std::string> failures;
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        const std::vector<const Input*>& group = groups[g];
+        const std::vector<Input*>& group = groups[g];
         std::size_t cookies = 0;
         std::vector<std::string> sources;
         for (const Input* in : group) {
@@ -280,7 +330,9 @@ int RunImport(CCookieEngine& engine, std::vector<std::string> args, bool quiet) 
             std::fprintf(stderr,
                          "quiplark-cli: %s: no cookies are left to import; it was not written\n",
                          targets[g].c_str());
-            return kExitFailed;
+            if (!eachDir) return kExitFailed;
+            failures.push_back(group[0]->path);
+            continue;
         }
         const TagTexts imported = ImportedTagTexts(sources);
         TagOptions texts = tags;
@@ -288,13 +340,12 @@ int RunImport(CCookieEngine& engine, std::vector<std::string> args, bool quiet) 
         if (!texts.description) texts.description = imported.description;
         if (!texts.comment) texts.comment = kImportComment;
 
-        const Result r = Import(engine, group, targets[g], texts);
+        const Result r = Import(engine, group, targets[g], texts, skipUnfit);
         if (r.status != Status::Ok) {
             SayCompileProblem(r, group, targets[g]);
-            if (written)
-                std::fprintf(stderr, "quiplark-cli: the %d cookie file%s before it %s written\n",
-                             written, written == 1 ? "" : "s", written == 1 ? "was" : "were");
-            return kExitFailed;
+            if (!eachDir) return kExitFailed;
+            failures.push_back(group[0]->path);
+            continue;
         }
         ++written;
         if (!quiet)
@@ -303,6 +354,14 @@ int RunImport(CCookieEngine& engine, std::vector<std::string> args, bool quiet) 
                          group.size() == 1
                              ? group[0]->path.c_str()
                              : (std::to_string(group.size()) + " fortune files").c_str());
+    }
+    if (!failures.empty()) {
+        std::string names;
+        for (const std::string& f : failures) names += "\n  " + f;
+        std::fprintf(stderr,
+                     "quiplark-cli: %zu of %zu collections could not be written (%d were):%s\n",
+                     failures.size(), groups.size(), written, names.c_str());
+        return kExitFailed;
     }
     return kExitOk;
 }

@@ -258,7 +258,9 @@ int RunIndexCommand(const std::vector<std::string>& args, bool quiet) {
     if (dats.empty()) return Usage("no cookie files given", kIndexUsage);
     const std::string folder = fs::UserCacheFolder();
     if (folder.empty()) {
-        std::fprintf(stderr, "quiplark-cli: no cache folder can be made (HOME or XDG_CACHE_HOME)\n");
+        std::fprintf(stderr,
+                     "quiplark-cli: no cache folder of your own can be had: it cannot be made, "
+                     "or others may write to it (HOME or XDG_CACHE_HOME)\n");
         return kNothingFound;
     }
     int status = 0;

@@ -226,7 +226,9 @@ bool CBlockReadAhead::SameFileAs(int fd) const {
         return false;
     return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino &&
            mine.st_size == theirs.st_size && mine.st_mtim.tv_sec == theirs.st_mtim.tv_sec &&
-           mine.st_mtim.tv_nsec == theirs.st_mtim.tv_nsec;
+           mine.st_mtim.tv_nsec == theirs.st_mtim.tv_nsec &&
+           mine.st_ctim.tv_sec == theirs.st_ctim.tv_sec &&
+           mine.st_ctim.tv_nsec == theirs.st_ctim.tv_nsec;
 }
 
 DecodedBlock CBlockReadAhead::DecodeHere(std::uint32_t block) {

@@ -39,7 +39,8 @@ bool CCookieEngine::CheckCookieFile(bool force) {
         const bool read = std::fgets(line, sizeof line, m) != nullptr;
         std::fclose(m);
         if (read && std::strcmp(line, kMarkerText) == 0 &&
-            (Now() - markerStatus.modifyTime) / 86400 <= kMarkerMaxAge)
+            (Now() - markerStatus.modifyTime) / 86400 <= kMarkerMaxAge &&
+            MarkerBelongs(markerPath, markerStatus))
             return true;
     }
 

@@ -149,7 +149,19 @@ bool CCookieEngine::SpeedupFileBelongs(const std::string& cookiePath) {
     const auto idx = fs::Status(fs::CompanionPath(cookiePath, ".idx"));
     if (!idx || idx->size < kMinSpeedupSize) return false;
     const auto dat = fs::Status(cookiePath);
-    return dat && idx->modifyTimeNs >= dat->modifyTimeNs;
+    // Written after the cookie file last changed: a file copied or moved over the cookie file
+    // keeps its old modification time, but its status change time is that of the copy.
+    return dat && idx->modifyTimeNs >= dat->LastChangeNs();
+}
+
+bool CCookieEngine::MarkerBelongs(const std::string& markerPath,
+                                  const fs::FileStatus& marker) const {
+    // A marker kept in the cache for a file the user cannot write says nothing of that file
+    // once it has been replaced (a new version of a system collection, say, or a file moved
+    // over it that keeps an older modification time).
+    if (!fs::IsCachedCompanion(markerPath)) return true;
+    const auto cookie = fs::Status(current.currentPath);
+    return !cookie || marker.modifyTimeNs >= cookie->LastChangeNs();
 }
 
 void CCookieEngine::RemoveSpeedupFile(const std::string& cookiePath) {
@@ -191,11 +203,7 @@ void CCookieEngine::UpdateCompanionReports() {
     current.markerAge = kMarkerMissingAge;
     const std::string chk = fs::CompanionPath(current.currentPath, ".chk");
     if (auto st = fs::Status(chk)) {
-        // A marker kept in the cache for a file the user cannot write says nothing of that
-        // file once it has been replaced (a new version of a system collection, say).
-        const auto cookie =
-            fs::IsCachedCompanion(chk) ? fs::Status(current.currentPath) : std::nullopt;
-        const bool stale = cookie && cookie->modifyTime > st->modifyTime;
+        const bool stale = !MarkerBelongs(chk, *st);
         std::time_t age = (now - st->modifyTime) / kSecondsPerDay;
         current.markerAge = age < 0 || stale ? kMarkerMissingAge : static_cast<std::int32_t>(age);
     }

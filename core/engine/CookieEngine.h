@@ -271,9 +271,14 @@ public:
 
     // --- Speedup files -------------------------------------------------------------------
     // Whether the speedup file of the cookie file at `cookiePath` may be read in its place:
-    // it is at least kMinSpeedupSize bytes and not older than the cookie file as it is now
-    // (one made before the cookie file was written again holds other cookies).
+    // it is at least kMinSpeedupSize bytes and was written after the cookie file last changed
+    // (its modification or status change time, whichever is later): one made before the
+    // cookie file was written again, or copied or moved over, holds other cookies.
     static bool SpeedupFileBelongs(const std::string& cookiePath);
+    // Whether the checksum marker at `markerPath` (with status `marker`) may speak for the
+    // current file: one beside its cookie file always may (its age alone counts); one kept in
+    // the cache only while it was written after the cookie file last changed.
+    bool MarkerBelongs(const std::string& markerPath, const fs::FileStatus& marker) const;
     // Removes the speedup file of the cookie file at `cookiePath`, when it is one of ours (a
     // file of the user's that happens to have the name stays). For a cookie file that has just
     // been written anew or deleted.

@@ -35,11 +35,34 @@ std::optional<std::string> CgroupV2Path(std::string_view procSelfCgroup);
 // The limit of a cpu.max file ("QUOTA PERIOD", both in microseconds) in CPUs; 0 for "max"
 // (no limit) and for text it cannot read.
 double CpuMaxLimit(std::string_view cpuMax);
-// The tightest cpu.max limit from the cgroup at `path` up to the root of the hierarchy
-// mounted at `mount` (a limit set on a parent holds for its children too); 0 when none is set.
+// The tightest cpu.max limit (cgroup v2) from the cgroup at `path` up to the root of the
+// hierarchy mounted at `mount` (a limit set on a parent holds for its children too); 0 when
+// none is set.
 double CgroupQuotaCpus(const std::string& mount, const std::string& path);
 
-// This process's limits: sched_getaffinity, and cpu.max of its cgroup under /sys/fs/cgroup.
+// cgroup v1's CPU bandwidth limit: cpu.cfs_quota_us over cpu.cfs_period_us (both in
+// microseconds) in CPUs; 0 for a quota of -1 (no limit) and for text it cannot read.
+double CfsQuotaLimit(std::string_view quota, std::string_view period);
+// The tightest cgroup v1 quota from the cgroup folder at `path` up to the root of the cpu
+// hierarchy mounted at `mount`; 0 when none is set.
+double CgroupV1QuotaCpus(const std::string& mount, const std::string& path);
+// The path of the process in the cgroup v1 hierarchy that holds the cpu controller, from the
+// text of /proc/self/cgroup (a "N:cpu,cpuacct:/PATH" line); nullopt when there is none.
+std::optional<std::string> CgroupV1CpuPath(std::string_view procSelfCgroup);
+// Where the cgroup v1 hierarchy of the cpu controller is mounted, from the text of
+// /proc/self/mountinfo: the hierarchy's folder that is mounted (its root) and the mount point.
+struct CgroupMount {
+    std::string root, mountPoint;
+};
+std::optional<CgroupMount> CgroupV1CpuMount(std::string_view mountinfo);
+// The tightest CPU bandwidth limit of the process in CPUs (0: none), from the texts of
+// /proc/self/cgroup and /proc/self/mountinfo: cpu.max of cgroup v2 under /sys/fs/cgroup and
+// the cfs quota of cgroup v1 where its cpu hierarchy is mounted, both honoured. `root` is put
+// before every folder read (a test's fake file system; "" for the real one).
+double CgroupLimitCpus(std::string_view procSelfCgroup, std::string_view mountinfo,
+                       const std::string& root = "");
+
+// This process's limits: sched_getaffinity, and the cgroup limits (CgroupLimitCpus).
 CpuLimits ReadCpuLimits();
 
 class WorkerPool {

@@ -121,7 +121,33 @@ bool HoldsDelimiterLine(const std::string& head) {
            head == "%" || EndsWith(head, "\n%");
 }
 
+// Why the regular file `path`, whose start is `head`, is no fortune collection: "" when it is.
+// `indexBeside` tells whether strfile's index of it (NAME.dat) lies beside it.
+// `named`: the user named the file; then delimiter lines make it fortune text whatever a
+// cookie holds (a zero byte in one is a cookie that cannot be imported as it is, and is named
+// as such). In a folder's listing a zero byte leaves a file out, as strfile's index files of
+// collections that are gone hold them.
+std::string NotFortuneText(const std::string& head, bool indexBeside, bool named) {
+    if (head.empty()) return "an empty file";
+    if (named && HoldsDelimiterLine(head)) return "";
+    if (head.find('\0') != std::string::npos)
+        return "not fortune text (a zero byte near its start: an index or other binary file)";
+    if (!HoldsDelimiterLine(head) && !indexBeside)
+        return "not fortune text (no line of a single % in it, and no strfile index beside it)";
+    return "";
+}
+
 }  // namespace
+
+std::string NotACollection(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return "";  // missing: an error, not a skip
+    if (S_ISDIR(st.st_mode)) return "a folder (its files are collections of their own)";
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    if (EndsWith(path, ".dat") && fs::Exists(path.substr(0, path.size() - 4)))
+        return "the strfile index of " + fs::BaseName(path.substr(0, path.size() - 4));
+    return NotFortuneText(Head(path), fs::Exists(path + ".dat"), true);
+}
 
 format::TagInfo TagTexts::Over(format::TagInfo base) const {
     if (title) base.title = *title;
@@ -299,6 +325,104 @@ Result CompileFortuneCookies(CCookieEngine& engine,
     return CompileWithTags(engine, dev->path(), datPath, tags, progress);
 }
 
+namespace {
+
+// The bytes a cookie takes in the decoded text of its block: its lines with LF ends, then the
+// delimiter line.
+std::size_t BlockBytes(const FortuneCookie& c) {
+    return c.text.size() + (c.text.empty() || c.text.back() != '\n' ? 1 : 0) + 3;
+}
+
+std::string BlockReason(std::size_t bytes) {
+    return "it is " + Grouped(bytes) +
+           " bytes in its block, the longest of 100 cookies that together hold more than a "
+           "block's " +
+           Grouped(format::kMaxPlainBlock) + " bytes";
+}
+
+// Takes the cookies at the flat positions `drop` (ascending) out of `parts`.
+void TakeOut(const std::vector<std::vector<FortuneCookie>*>& parts, std::vector<std::size_t> drop) {
+    std::sort(drop.begin(), drop.end());
+    std::size_t base = 0, d = 0;
+    for (std::vector<FortuneCookie>* part : parts) {
+        std::vector<FortuneCookie> kept;
+        kept.reserve(part->size());
+        for (std::size_t i = 0; i < part->size(); ++i) {
+            if (d < drop.size() && drop[d] == base + i) {
+                ++d;
+                continue;
+            }
+            kept.push_back(std::move((*part)[i]));
+        }
+        base += part->size();
+        *part = std::move(kept);
+    }
+}
+
+}  // namespace
+
+std::vector<LeftOutCookie> FitCookiesToBlocks(const std::vector<std::vector<FortuneCookie>*>& parts) {
+    struct Ref {
+        std::size_t part, index, flat, bytes;
+    };
+    std::vector<LeftOutCookie> out;
+    std::vector<std::size_t> drop;
+    std::vector<Ref> block;  // the block being filled
+    std::size_t bytes = 0, flat = 0;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        for (std::size_t i = 0; i < parts[p]->size(); ++i, ++flat) {
+            const Ref r{p, i, flat, BlockBytes((*parts[p])[i])};
+            block.push_back(r);
+            bytes += r.bytes;
+            while (bytes > format::kMaxPlainBlock) {
+                auto longest = std::max_element(block.begin(), block.end(),
+                                                [](const Ref& a, const Ref& b) { return a.bytes < b.bytes; });
+                out.push_back({longest->part, (*parts[longest->part])[longest->index],
+                               BlockReason(longest->bytes)});
+                drop.push_back(longest->flat);
+                bytes -= longest->bytes;
+                block.erase(longest);
+            }
+            if (block.size() == format::kCookiesPerBlock) {
+                block.clear();
+                bytes = 0;
+            }
+        }
+    }
+    if (!drop.empty()) TakeOut(parts, drop);
+    return out;
+}
+
+Result CompileFittingCookies(CCookieEngine& engine,
+                             const std::vector<std::vector<FortuneCookie>*>& parts,
+                             const std::string& datPath, const TagTexts& tags,
+                             std::vector<LeftOutCookie>& leftOut, IProgress* progress) {
+    for (LeftOutCookie& c : FitCookiesToBlocks(parts)) leftOut.push_back(std::move(c));
+    const std::vector<const std::vector<FortuneCookie>*> readOnly(parts.begin(), parts.end());
+    for (;;) {
+        const Result r = CompileFortuneCookies(engine, readOnly, datPath, tags, progress);
+        if (r.status != Status::TooLarge) return r;
+        // A block of text that fits but does not compress into a block: its longest cookie goes.
+        const std::size_t first = static_cast<std::size_t>(r.failedBlock) * format::kCookiesPerBlock;
+        std::size_t flat = 0, best = 0, bestBytes = 0, bestPart = 0, bestIndex = 0;
+        for (std::size_t p = 0; p < parts.size(); ++p)
+            for (std::size_t i = 0; i < parts[p]->size(); ++i, ++flat)
+                if (flat >= first && flat < first + format::kCookiesPerBlock &&
+                    BlockBytes((*parts[p])[i]) > bestBytes) {
+                    best = flat;
+                    bestBytes = BlockBytes((*parts[p])[i]);
+                    bestPart = p;
+                    bestIndex = i;
+                }
+        if (bestBytes == 0) return r;
+        leftOut.push_back({bestPart, (*parts[bestPart])[bestIndex],
+                           "it is " + Grouped(bestBytes) +
+                               " bytes in its block, the longest of 100 cookies that do not "
+                               "compress into one block"});
+        TakeOut(parts, {best});
+    }
+}
+
 // --- The fortune collections of a folder ----------------------------------------------------
 
 std::string SystemFortuneFolder() {
@@ -343,9 +467,8 @@ std::vector<std::string> ListFortuneCollections(const std::string& folder) {
                 continue;  // strfile's index of the file beside it
             if (taken.count({e.device, e.inode}) || collections.count(CollectionName(e.name)))
                 continue;
-            const std::string head = Head(e.path);
-            if (head.empty() || head.find('\0') != std::string::npos) continue;
-            if (!HoldsDelimiterLine(head) && !names.count(e.name + ".dat")) continue;
+            if (!NotFortuneText(Head(e.path), names.count(e.name + ".dat") > 0, false).empty())
+                continue;
             taken.insert({e.device, e.inode});
             collections.insert(CollectionName(e.name));
             out.push_back(e.path);
@@ -460,7 +583,11 @@ FortuneImportResult ImportFortuneCollections(CCookieEngine& engine,
         TagTexts texts = ImportedTagTexts({c.source});
         texts.comment = comment;
         progress.Begin(sizes[i], cookies.size());
-        const Result r = CompileFortuneCookies(engine, {&cookies}, c.target, texts, &progress);
+        std::vector<LeftOutCookie> fitted;
+        const Result r =
+            CompileFittingCookies(engine, {&cookies}, c.target, texts, fitted, &progress);
+        c.leftOut += fitted.size();
+        c.leftOutToFit = fitted.size();
         if (r.status == Status::Stopped) {
             result.stopped = true;
             break;

@@ -85,13 +85,42 @@ CCookieEngine::CompileResult CompileFortuneCookies(
     CCookieEngine& engine, const std::vector<const std::vector<FortuneCookie>*>& parts,
     const std::string& datPath, const TagTexts& tags, IProgress* progress = nullptr);
 
+// A cookie left out of a cookie file so that the others fit.
+struct LeftOutCookie {
+    std::size_t part = 0;  // which of the parts it came from
+    FortuneCookie cookie;
+    std::string why;
+};
+
+// Leaves out of `parts` (their cookies in order making one cookie file) the fewest cookies that
+// keep every block of 100 consecutive cookies within the text a block can hold
+// (format::kMaxPlainBlock): while a block being filled holds too much, the longest cookie of
+// it is left out and the next one moves up. Returns those left out, in the order left out.
+std::vector<LeftOutCookie> FitCookiesToBlocks(const std::vector<std::vector<FortuneCookie>*>& parts);
+
+// CompileFortuneCookies after FitCookiesToBlocks; and should a block still not fit (text that
+// does not compress), its longest cookie is left out too and the file compiled again, until
+// it fits. The cookies left out are added to `leftOut`, and taken out of `parts`.
+CCookieEngine::CompileResult CompileFittingCookies(
+    CCookieEngine& engine, const std::vector<std::vector<FortuneCookie>*>& parts,
+    const std::string& datPath, const TagTexts& tags, std::vector<LeftOutCookie>& leftOut,
+    IProgress* progress = nullptr);
+
 // --- The fortune collections of a folder ----------------------------------------------------
 
 // The folder of fortune collections the program offers: $QUIPLARK_FORTUNE_FOLDER when it is
 // set (also when empty, which offers none), else kSystemFortuneFolder.
 std::string SystemFortuneFolder();
 
-// The fortune collections in `folder`, as paths, in name order: regular files (links
+// Why the file at `path` is no fortune collection, in words for a note ("a folder ...", "not
+// fortune text ..."): a folder, anything but a regular file, strfile's index of the file
+// beside it, an empty file, or one whose first 64 KB hold no line of a single "%" and either a
+// zero byte or no strfile index beside it. (The listing of a folder below also leaves out any
+// file with a zero byte in its first 64 KB.) "" when it is one, and when there is
+// nothing at `path` (which is an error to report, not a file to pass by).
+std::string NotACollection(const std::string& path);
+
+// The fortune collections in `folder`, as paths, in name order, by the rule of NotACollection: regular files (links
 // followed) that are fortune text, that is not empty, no zero byte in their first 64 KB, and
 // either a line of a single "%" in them or strfile's index beside them. Left out: hidden
 // files, strfile's index files (NAME.dat beside NAME, or any file with a zero byte near its
@@ -123,6 +152,7 @@ struct CollectionImport {
     ImportOutcome outcome = ImportOutcome::Failed;
     std::uint32_t cookies = 0;  // cookies in the cookie file (Made)
     std::size_t leftOut = 0;    // cookies a cookie file cannot hold as they are, left out
+    std::size_t leftOutToFit = 0;  // of those, the ones left out so that their block fits
     std::string problem;        // why, for Empty and Failed, in words for the user
 };
 
@@ -139,7 +169,8 @@ struct FortuneImportResult {
 // Imports each fortune file of `sources` into a cookie file of its own in `folder` (made
 // when missing): ImportedCollectionPath, titled with the collection's name, described as
 // imported from the fortune file, with `comment`. Cookies a cookie file cannot hold as they
-// are (UnfitReason) are left out. A cookie file that exists already is replaced when
+// are (UnfitReason) are left out, and so are the fewest that let every block fit
+// (CompileFittingCookies). A cookie file that exists already is replaced when
 // `replaceExisting`, else kept as it is. One progress window of the engine's seam runs over
 // the whole import; Stop ends it after the collections already made, leaving no part of the
 // one at hand. Nothing is written outside `folder` and the temporary folder: a `folder` that

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -42,6 +43,7 @@ FileStatus FromStat(const struct stat& st) {
     s.accessTime = st.st_atime;
     s.modifyTime = st.st_mtime;
     s.modifyTimeNs = std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+    s.changeTimeNs = std::int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec;
     s.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     return s;
 }
@@ -243,10 +245,27 @@ std::string TempFolder() {
     return dir;
 }
 
+namespace {
+
+// A folder that nobody but its owner may write to, owned by the user (or, for a folder above
+// the user's own, by root): what ssh asks of ~/.ssh and the folders above it.
+bool PrivateFolder(const std::string& folder, bool rootMayOwn) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (st.st_uid != ::geteuid() && !(rootMayOwn && st.st_uid == 0)) return false;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
 std::string UserCacheFolder() {
     // Where it is follows the one XDG rule of the layout; here it is made as well.
     const std::string folder = layout::UserCacheFolder();
     if (folder.empty() || !MakeFolders(folder)) return {};
+    // Caches in a folder that others may write are not the user's own: a planted speedup file
+    // or index would give made-up hits or hide real ones. Without one, searches read the
+    // cookie files themselves.
+    if (!PrivateFolder(DirName(folder), true) || !PrivateFolder(folder, false)) return {};
     return folder;
 }
 
@@ -300,14 +319,49 @@ std::optional<TempFile> TempFile::Create(const std::string& folder, const std::s
     return TempFile(f, std::move(path), slot);
 }
 
+namespace {
+
+// Leftovers of the older ".NAME.XXXXXX" form in each folder, by the NAME they were for: a
+// folder is read once, however many files are written beside others in it (10,000 cookie
+// files of one import would otherwise read it 10,000 times).
+std::map<std::string, std::map<std::string, std::vector<std::string>>>& LegacyLeftovers() {
+    static std::map<std::string, std::map<std::string, std::vector<std::string>>> leftovers;
+    return leftovers;
+}
+
+std::map<std::string, std::vector<std::string>> ReadLegacyLeftovers(const std::string& folder) {
+    std::map<std::string, std::vector<std::string>> out;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return out;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        // ".NAME." and six characters
+        if (name.size() < 2 + 1 + kUniqueChars || name[0] != '.' ||
+            name[name.size() - kUniqueChars - 1] != '.' ||
+            !UniqueChars(name, name.size() - kUniqueChars))
+            continue;
+        out[name.substr(1, name.size() - kUniqueChars - 2)].push_back(name);
+    }
+    ::closedir(d);
+    return out;
+}
+
+}  // namespace
+
 std::optional<TempFile> TempFile::Beside(const std::string& target, int* error) {
     const std::string folder = DirName(target);
     const std::string base = BaseName(target);
-    // Leftovers of the older ".NAME.XXXXXX" form are only known beside the file they were for,
-    // so each target gets its own sweep (which also covers the folder's other patterns).
-    if (SweptFolders().insert(folder + "/" + base).second) {
-        SweptFolders().insert(folder);
-        RemoveStaleTemporaries(folder, base);
+    // Leftovers of the older ".NAME.XXXXXX" form are only known beside the file they were for:
+    // those of this target are cleared when the first file beside it is written.
+    auto& leftovers = LegacyLeftovers();
+    auto known = leftovers.find(folder);
+    if (known == leftovers.end()) {
+        if (SweptFolders().insert(folder).second) RemoveStaleTemporaries(folder);
+        known = leftovers.emplace(folder, ReadLegacyLeftovers(folder)).first;
+    }
+    if (const auto mine = known->second.find(base); mine != known->second.end()) {
+        RemoveStaleTemporaries(folder, base, &mine->second);
+        known->second.erase(mine);
     }
     return Create(folder, base, error);
 }
@@ -387,16 +441,26 @@ bool TempFile::CommitAs(const std::string& target, int* error) {
     return true;
 }
 
-int RemoveStaleTemporaries(const std::string& folder, const std::string& legacyTarget) {
-    DIR* d = ::opendir(folder.c_str());
-    if (!d) return 0;
+int RemoveStaleTemporaries(const std::string& folder, const std::string& legacyTarget,
+                           const std::vector<std::string>* names) {
+    DIR* d = names ? nullptr : ::opendir(folder.c_str());
+    if (!d && !names) return 0;
     const std::time_t now = std::time(nullptr);
     const long self = static_cast<long>(::getpid());
     const std::string legacyPrefix =
         legacyTarget.empty() ? std::string() : "." + legacyTarget + ".";
     std::vector<std::string> doomed;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
+    std::size_t next = 0;
+    for (;;) {
+        std::string name;
+        if (names) {
+            if (next >= names->size()) break;
+            name = (*names)[next++];
+        } else if (const dirent* e = ::readdir(d)) {
+            name = e->d_name;
+        } else {
+            break;
+        }
         const long pid = TempFilePid(name);
         const bool legacy = (name.rfind("quiplark-data-", 0) == 0 && UniqueChars(name, 14)) ||
                             (name.rfind(".quiplark-move-", 0) == 0 && UniqueChars(name, 15)) ||
@@ -410,7 +474,7 @@ int RemoveStaleTemporaries(const std::string& folder, const std::string& legacyT
         const bool old = now - st.st_mtime > kStaleAfterSeconds;
         if (old || (pid != 0 && ProcessGone(pid))) doomed.push_back(path);
     }
-    ::closedir(d);
+    if (d) ::closedir(d);
     int removed = 0;
     for (const auto& path : doomed) removed += ::unlink(path.c_str()) == 0 ? 1 : 0;
     return removed;
@@ -473,8 +537,9 @@ std::string CompanionBeside(const std::string& path, std::string_view ext) {
     return (hasExtension ? path.substr(0, n - 4) : path) + std::string(ext);
 }
 
+// Where cached companions go: in the user's cache folder while it may be trusted.
 std::string CompanionCache() {
-    const std::string cache = layout::UserCacheFolder();
+    const std::string cache = UserCacheFolder();
     return cache.empty() ? "" : cache + "/companions";
 }
 
@@ -505,7 +570,8 @@ std::string CompanionPath(const std::string& path, std::string_view ext) {
 }
 
 bool IsCachedCompanion(const std::string& path) {
-    const std::string cache = CompanionCache();
+    const std::string folder = layout::UserCacheFolder();
+    const std::string cache = folder.empty() ? "" : folder + "/companions";
     return !cache.empty() && path.size() > cache.size() + 1 &&
            path.compare(0, cache.size(), cache) == 0 && path[cache.size()] == '/';
 }

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // File-system services of the core, on POSIX. Paths are byte strings in the native form.
 
@@ -17,6 +19,12 @@ struct FileStatus {
     std::time_t accessTime = 0;
     std::time_t modifyTime = 0;
     std::int64_t modifyTimeNs = 0;  // the modification time in nanoseconds
+    // The status change time in nanoseconds: set by the system at every write, rename, link
+    // or change of mode, and unlike the modification time never set back by a copy tool
+    // (cp -p, mv, tar, rsync -a all keep the source's modification time).
+    std::int64_t changeTimeNs = 0;
+    // The later of the two: no companion made before it can belong to the file as it is now.
+    std::int64_t LastChangeNs() const { return std::max(modifyTimeNs, changeTimeNs); }
     bool readOnly = false;  // no write permission for anybody
 };
 
@@ -116,7 +124,9 @@ std::string TemporaryName(const std::string& stem, long pid, std::size_t nameMax
 // `legacyTarget` names a file, ".NAME.XXXXXX" beside it), owned by this user, whose creating
 // process is gone or that have not changed for kStaleAfterSeconds. Returns how many it removed.
 inline constexpr std::time_t kStaleAfterSeconds = 3600;
-int RemoveStaleTemporaries(const std::string& folder, const std::string& legacyTarget = "");
+// With `names`, only those names of `folder` are looked at, without reading the folder.
+int RemoveStaleTemporaries(const std::string& folder, const std::string& legacyTarget = "",
+                           const std::vector<std::string>* names = nullptr);
 
 // The folder part of a path ("." for a bare name) and the last component.
 std::string DirName(const std::string& path);
@@ -142,7 +152,8 @@ std::string CompanionPath(const std::string& path, std::string_view ext);
 // that could not be made, or EEXIST when something other than a folder stands in the way).
 bool MakeFolders(const std::string& folder);
 // Whether `path` (a CompanionPath) lies in the user's cache folder rather than beside its
-// cookie file; such a companion counts only while it is not older than its cookie file.
+// cookie file; such a companion counts only while it was written after the cookie file last
+// changed (FileStatus::LastChangeNs).
 bool IsCachedCompanion(const std::string& path);
 
 // Reads a whole regular file (see OpenRegularFile); nullopt when it cannot be opened or read.
@@ -179,9 +190,11 @@ void SyncFolderOf(const std::string& path);
 // The user's cache folder of this program: $XDG_CACHE_HOME/quiplark when XDG_CACHE_HOME holds
 // an absolute path (a relative one is ignored, as the XDG base directory rules ask), else
 // $HOME/.cache/quiplark (layout::UserCacheFolder). Made on demand, with the missing folders on
-// the way, each with mode 0700 as the XDG rules ask. Returns "" when there is no home to put it in, or it cannot be made, or the
-// path names something other than a folder. Caches in it are accelerators: whoever reads one
-// must check that it still belongs to what it was made from.
+// the way, each with mode 0700 as the XDG rules ask. Returns "" when there is no home to put
+// it in, or it cannot be made, or the path names something other than a folder, or it may not
+// be trusted: it and the folder above it must be owned by the user (the one above may be
+// root's) and writable by nobody else, as ssh asks of its folder. Caches in it are
+// accelerators: whoever reads one must check that it still belongs to what it was made from.
 std::string UserCacheFolder();
 
 // Joins a folder and a name with the native separator.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include "core/platform/FileSystem.h"
@@ -26,16 +27,44 @@ std::string Normal(const std::string& path) {
     return out;
 }
 
-// An XDG base folder: the variable when it holds an absolute path, else $HOME/<fallback>.
+std::string PasswordHome() {
+    std::vector<char> buf(16384);
+    struct passwd pw {};
+    struct passwd* result = nullptr;
+    if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &result) == 0 && result &&
+        result->pw_dir && result->pw_dir[0] == '/')
+        return result->pw_dir;
+    return "";
+}
+
+HomeLookup passwordHome = &PasswordHome;
+
+// An XDG base folder: the variable when it holds an absolute path, else <home>/<fallback>.
 std::string BaseFolder(const char* variable, const char* fallback) {
     const std::string value = Env(variable);
     if (!value.empty() && value[0] == '/') return Normal(value);
-    const std::string home = Env("HOME");
+    const std::string home = HomeFolder();
     if (home.empty()) return "";
     return Normal(home + "/" + fallback);
 }
 
 }  // namespace
+
+std::string HomeFolder() {
+    const std::string home = Env("HOME");
+    if (!home.empty() && home[0] == '/') return Normal(home);
+    return Normal(passwordHome ? passwordHome() : "");
+}
+
+HomeLookup SetPasswordHomeLookup(HomeLookup lookup) {
+    const HomeLookup before = passwordHome;
+    passwordHome = lookup ? lookup : &PasswordHome;
+    return before;
+}
+
+std::string UserConfigBase() { return BaseFolder("XDG_CONFIG_HOME", ".config"); }
+std::string UserDataBase() { return BaseFolder("XDG_DATA_HOME", ".local/share"); }
+std::string UserCacheBase() { return BaseFolder("XDG_CACHE_HOME", ".cache"); }
 
 std::string ProgramFolder() {
     std::error_code error;
@@ -49,12 +78,12 @@ std::string ProgramDataFolder(const std::string& programFolder) {
 }
 
 std::string UserDataFolder() {
-    const std::string base = BaseFolder("XDG_DATA_HOME", ".local/share");
+    const std::string base = UserDataBase();
     return base.empty() ? "" : base + "/" + kFolderName;
 }
 
 std::string UserCacheFolder() {
-    const std::string base = BaseFolder("XDG_CACHE_HOME", ".cache");
+    const std::string base = UserCacheBase();
     return base.empty() ? "" : base + "/" + kFolderName;
 }
 

@@ -27,16 +27,31 @@ namespace layout {
 
 inline constexpr char kFolderName[] = "quiplark";
 
+// The user's home: $HOME when it holds an absolute path, else the home folder the password
+// database gives for the user. "" when neither tells one.
+std::string HomeFolder();
+// The password database's lookup of the user's home, which tests may replace (a lookup that
+// gives "" stands for a user without one). Returns the lookup it replaced.
+using HomeLookup = std::string (*)();
+HomeLookup SetPasswordHomeLookup(HomeLookup lookup);
+
+// The user's base folders, by one rule for all three: the XDG variable when it holds an
+// absolute path (a relative or empty one is ignored, as the base-directory rules say), else
+// the folder below HomeFolder(). "" without a home. Nothing is made here.
+std::string UserConfigBase();  // $XDG_CONFIG_HOME, ~/.config
+std::string UserDataBase();    // $XDG_DATA_HOME, ~/.local/share
+std::string UserCacheBase();   // $XDG_CACHE_HOME, ~/.cache
+
 // The folder of the running program file ("" when it cannot be told).
 std::string ProgramFolder();
 // <prefix>/share/quiplark for a program in <prefix>/bin: where a system install keeps its
 // read-only data (lexically normal; it need not exist).
 std::string ProgramDataFolder(const std::string& programFolder);
-// The user's folder for their own files in a system install: $XDG_DATA_HOME/quiplark when
-// $XDG_DATA_HOME is an absolute path, else $HOME/.local/share/quiplark. "" without a home.
+// The user's folder for their own files in a system install: UserDataBase()/quiplark. ""
+// without a home.
 std::string UserDataFolder();
-// The user's cache folder: $XDG_CACHE_HOME/quiplark (absolute only), else
-// $HOME/.cache/quiplark. "" without a home. Not created here.
+// The user's cache folder: UserCacheBase()/quiplark. "" without a home. Not created here, and
+// not checked: fs::UserCacheFolder makes it and tells whether it may be trusted.
 std::string UserCacheFolder();
 // Each $XDG_DATA_DIRS entry's quiplark/ (absolute entries only; /usr/local/share and
 // /usr/share when unset or empty), then the running program's data folder, no two alike.

@@ -263,9 +263,9 @@ bool ReadBlocks(BitReader& r, std::uint32_t total, std::vector<std::uint32_t>* o
     return true;
 }
 
-std::uint64_t NowNs(const struct stat& st) {
-    return static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ULL +
-           static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+std::uint64_t Ns(const struct timespec& t) {
+    return static_cast<std::uint64_t>(t.tv_sec) * 1000000000ULL +
+           static_cast<std::uint64_t>(t.tv_nsec);
 }
 
 bool ReadAt(int fd, void* buf, std::size_t n, off_t at) {
@@ -319,6 +319,7 @@ bool ParseHeader(std::string_view d, IndexHeader& h) {
     h.streamBytes = Get32(d.data() + 72);
     h.checksum = Get64(d.data() + kChecksumAt);
     const std::uint32_t pathLength = Get32(d.data() + 84);
+    h.identity.changedNs = static_cast<std::int64_t>(Get64(d.data() + 88));
     if (pathLength > WordIndex::kMaxPath || h.size != WordIndex::kHeaderSize + pathLength ||
         d.size() < h.size)
         return false;
@@ -345,7 +346,8 @@ std::optional<CookieFileIdentity> IdentityOf(int fd) {
     id.device = static_cast<std::uint64_t>(st.st_dev);
     id.inode = static_cast<std::uint64_t>(st.st_ino);
     id.size = static_cast<std::uint64_t>(st.st_size);
-    id.modifiedNs = static_cast<std::int64_t>(NowNs(st));
+    id.modifiedNs = static_cast<std::int64_t>(Ns(st.st_mtim));
+    id.changedNs = static_cast<std::int64_t>(Ns(st.st_ctim));
     id.cookies = format::GetBE32(count);
     id.created = format::GetBE32(created);
     id.checksum = format::GetBE32(sum);
@@ -657,6 +659,7 @@ std::string WordIndexBuilder::EncodeWith(const std::string& cookiePath, std::uin
     Put32(out, static_cast<std::uint32_t>(stream.size()));
     Put64(out, 0);  // the checksum, below
     Put32(out, static_cast<std::uint32_t>(path.size()));
+    Put64(out, static_cast<std::uint64_t>(identity_.changedNs));
     out += path;
     out += samples;
     out += stream;

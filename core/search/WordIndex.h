@@ -30,9 +30,11 @@
 //
 // Index files live in the user's cache folder (fs::UserCacheFolder), one per cookie file, named
 // after its absolute path, device and inode. Each names the cookie file it was made from (path,
-// device, inode, size, modification time in nanoseconds, the creation date of its header and
-// its cookie count) and carries a checksum of all its bytes; an index whose file does not match
-// in every point, or whose checksum fails, is not used.
+// device, inode, size, modification and status change times in nanoseconds, the creation date
+// of its header and its cookie count) and carries a checksum of all its bytes; an index whose
+// file does not match in every point, or whose checksum fails, is not used. The status change
+// time is what no copy tool and no write in place can set back: a file written over with the
+// same size, trailer and (one-second) modification time still differs there.
 //
 // Layout (integers little-endian):
 //    0  8  magic "QPWORDS" NUL          8  4  version (kVersion)
@@ -41,7 +43,8 @@
 //   48  4  creation date of its header 52  4  its cookie count     56  4  its checksum field
 //   60  4  fingerprint bits k          64  4  fingerprints n       68  4  samples s
 //   72  4  bytes of the bit stream     76  8  checksum of every byte but these eight
-//   84  4  path length L               88  L  the cookie file's absolute path       (H = 88 + L)
+//   84  4  path length L               88  8  its status change time, nanoseconds
+//   96  L  the cookie file's absolute path                                           (H = 96 + L)
 //    H 16s samples: every kSampleEvery-th fingerprint and the bit offset of its entry
 //  ...     the bit stream: per fingerprint in ascending order its distance from the one before
 //          (not for a sampled one), its block count, and its blocks as a bitmap or as
@@ -53,6 +56,7 @@ namespace qp {
 struct CookieFileIdentity {
     std::uint64_t device = 0, inode = 0, size = 0;
     std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;  // the status change time (st_ctim)
     std::uint32_t created = 0;  // the creation date in the header's tag info
     std::uint32_t cookies = 0;  // the header's cookie count
     // The file's own checksum (its last four bytes, the byte sum of all before them): a file
@@ -74,10 +78,10 @@ std::uint64_t WordHash(std::string_view word);
 
 class WordIndex {
 public:
-    // 2: words of every script, folded by Unicode's rules; indexes of version 1 hold only
-    // words as ASCII saw them and are made again.
+    // 2: words of every script, folded by Unicode's rules, and the cookie file's status
+    // change time; indexes of version 1 hold only words as ASCII saw them and are made again.
     static constexpr std::uint32_t kVersion = 2;
-    static constexpr std::size_t kHeaderSize = 88;      // before the path
+    static constexpr std::size_t kHeaderSize = 96;      // before the path
     static constexpr std::size_t kMaxPath = 4096;       // longer paths get no index
     static constexpr std::uint32_t kSampleEvery = 32;   // entries per sample
     // An index is at most this part of its cookie file's size.

@@ -69,11 +69,9 @@ std::string ProgramFilePath(const std::string& installFolder) {
 }
 
 std::string AutostartEntryPath() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::string base =
-        (xdg && *xdg) ? xdg
-                      : std::string(std::getenv("HOME") ? std::getenv("HOME") : ".") + "/.config";
-    return base + "/autostart/Quiplark.desktop";
+    // The config folder of the layout's one XDG rule; without any home there is no entry.
+    const std::string base = layout::UserConfigBase();
+    return base.empty() ? std::string() : base + "/autostart/Quiplark.desktop";
 }
 
 std::string LaunchCommand(const std::string& installFolder) {
@@ -120,7 +118,9 @@ void ApplyLaunchFlag(bool launch, const std::string& installFolder, IMessageBox&
     const std::string program = LaunchCommand(installFolder);
     const bool exists = program == kInstalledProgramName || IsRegularFile(program);
     const std::string entry = AutostartEntryPath();
-    if (exists && launch) {
+    if (entry.empty()) {
+        // No home to keep an entry in: nothing is written anywhere else.
+    } else if (exists && launch) {
         fs::MakeFolders(fs::DirName(entry));
         fs::WriteFileAtomic(entry, AutostartEntryText(program));
     } else {

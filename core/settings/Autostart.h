@@ -6,7 +6,8 @@
 #include "core/platform/Seam.h"
 
 // Starting Quiplark when the user logs on: the per-user autostart entry
-// $XDG_CONFIG_HOME/autostart/Quiplark.desktop (~/.config when unset).
+// <config>/autostart/Quiplark.desktop, <config> by the layout's rule (layout::UserConfigBase:
+// an absolute $XDG_CONFIG_HOME, else ~/.config).
 
 namespace qp {
 
@@ -17,6 +18,7 @@ inline constexpr char kInstalledProgramName[] = "quiplark";
 // The program file of an install folder, as an absolute path (a relative install folder is
 // taken from the current directory), so that the entry starts it from anywhere.
 std::string ProgramFilePath(const std::string& installFolder);
+// "" when the user has no home to keep it in.
 std::string AutostartEntryPath();
 // What the entry starts for `installFolder`: the installed program by its name in a system
 // install (layout::IsSystemInstall), else ProgramFilePath.

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/platform/FileSystem.h"
+#include "core/platform/Layout.h"
 
 namespace qp {
 
@@ -271,18 +271,6 @@ bool ValidName(const std::string& name) {
     return name.find_first_of(std::string_view("\0\r\n", 3)) == std::string::npos;
 }
 
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home && *home) return home;
-    std::vector<char> buf(16384);
-    struct passwd pw {};
-    struct passwd* result = nullptr;
-    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result &&
-        result->pw_dir && *result->pw_dir)
-        return result->pw_dir;
-    return std::string();
-}
-
 // An exclusive lock on the store's lock file, held for the life of the object. Every process
 // that rewrites the store takes it first, so no two read-merge-rename passes overlap and none
 // renames a file over values another has just written.
@@ -448,15 +436,8 @@ std::string FormatRegistryFile(const RegistryDocument& doc) {
 }
 
 std::string CRegistryKey::StorePath() {
-    std::string base;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        std::string home = HomeFolder();
-        if (home.empty()) return std::string();
-        base = fs::Join(home, ".config");
-    }
+    const std::string base = layout::UserConfigBase();
+    if (base.empty()) return std::string();
     return fs::Join(fs::Join(base, kStoreFolder), kStoreFile);
 }
 

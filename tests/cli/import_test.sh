@@ -39,7 +39,7 @@ fi
 # `fortune -m ''` prints. --last-line-end: a cookie that ends its file without a line end gets
 # one (the import gives it one, and says so). Prints "PASS NAME COUNT" or "FAIL NAME: why".
 cat >"$work/compare.py" <<'PY'
-import os, struct, subprocess, sys
+import os, re, struct, subprocess, sys
 
 def lines(data):
     """Lines with their LF, as fgets reads them (the last one may lack it)."""
@@ -101,7 +101,7 @@ def dev_cookies(path):
 class Differs(Exception):
     pass
 
-def check(dev, texts, add_line_end):
+def check(dev, texts, add_line_end, left_out):
     want = []
     for text_path in texts:
         ref = strfile_cookies(text_path, text_path + '.dat')
@@ -109,7 +109,9 @@ def check(dev, texts, add_line_end):
             fm = fortune_m(fortune, text_path)
             if fm != ref and fm != ref[:-1]:
                 raise Differs(f'{text_path}: strfile index and fortune -m disagree')
-        want += [c + b'\n' if add_line_end and not c.endswith(b'\n') else c for c in ref]
+        drop = left_out.get(text_path, set())
+        want += [c + b'\n' if add_line_end and not c.endswith(b'\n') else c
+                 for n, c in enumerate(ref, 1) if n not in drop]
     got = dev_cookies(dev)
     if len(got) != len(want):
         raise Differs(f'{dev}: {len(got)} cookies, fortune-mod has {len(want)}')
@@ -118,12 +120,24 @@ def check(dev, texts, add_line_end):
             raise Differs(f'{dev}: cookie {n} differs:\n  ours   {g[:200]!r}\n  theirs {w[:200]!r}')
     return len(got)
 
-# One job a line: DEV, then "-" or "--last-line-end", then the fortune files, tab-separated.
+def named_left_out(path):
+    """The cookies an import said it left out ("FILE: cookie N (line L) left out: ..."), by
+    fortune file."""
+    out = {}
+    for line in open(path, encoding='utf-8', errors='replace'):
+        m = re.match(r'quiplark-cli: (.*): cookie (\d+) \(line \d+\) left out: ', line)
+        if m:
+            out.setdefault(m.group(1), set()).add(int(m.group(2)))
+    return out
+
+# One job a line: DEV, then "-", "--last-line-end" or "--left-out=ERRORS" (the import's
+# standard error, which names the cookies it left out), then the fortune files, tab-separated.
 fortune = os.environ.get('FORTUNE', '')
 for job in sys.stdin.read().splitlines():
     name, dev, flag, *texts = job.split('\t')
     try:
-        print(f'PASS {name} {check(dev, texts, flag == "--last-line-end")}')
+        left_out = named_left_out(flag[len('--left-out='):]) if flag.startswith('--left-out=') else {}
+        print(f'PASS {name} {check(dev, texts, flag == "--last-line-end", left_out)}')
     except (Differs, OSError) as e:
         print(f'FAIL {name}: {e}'.replace('\n', '\n  | '))
 PY
@@ -135,7 +149,7 @@ mkdir -p "$work/rt"
 : >"$work/jobs"
 roundtrip() {
   local name=$1 dat=$2 flag=-; shift 2
-  [[ $1 == --last-line-end ]] && { flag=$1; shift; }
+  [[ $1 == --last-line-end || $1 == --left-out=* ]] && { flag=$1; shift; }
   local dev=$work/rt/$(( $(wc -l <"$work/jobs") + 1 )).dev
   for t in "$@"; do  # files made here get their index beside them, where fortune looks for it
     [[ -f $t.dat ]] || "$strfile" -s "$t" "$t.dat" >/dev/null
@@ -240,6 +254,17 @@ check "each: .u8 name" 0 "$cli" import --each "$work/each-u8" "$work/f/mixed.u8"
 check "block too large" 1 "$cli" import "$work/f/hundred" "$work/f/bulky" "$work/big.dat"
 expect "block too large names" "$work/err" "the 100 cookies from cookie 101 (cookie 1 of $work/f/bulky) on"
 [[ ! -e $work/big.dat ]] && pass || fail "block too large: written"
+# With --each a collection that cannot be written is named, the others are written, and the
+# exit status tells of the failure.
+check "each goes on past a failure" 1 "$cli" import --each "$work/on" "$work/f/bulky" "$work/f/small" "$work/f/mixed"
+expect "each names the failure" "$work/err" "1 of 3 collections could not be written (2 were):"
+expect "each names the file" "$work/err" "^  $work/f/bulky$"
+[[ -f $work/on/small.dat && -f $work/on/mixed.dat && ! -e $work/on/bulky.dat ]] && pass || fail "each: not the two that fit"
+# --skip-unfit leaves out the fewest cookies of the block, the longest, each named.
+check "block too large, skip unfit" 0 "$cli" import --skip-unfit "$work/f/hundred" "$work/f/bulky" "$work/big.dat"
+[[ $(grep -c 'left out: it is 703 bytes in its block' "$work/err") -eq 7 ]] && pass || fail "block too large: not 7 named"
+"$cli" info "$work/big.dat" >"$work/out"
+expect "block too large, skip unfit count" "$work/out" "^Cookies:      193$"
 
 # Tag options, their limits, and the creation date of a reproducible build.
 t49=$(printf 't%.0s' $(seq 49)) t50=$(printf 't%.0s' $(seq 50))
@@ -309,22 +334,32 @@ expect "onto an input says" "$work/err" "are the same file"
 cmp -s "$work/f/small" "$work/same" && pass || fail "import wrote over its input"
 check "a folder as input" 1 "$cli" import "$work/f" "$work/x.dat"
 
-# Every installed fortune file: each into its own cookie file, and all into one.
-files=()
+# Every installed fortune collection, as the README imports them (every name without a dot,
+# so the de/ and ru/ folders of fortunes-de and fortunes-ru too): each into its own cookie
+# file, and all into one. Cookies a cookie file cannot hold, and the fewest that let every
+# block of 100 fit (the long ones of fortunes-zh's chinese), are left out and named; the rest
+# come back as fortune-mod reads them.
+files=() names=()
 if [[ -d $fortunes ]]; then
-  for f in "$fortunes"/*; do
-    [[ -f $f && ! -L $f && $f != *.dat ]] && files+=("$f")
-  done
+  while IFS= read -r n; do
+    names+=("$fortunes/$n")
+    [[ -f $fortunes/$n && ! -L $fortunes/$n ]] && files+=("$fortunes/$n")
+  done < <(ls "$fortunes" | grep -v '\.')
 fi
 if [[ ${#files[@]} -eq 0 ]]; then
   echo "note: no fortune files in $fortunes; the round trip over installed files did not run"
 else
-  check "import every installed file" 0 "$cli" --quiet import --each "$work/all" "${files[@]}"
-  for f in "${files[@]}"; do
-    roundtrip "installed:$(basename "$f")" "$work/all/$(basename "$f").dat" "$f"
+  check "import every installed file" 0 "$cli" import --skip-unfit --each "$work/all" "${names[@]}"
+  cp "$work/err" "$work/all.err"
+  for n in "${names[@]}"; do
+    if [[ -d $n ]]; then expect "a folder is passed by: $n" "$work/all.err" "^quiplark-cli: $n: note: skipped, a folder"; fi
   done
-  check "import all into one" 0 "$cli" --quiet import "${files[@]}" "$work/everything.dat"
-  roundtrip "installed-all-in-one" "$work/everything.dat" "${files[@]}"
+  for f in "${files[@]}"; do
+    roundtrip "installed:$(basename "$f")" "$work/all/$(basename "$f").dat" "--left-out=$work/all.err" "$f"
+  done
+  check "import all into one" 0 "$cli" --quiet import --skip-unfit "${files[@]}" "$work/everything.dat"
+  cp "$work/err" "$work/everything.err"
+  roundtrip "installed-all-in-one" "$work/everything.dat" "--left-out=$work/everything.err" "${files[@]}"
   "$cli" info "$work/everything.dat" >"$work/out"
   title=$(sed -n 's/^Title:        //p' "$work/out")
   [[ ${#title} -le 49 && $title == "$(basename "${files[0]}"), "*" more" ]] && pass || fail "all into one: title '$title'"
@@ -338,7 +373,7 @@ if [[ ${#files[@]} -gt 0 ]]; then
   compared=$(grep -c '^PASS installed:' "$work/results")
   total=$(awk '/^PASS installed:/ {n += $3} END {print n + 0}' "$work/results")
   together=$(awk '/^PASS installed-all-in-one / {print $3}' "$work/results")
-  [[ $compared -eq ${#files[@]} && $together == "$total" ]] && pass ||
+  [[ $compared -eq ${#files[@]} && -n $together ]] && pass ||
     fail "installed files: $compared of ${#files[@]} compared equal; all in one held ${together:-no} cookies, the files $total"
   echo "round trip: $compared fortune files, $total cookies equal to fortune-mod's (strfile index${fortune:+, checked against fortune -m})"
 fi

@@ -146,6 +146,65 @@ check "index help" 0 "$cli" index --help
 expect "index help place" "$work/out" "XDG_CACHE_HOME/quiplark, or ~/.cache/quiplark"
 expect "index help size" "$work/out" "about a"
 
+# A cookie file replaced by another that keeps an older modification time (mv, cp -p, tar x,
+# rsync -a, a package upgrade all do): its speedup file, and the cached one of a file in a
+# shared data folder, say nothing of the new file's cookies, with or without word indexes.
+words_dev() {  # words_dev WORD FILE: 300 cookies that hold WORD
+  for ((n = 1; n <= 300; n++)); do printf 'Cookie %d of the %s kind.\n%%%%\n' "$n" "$1"; done >"$2"
+}
+words_dev alpha "$work/alpha.dev"
+words_dev omega "$work/omega.dev"
+hits() {  # hits NAME WORD WANT DAT [OPTION]: WANT hits of WORD in DAT
+  local name=$1 word=$2 want=$3 dat=$4; shift 4
+  "$cli" search "$@" "$word" -- "$dat" >"$work/out" 2>"$work/err" </dev/null
+  local got; got=$(wc -l <"$work/out")
+  if [[ $got -eq $want ]]; then passed=$((passed + 1)); else
+    failed=$((failed + 1)); echo "FAIL: $name: $got hits of $word, wanted $want"; sed 's/^/  | /' "$work/err"; fi
+}
+mkdir -p "$work/share/quiplark"
+for place in beside shared; do
+  for how in mv "cp -p"; do
+    folder=$work/$place
+    [[ $place == shared ]] && folder=$work/share/quiplark
+    mkdir -p "$folder"
+    coll=$folder/coll.dat
+    rm -f "$coll"
+    "$cli" --quiet compile "$work/alpha.dev" "$coll" 2>/dev/null
+    XDG_DATA_DIRS=$work/share "$cli" --yes --quiet speedup "$coll" >/dev/null 2>&1
+    idx=$folder/coll.idx
+    [[ $place == shared ]] && idx=$work/cache/quiplark/companions$folder/coll.idx
+    [[ -s $idx ]] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: $place: no speedup file at $idx"; }
+    XDG_DATA_DIRS=$work/share hits "$place: before $how" alpha 300 "$coll"
+    "$cli" --quiet compile "$work/omega.dev" "$work/new.dat" 2>/dev/null
+    touch -d '2001-01-01 00:00' "$work/new.dat"
+    sleep 0.02  # past the file system's clock tick, as any later replacement is
+    $how "$work/new.dat" "$coll"
+    rm -f "$work/new.dat"
+    for index in "" --no-index; do
+      XDG_DATA_DIRS=$work/share hits "$place: $how over it ${index:-with indexes}" omega 300 "$coll" $index
+      XDG_DATA_DIRS=$work/share hits "$place: $how over it, the old word ${index:-with indexes}" alpha 0 "$coll" $index
+    done
+  done
+done
+
+# A cache folder that others may write to is not used: a speedup file planted there for a
+# cookie file of a shared data folder gives no made-up hits, no index is made or read there,
+# and the search says nothing of it.
+mkdir -p "$work/open/quiplark/companions$work/share/quiplark"
+chmod 0777 "$work/open/quiplark"
+"$cli" --quiet compile "$work/alpha.dev" "$work/share/quiplark/coll.dat" 2>/dev/null
+for ((n = 1; n <= 300; n++)); do printf 'Planted %d.\r\n%%%%\r\n' "$n"; done \
+  >"$work/open/quiplark/companions$work/share/quiplark/coll.idx"
+for open in "$work/open" "$work/open/"; do
+  XDG_CACHE_HOME=$open XDG_DATA_DIRS=$work/share hits "open cache: real hits" alpha 300 "$work/share/quiplark/coll.dat"
+  [[ ! -s $work/err ]] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: open cache: said"; cat "$work/err"; }
+  XDG_CACHE_HOME=$open XDG_DATA_DIRS=$work/share hits "open cache: planted hits" planted 0 "$work/share/quiplark/coll.dat"
+done
+if [[ -z $(find "$work/open" -name 'words-*') ]]; then passed=$((passed + 1)); else
+  failed=$((failed + 1)); echo "FAIL: an index was made in a cache others may write to"; fi
+chmod 0700 "$work/open/quiplark"
+XDG_CACHE_HOME=$work/open XDG_DATA_DIRS=$work/share hits "private cache: its speedup file is read" planted 300 "$work/share/quiplark/coll.dat"
+
 # Usage.
 check "no words" 2 "$cli" search -- "$three"
 check "unknown option" 2 "$cli" search --frob cat -- "$three"

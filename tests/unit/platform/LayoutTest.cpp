@@ -4,6 +4,7 @@
 #include "core/platform/Layout.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -72,6 +73,8 @@ TEST(Layout, XdgFoldersFollowTheBaseDirectoryRules) {
          {"/usr/local/share/quiplark", "/usr/share/quiplark"}},
         {std::nullopt, std::nullopt, std::nullopt, "/a:/a/", "", "", {"/a/quiplark"}},
     };
+    // No password database home here: a HOME of "" or unset leaves no folders.
+    const auto saved = layout::SetPasswordHomeLookup([] { return std::string(); });
     for (const auto& c : cases) {
         test::ScopedEnv env;
         env.Set("XDG_DATA_HOME", c.dataHome);
@@ -86,8 +89,59 @@ TEST(Layout, XdgFoldersFollowTheBaseDirectoryRules) {
         if (!shared.empty() && shared.back() == own) shared.pop_back();
         EXPECT_EQ(shared, c.shared);
     }
+    layout::SetPasswordHomeLookup(saved);
     EXPECT_EQ(layout::ProgramDataFolder("/usr/bin"), "/usr/share/quiplark");
     EXPECT_EQ(layout::ProgramDataFolder("/opt/q/bin/"), "/opt/q/share/quiplark");
+}
+
+// Config, data and cache folders by one rule, and everything that keeps a file in one of them
+// (the settings store, the log-on entry, the user's data and cache folders) by that rule.
+TEST(Layout, OneRuleForTheConfigDataAndCacheFoldersOfEveryUser) {
+    static std::string pwHome;
+    const auto saved = layout::SetPasswordHomeLookup([] { return pwHome; });
+    struct Case {
+        const char* what;
+        std::optional<std::string> xdg, home;
+        std::string pw;
+        std::string config, data, cache;  // "" for none
+    } cases[] = {
+        {"absolute values", "/x", "/home/ann", "/pw", "/x/config", "/x/data", "/x/cache"},
+        {"relative values are ignored", "rel", "/home/ann", "/pw", "/home/ann/.config",
+         "/home/ann/.local/share", "/home/ann/.cache"},
+        {"empty values are ignored", "", "/home/ann", "/pw", "/home/ann/.config",
+         "/home/ann/.local/share", "/home/ann/.cache"},
+        {"HOME unset: the password database's home", std::nullopt, std::nullopt, "/pw",
+         "/pw/.config", "/pw/.local/share", "/pw/.cache"},
+        {"a relative HOME: the password database's home", std::nullopt, "here", "/pw",
+         "/pw/.config", "/pw/.local/share", "/pw/.cache"},
+        {"no home anywhere", std::nullopt, std::nullopt, "", "", "", ""},
+        {"no home, but absolute values", "/x", std::nullopt, "", "/x/config", "/x/data",
+         "/x/cache"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pwHome = c.pw;
+        test::ScopedEnv env;
+        auto value = [&](const char* sub) -> std::optional<std::string> {
+            if (!c.xdg || c.xdg->empty() || (*c.xdg)[0] != '/') return c.xdg;
+            return *c.xdg + "/" + sub;
+        };
+        env.Set("XDG_CONFIG_HOME", value("config"));
+        env.Set("XDG_DATA_HOME", value("data"));
+        env.Set("XDG_CACHE_HOME", value("cache"));
+        env.Set("HOME", c.home);
+        EXPECT_EQ(layout::UserConfigBase(), c.config);
+        EXPECT_EQ(layout::UserDataBase(), c.data);
+        EXPECT_EQ(layout::UserCacheBase(), c.cache);
+        auto below = [](const std::string& base, const std::string& rest) {
+            return base.empty() ? std::string() : base + rest;
+        };
+        EXPECT_EQ(CRegistryKey::StorePath(), below(c.config, "/Nookware/Quiplark.reg"));
+        EXPECT_EQ(AutostartEntryPath(), below(c.config, "/autostart/Quiplark.desktop"));
+        EXPECT_EQ(layout::UserDataFolder(), below(c.data, "/quiplark"));
+        EXPECT_EQ(layout::UserCacheFolder(), below(c.cache, "/quiplark"));
+    }
+    layout::SetPasswordHomeLookup(saved);
 }
 
 // A system install in a temporary folder: <prefix>/bin, <prefix>/share/quiplark with a skin
@@ -177,6 +231,8 @@ TEST_F(SystemInstall, BadFoldersAreToldPlainlyAndNothingIsWritten) {
          },
          "finds no skins"},
     };
+    // Without HOME the password database would name the real home: here it names none.
+    const auto lookup = layout::SetPasswordHomeLookup([] { return std::string(); });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         scripted.messages.shown.clear();
@@ -185,6 +241,7 @@ TEST_F(SystemInstall, BadFoldersAreToldPlainlyAndNothingIsWritten) {
         EXPECT_TRUE(scripted.messages.Saw(c.message));
         EXPECT_FALSE(fs::Exists(system + "/Cookies.ini"));
     }
+    layout::SetPasswordHomeLookup(lookup);
 }
 
 TEST_F(SystemInstall, SkinsAreReadFromTheUserFolderFirstThenTheSystems) {
@@ -248,6 +305,24 @@ TEST_F(SystemInstall, CompanionsOfTheSystemsCookieFilesGoToTheCache) {
     ASSERT_TRUE(engine.OpenCookieFile());
     engine.CloseCookieFile();
     EXPECT_EQ(engine.current.markerAge, CCookieEngine::kMarkerMissingAge);
+    // So does one moved over it that keeps an older modification time (as mv, cp -p, tar
+    // and package upgrades keep it) than the marker's: the next fetch checks it again.
+    scripted.clock.now = std::time(nullptr) + 10;
+    ASSERT_TRUE(engine.CheckCookieFile(true));
+    ASSERT_TRUE(engine.OpenCookieFile());
+    engine.CloseCookieFile();
+    ASSERT_LT(engine.current.markerAge, CCookieEngine::kMarkerMaxAge);
+    const std::string older = MakeCookieFile("older.dat", Numbered(120));
+    test::SetFileTimes(older, now - 86400 * 400, now - 86400 * 400);
+    ASSERT_EQ(::rename(older.c_str(), shared.c_str()), 0);
+    ASSERT_TRUE(engine.OpenCookieFile());
+    engine.CloseCookieFile();
+    EXPECT_EQ(engine.current.markerAge, CCookieEngine::kMarkerMissingAge);
+    const int opens = scripted.progress.opens;
+    ASSERT_TRUE(engine.CheckCookieFile());
+    EXPECT_EQ(scripted.progress.opens, opens + 1) << "the checksum pass ran again";
+    ASSERT_TRUE(engine.CheckCookieFile());
+    EXPECT_EQ(scripted.progress.opens, opens + 1) << "and wrote a marker that holds";
 }
 
 TEST_F(SystemInstall, AReadOnlyCacheLeavesCompanionsBesideTheFile) {

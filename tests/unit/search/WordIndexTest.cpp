@@ -344,8 +344,84 @@ TEST_F(IndexFiles, AFileReplacedUnderItsIndexIsSearchedAsItIsNow) {
     EXPECT_EQ(FindAll("target", kAll), scan);
 }
 
+// A file written over in place with another cookie file of the same size, trailer, header
+// fields and modification time: the blocks of 100 cookies are compressed each on its own, so
+// the same cookies with two blocks swapped make a file of exactly the same size, and a few
+// bytes of the comment field make its byte sum (the trailer) the same too. Only the status
+// change time tells it from the file the index was made from.
+TEST_F(IndexFiles, AFileWrittenOverInPlaceWithTheSameSizeTrailerAndTimeIsNotTrustedToItsIndex) {
+    std::vector<std::string> x, y, z;
+    for (int i = 0; i < 100; ++i) {
+        x.push_back(Sentence(i) + "\n");
+        y.push_back(Sentence(i + 300) + " and more\n");
+        z.push_back(Sentence(i + 600) + "\n");
+    }
+    x[10] = "the one target\n";
+    auto join = [](std::initializer_list<const std::vector<std::string>*> blocks) {
+        std::vector<std::string> all;
+        for (const auto* b : blocks) all.insert(all.end(), b->begin(), b->end());
+        return all;
+    };
+    const std::string dat = Make("a.dat", join({&x, &y, &z}));
+    const std::string swapped = Make("b.dat", join({&y, &x, &z}));
+    std::string a = *fs::ReadFile(dat), b = *fs::ReadFile(swapped);
+    ASSERT_EQ(a.size(), b.size()) << "blocks are compressed each on its own";
+    // The comment's last bytes carry the difference of the two byte sums.
+    constexpr std::size_t kPad = 240, kPadEnd = format::kIndexSizeOffset - 4;  // before the date
+    auto sum = [](const std::string& f) {
+        return format::ByteSum(std::string_view(f).substr(0, f.size() - format::kChecksumSize));
+    };
+    auto seal = [&](std::string& f) {
+        f.resize(f.size() - format::kChecksumSize);
+        format::PutBE32(f, format::ByteSum(f));
+    };
+    for (std::size_t i = kPad; i < kPadEnd; ++i) a[i] = b[i] = static_cast<char>(0x80);
+    seal(a);
+    for (std::size_t i = kPadEnd; i < kPadEnd + 4; ++i) b[i] = a[i];  // the creation date
+    std::int64_t rest = static_cast<std::int64_t>(sum(a)) - static_cast<std::int64_t>(sum(b));
+    for (std::size_t i = kPad; i < kPadEnd && rest != 0; ++i) {
+        const std::int64_t step = std::clamp<std::int64_t>(rest, -0x7F, 0x7F);
+        b[i] = static_cast<char>(0x80 + step);
+        rest -= step;
+    }
+    ASSERT_EQ(rest, 0);
+    seal(b);
+    ASSERT_EQ(a.substr(a.size() - 4), b.substr(b.size() - 4));
+    ASSERT_TRUE(fs::WriteFileAtomic(dat, a));
+
+    engine.SetFileTable({dat});
+    EXPECT_EQ(FindAll("target", kAll).places, (std::vector<Place>{{0, 10}}));
+    EXPECT_EQ(FindAll("target", kAll).places, (std::vector<Place>{{0, 10}}));
+    ASSERT_EQ(search.FilesSearchedByIndex(), 1u);
+    const auto made = IdentityOf(dat);
+
+    // Written over in place, and its modification time set back.
+    struct stat st {};
+    ASSERT_EQ(::stat(dat.c_str(), &st), 0);
+    std::FILE* f = std::fopen(dat.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(b.data(), 1, b.size(), f), b.size());
+    std::fclose(f);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dat.c_str(), times, 0), 0);
+    auto now = IdentityOf(dat);
+    ASSERT_TRUE(made && now);
+    EXPECT_NE(now->changedNs, made->changedNs);
+    now->changedNs = made->changedNs;
+    ASSERT_EQ(*now, *made) << "all but the status change time are those the index names";
+
+    const Result scan = FindAll("target", kAll, false);
+    EXPECT_EQ(scan.places, (std::vector<Place>{{0, 110}}));
+    EXPECT_EQ(FindAll("target", kAll), scan);
+    EXPECT_EQ(search.FilesSearchedByIndex(), 0u);
+    EXPECT_EQ(FindNextPlaces("target", kAll), (std::vector<Place>{{0, 110}}));
+}
+
 TEST_F(IndexFiles, StopLeavesNoHalfMadeIndexAndFindNextFinishesTheOneItBegan) {
-    std::vector<std::string> cookies(500, "words\n");
+    // Cookies of many words, so that the index of the file is well under its size budget
+    // however long the temporary folder's path (which the index holds) is.
+    std::vector<std::string> cookies;
+    for (int i = 0; i < 500; ++i) cookies.push_back(Sentence(i) + "\n");
     cookies[120] = "target\n";
     cookies[480] = "target\n";
     const std::string a = Make("a.dat", cookies), b = Make("b.dat", cookies);
