@@ -186,13 +186,15 @@ std::vector<std::string> ReadCookieList(const std::string& iniPath, std::size_t 
 ComposerCookieList ReadCookieListForComposer(const std::string& installFolder) {
     ComposerCookieList list;
     const std::string iniPath = CookieListPath(installFolder);
-    if (ReadComposerRows(iniPath, list.rows)) return list;
+    list.bytes = fs::ReadFile(iniPath);
+    if (list.bytes && ReadComposerRows(iniPath, list.rows)) return list;
     list.rows.clear();
     // A system install lists the system's collection, from the shared data folders.
     const std::string line =
         layout::FindData(fs::ShortPath(installFolder), kDefaultCookieFileName) + kLineEnd;
     if (!fs::WriteFileAtomic(iniPath, line)) return list;
     list.createdDefault = true;
+    list.bytes = line;
     if (!ReadComposerRows(iniPath, list.rows)) list.rows.clear();
     return list;
 }
@@ -214,6 +216,34 @@ std::optional<std::vector<std::string>> WriteCookieList(const std::string& insta
     const bool ok = text.empty() ? fs::Remove(iniPath) : fs::WriteFileAtomic(iniPath, text);
     if (!ok) return std::nullopt;
     return table;
+}
+
+std::vector<std::string> MergeCookieLists(const std::vector<std::string>& asRead,
+                                          const std::vector<std::string>& mine,
+                                          const std::vector<std::string>& onDisk) {
+    const std::unordered_set<std::string> read(asRead.begin(), asRead.end());
+    const std::unordered_set<std::string> kept(mine.begin(), mine.end());
+    std::vector<std::string> merged;
+    std::unordered_set<std::string> listed;
+    for (const std::string& row : onDisk) {
+        const bool removedHere = read.count(row) != 0 && kept.count(row) == 0;
+        if (!removedHere && listed.insert(row).second) merged.push_back(row);
+    }
+    for (const std::string& row : mine) {
+        if (read.count(row) == 0 && listed.insert(row).second) merged.push_back(row);
+    }
+    return merged;
+}
+
+std::optional<std::vector<std::string>> WriteComposerCookieList(
+    const std::string& installFolder, const ComposerCookieList& read,
+    const std::vector<std::string>& rows) {
+    const std::string iniPath = CookieListPath(installFolder);
+    const std::optional<std::string> now = fs::ReadFile(iniPath);
+    if (now == read.bytes) return WriteCookieList(installFolder, rows);
+    std::vector<std::string> onDisk;
+    if (now && !ReadComposerRows(iniPath, onDisk)) onDisk.clear();
+    return WriteCookieList(installFolder, MergeCookieLists(read.rows, rows, onDisk));
 }
 
 }  // namespace qp

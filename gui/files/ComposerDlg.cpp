@@ -170,9 +170,9 @@ CComposerDlg::CComposerDlg(CCookieEngine& engine, Mode mode, QWidget* parent)
     BuildControls();
     ApplyControlFont(this);
 
-    const ComposerCookieList read = ReadCookieListForComposer(engine_.installFolder);
-    for (const std::string& path : read.rows) AddRow(path);
-    if (read.createdDefault) {
+    read_ = ReadCookieListForComposer(engine_.installFolder);
+    for (const std::string& path : read_.rows) AddRow(path);
+    if (read_.createdDefault) {
         // A new user: the system's fortune collections are offered first, once the Composer
         // is on the screen, and the welcome then says what became of them.
         if (!ListFortuneCollections(engine_.fortuneFolder).empty())
@@ -626,7 +626,10 @@ void CComposerDlg::OnQuit() {
 }
 
 void CComposerDlg::WriteList() {
-    const std::optional<std::vector<std::string>> table = WriteCookieList(engine_.installFolder, Rows());
+    // Never an older list over a newer one: what another Composer or program wrote while
+    // this one was open is kept, with this one's changes applied to it.
+    const std::optional<std::vector<std::string>> table =
+        WriteComposerCookieList(engine_.installFolder, read_, Rows());
     if (table) {
         engine_.SetFileTable(*table);
         return;

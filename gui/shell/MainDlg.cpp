@@ -162,7 +162,7 @@ bool CMainDlg::Initialise() {
     // The list of installed cookie files; the Composer makes one when there is none.
     const std::string ini = CookieListPath(engine_.installFolder);
     while (!fs::Exists(ini)) {
-        if (!services_.runComposer || !services_.runComposer(true)) return false;
+        if (!RunComposer(true)) return false;
     }
     engine_.SetFileTable(ReadCookieList(ini));
 
@@ -301,8 +301,23 @@ bool CMainDlg::LoadSkinNow(SkinLoadFlags flags) {
     return true;
 }
 
+bool CMainDlg::RunComposer(bool firstStart) {
+    // One Composer at a time: a second one over the first (the coffee break's cookie while
+    // the first-start Composer is up) would write its list and lose it again when the first
+    // closes. The busy flag keeps the break and the guarded commands still meanwhile.
+    if (composerOpen_) return true;  // the open one goes on
+    if (!services_.runComposer) return false;
+    composerOpen_ = true;
+    const bool busy = engine_.flags.busy;
+    engine_.flags.busy = true;
+    const bool goOn = services_.runComposer(firstStart);
+    engine_.flags.busy = busy;
+    composerOpen_ = false;
+    return goOn;
+}
+
 void CMainDlg::RunFirstStartComposer() {
-    if (!services_.runComposer || !services_.runComposer(true)) {
+    if (!RunComposer(true)) {
         // Quit! in the Composer ends the program at once, without saving.
         engine_.seam().process->Exit(0);
     }
@@ -310,6 +325,8 @@ void CMainDlg::RunFirstStartComposer() {
 }
 
 void CMainDlg::ShowNewCookie() {
+    // The Composer on the screen makes the list; its opener shows a cookie once it closes.
+    if (composerOpen_) return;
     while (engine_.FileTable().empty()) RunFirstStartComposer();
     // A list that cannot be read now keeps the one already loaded. One that can be read
     // counts even when it names no file: the fetch then finds none and the Composer comes.
@@ -519,7 +536,7 @@ void CMainDlg::OnCopy() {
 void CMainDlg::OnComposer() {
     timers_->CancelAutoClose();
     Guarded([this] {
-        if (services_.runComposer) services_.runComposer(false);
+        RunComposer(false);
         OnNew();
     });
 }
@@ -530,9 +547,7 @@ void CMainDlg::OnFind() {
         SearchServices search;
         search.showCookie = [this] { OnNew(); };
         search.showHit = [this] { OnShowSearchHit(); };
-        search.runComposer = [this](bool firstStart) {
-            if (services_.runComposer) services_.runComposer(firstStart);
-        };
+        search.runComposer = [this](bool firstStart) { RunComposer(firstStart); };
         search.setOnTop = [this](bool restore) { SetOnTop(restore); };
         search.owner = this;
         RunSearchCycle(engine_, *search_, search, this);

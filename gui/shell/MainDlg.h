@@ -143,6 +143,9 @@ private:
     void SetToolWindow(bool tool);
     // Always-on-top as WindowsOnTop says (`restore`), or dropped for a modal dialog.
     void SetOnTop(bool restore);
+    // Runs the Composer unless one is open already (then true at once); false when there
+    // is no Composer to run or the user chose Quit! in it.
+    bool RunComposer(bool firstStart);
     void RunFirstStartComposer();
     // Shows `shown` with `title`, lays the window out and sets the buttons.
     void ShowText(const QString& shown, const QString& title);
@@ -179,6 +182,7 @@ private:
     bool saved_ = false;
     bool cookieShown_ = true;  // the text area shows a cookie, not a notice
     bool started_ = false;     // Initialise has run to its end
+    bool composerOpen_ = false;
     std::unique_ptr<QtTimers> ownTimers_;  // when the services bring no timers
     std::unique_ptr<CMainTimers> timers_;
 };

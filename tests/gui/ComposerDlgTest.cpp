@@ -454,6 +454,24 @@ private slots:
         QCOMPARE(env.engine.FileTable(), (Paths{a, b}));
     }
 
+    // Another Composer (or program) writes a newer list while this one is open: closing this
+    // one keeps what the other added and applies only its own changes.
+    void closingKeepsAListWrittenMeanwhile() {
+        Env env;
+        const std::string a = env.Cookies("a.dat", 3), b = env.Cookies("b.dat", 4),
+                          c = env.Cookies("c.dat", 5);
+        env.List({a, b});
+        auto dlg = Open(env);
+        StopPolling(dlg.get());
+        env.List({a, b, c});  // written by someone else meanwhile
+        SelectRow(dlg.get(), 1);
+        Click(dlg.get(), "IDC_REMOVE");
+        QCOMPARE(dlg->Rows(), (Paths{a}));
+        Click(dlg.get(), "IDC_CONTINUE");
+        QCOMPARE(env.dir.read("Cookies.ini"), a + " =1\r\n" + c + " =1\r\n");
+        QCOMPARE(env.engine.FileTable(), (Paths{a, c}));
+    }
+
     // A path whose Cookies.ini line would not read back is refused when it is added, with the
     // reason; a path of the longest length that reads back is taken.
     void pathsTheListCannotHoldAreRefused_data() {
