@@ -267,6 +267,8 @@ CSearchResultsDlg::CSearchResultsDlg(CCookieEngine& engine, CSearchEngine& searc
     if (list_->count() > 0) {
         SelectEntry(0);
         ShowHit(0);
+        // The hits are what the user came for: the arrow keys step through them at once.
+        list_->setFocus();
     }
 }
 

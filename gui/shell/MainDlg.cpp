@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -755,6 +756,19 @@ void CMainDlg::ShowTrayMenu(const QPoint& at) {
     trayMenu_->popup(at);
 }
 
+void CMainDlg::ShowTrayMenuFromKeyboard() {
+    // At the cookie text's top left corner, with its first entry active, so the arrows and
+    // the mnemonics work at once.
+    ShowTrayMenu(mapToGlobal(text_ ? text_->geometry().topLeft() : QPoint(0, 0)));
+    if (!trayMenu_->actions().isEmpty()) trayMenu_->setActiveAction(trayMenu_->actions().first());
+}
+
+void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
+    // A context menu request the desktop makes of the Menu key: the same menu.
+    if (event->reason() == QContextMenuEvent::Keyboard) ShowTrayMenuFromKeyboard();
+    event->accept();
+}
+
 void CMainDlg::SaveState() {
     if (saved_ || !services_.store) return;
     saved_ = true;
@@ -781,6 +795,12 @@ void CMainDlg::mouseReleaseEvent(QMouseEvent* event) {
 void CMainDlg::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1) {
         OnHelp();
+        return;
+    }
+    // The keyboard's way to the tray menu, which a keyboard cannot reach on the icon.
+    if (event->key() == Qt::Key_Menu ||
+        (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        ShowTrayMenuFromKeyboard();
         return;
     }
     QDialog::keyPressEvent(event);  // Escape ends the window

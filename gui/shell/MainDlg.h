@@ -103,6 +103,8 @@ public:
     QSystemTrayIcon* TrayIcon() const { return tray_; }
     QMenu* TrayMenu() const { return trayMenu_.get(); }
     void ShowTrayMenu(const QPoint& at);
+    // The tray menu opened by the Menu key or Shift+F10: at the window, its first entry active.
+    void ShowTrayMenuFromKeyboard();
 
     // Saves the window's position and every setting; also run when the session ends.
     void SaveState();
@@ -121,6 +123,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
