@@ -19,6 +19,7 @@
 
 #include "gui/controls/IconButton.h"
 #include "core/engine/CookieFormat.h"
+#include "core/engine/TerminalCodes.h"
 #include "gui/platform/QtSeam.h"
 #include "res/resource.h"
 #include "gui/shell/ClipboardDlg.h"
@@ -338,7 +339,7 @@ QString CSearchResultsDlg::EntryText(const SearchHit& hit) {
     return QString("%1\t%2\t%3")
         .arg(static_cast<long long>(hit.file) + 1)
         .arg(static_cast<long long>(hit.cookie) + 1)
-        .arg(FromCookieBytes(hit.preview));
+        .arg(FromCookieBytes(WithoutTerminalCodes(hit.preview)));
 }
 
 QString CSearchResultsDlg::CountText(std::size_t hits) {

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "core/engine/TerminalCodes.h"
 #include "core/settings/Autostart.h"
 #include "gui/controls/AboutDlg.h"
 #include "gui/config/ConfigDlg.h"
@@ -383,7 +384,8 @@ void CMainDlg::MeasureWithoutFont() {
 }
 
 void CMainDlg::ShowCookieText(const std::string& text) {
-    QString shown = FromCookieBytes(text);
+    // A terminal's colour codes would show as raw bytes; the window uses the skin's colours.
+    QString shown = FromCookieBytes(WithoutTerminalCodes(text));
     shown.replace("\r\n", "\n");
     cookieShown_ = true;
     ShowText(shown, QString("%1 (#%2)").arg(kProductVersion).arg(engine_.current.cookieNumber + 1));
