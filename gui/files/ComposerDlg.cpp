@@ -26,7 +26,7 @@
 #include "core/search/WordIndex.h"
 #include "gui/platform/QtSeam.h"
 #include "gui/controls/ControlFont.h"
-#include "gui/shell/Help.h"
+#include "gui/controls/Help.h"
 
 namespace qp {
 
@@ -175,7 +175,7 @@ CComposerDlg::CComposerDlg(CCookieEngine& engine, Mode mode, QWidget* parent)
     if (read_.createdDefault) {
         // A new user: the system's fortune collections are offered first, once the Composer
         // is on the screen, and the welcome then says what became of them.
-        if (!ListFortuneCollections(engine_.fortuneFolder).empty())
+        if (!ListFortuneCollections(engine_.folders.fortunes).empty())
             QTimer::singleShot(0, this, [this] { OfferFortuneImport(true); });
         else
             ShowWelcome(kWelcomeText);
@@ -579,7 +579,7 @@ void CComposerDlg::OnSpeedup() {
 
 void CComposerDlg::OfferFortuneImport(bool firstStart) {
     if (commandRunning_ || closed_) return;
-    const std::string from = engine_.fortuneFolder;
+    const std::string from = engine_.folders.fortunes;
     const std::vector<std::string> sources = ListFortuneCollections(from);
     std::string welcome = kWelcomeText;
     if (sources.empty()) {

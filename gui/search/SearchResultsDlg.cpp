@@ -22,7 +22,7 @@
 #include "core/engine/TerminalCodes.h"
 #include "gui/platform/QtSeam.h"
 #include "res/resource.h"
-#include "gui/shell/ClipboardDlg.h"
+#include "gui/controls/ClipboardDlg.h"
 #include "core/shell/ClipboardText.h"
 #include "gui/controls/ControlFont.h"
 

@@ -28,8 +28,8 @@
 #include "gui/files/CookieInfoDlg.h"
 #include "gui/search/SearchDlg.h"
 #include "gui/search/SearchResultsDlg.h"
-#include "gui/shell/ClipboardDlg.h"
-#include "gui/shell/HelpViewer.h"
+#include "gui/controls/ClipboardDlg.h"
+#include "gui/controls/HelpViewer.h"
 #include "tests/gui/support/MainWindowEnv.h"
 
 namespace qp {

@@ -241,7 +241,7 @@ private slots:
         Env env;
         const std::string dat = env.Cookies("DedUzed.dat", 3);
         const std::string sys = FortuneFolder(env);
-        env.engine.fortuneFolder = sys;
+        env.engine.folders.fortunes = sys;
         env.scripted.messages.answers = {yes ? MsgResult::Yes : MsgResult::No};
         const int opens = env.scripted.progress.opens;
         auto dlg = Open(env, Mode::FirstStart);
@@ -279,7 +279,7 @@ private slots:
         Env env;
         const std::string dat = env.Cookies("mine.dat", 2);
         env.List({dat});
-        env.engine.fortuneFolder = FortuneFolder(env);
+        env.engine.folders.fortunes = FortuneFolder(env);
         auto dlg = Open(env);
         StopPolling(dlg.get());
         QTest::qWait(50);
@@ -339,7 +339,7 @@ private slots:
         // Without collections the command says so.
         Env bare;
         bare.List({});
-        bare.engine.fortuneFolder = bare.dir.file("none");
+        bare.engine.folders.fortunes = bare.dir.file("none");
         auto other = Open(bare);
         Child<QAction>(other.get(), "ID_IMPORT_FORTUNES")->trigger();
         QVERIFY(bare.Saw("No fortune collections were found in\r\n" + bare.dir.file("none")));

@@ -18,7 +18,7 @@
 
 #include "core/engine/CookieFormat.h"
 #include "gui/platform/QtSeam.h"
-#include "gui/shell/ClipboardDlg.h"
+#include "gui/controls/ClipboardDlg.h"
 #include "gui/controls/ControlFont.h"
 #include "tests/gui/support/MainWindowEnv.h"
 #include "tests/support/TestSupport.h"
