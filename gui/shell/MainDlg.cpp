@@ -99,7 +99,7 @@ CMainDlg::CMainDlg(CCookieEngine& engine, MainDlgServices services, QWidget* par
     if (!services_.timers) ownTimers_ = std::make_unique<QtTimers>();
     MainTimerActions actions;
     actions.autoClose = [this] {
-        if (engine_.settings.TrayPosition != 1) RemoveTrayIcon();
+        if (engine_.settings.TrayPosition != kTaskBarOnly) RemoveTrayIcon();
         if (isVisible()) close();
         else reject();  // a window in the tray ends as well
     };
@@ -127,7 +127,7 @@ Rect CMainDlg::WorkArea() const {
     // The last position belongs to the screen it lies on (a monitor beside the main one);
     // every other placement is on the primary screen.
     const QScreen* screen = nullptr;
-    if (engine_.settings.WinPosition == 8)
+    if (engine_.settings.WinPosition == kPlaceLast)
         screen = QGuiApplication::screenAt(QPoint(coordX_, coordY_));
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect r = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -168,7 +168,7 @@ bool CMainDlg::Initialise() {
     }
     engine_.SetFileTable(ReadCookieList(ini));
 
-    if (engine_.settings.TrayPosition != 1) AddTrayIcon();
+    if (engine_.settings.TrayPosition != kTaskBarOnly) AddTrayIcon();
     engine_.fetchRequest = kFetchRandom;
     ShowNewCookie();
     if (engine_.settings.MinimizeStartup == 1) OnMinimize();
@@ -431,7 +431,7 @@ void CMainDlg::RecordPosition() {
 
 void CMainDlg::Layout() {
     const auto& s = engine_.settings;
-    if (s.WinPosition == 8) {
+    if (s.WinPosition == kPlaceLast) {
         if (firstPlacement_) {
             firstPlacement_ = false;
         } else {
@@ -625,7 +625,7 @@ void CMainDlg::OnInfo() {
 }
 
 bool CMainDlg::TrayCanRestore() const {
-    return engine_.settings.TrayPosition == 2 && tray_ && QSystemTrayIcon::isSystemTrayAvailable();
+    return engine_.settings.TrayPosition == kTrayOnly && tray_ && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void CMainDlg::TellNoTray() {
@@ -639,9 +639,9 @@ void CMainDlg::OnMinimize() {
     // The place the user sees now is what Exit stores while the window is away.
     RecordPosition();
     // A notification area that appeared after start-up takes the icon now.
-    if (engine_.settings.TrayPosition != 1) AddTrayIcon();
+    if (engine_.settings.TrayPosition != kTaskBarOnly) AddTrayIcon();
     const bool toTray = TrayCanRestore();
-    if (engine_.settings.TrayPosition == 2 && !toTray) {
+    if (engine_.settings.TrayPosition == kTrayOnly && !toTray) {
         // Tray only, but nothing to bring the window back from: it goes to the task bar.
         TellNoTray();
         SetToolWindow(false);
@@ -688,7 +688,7 @@ void CMainDlg::ApplyTaskBarMode(int mode) {
     // A tool window has no task bar button; the tray icon is then the way back. Without a
     // notification area, tray only behaves as task bar and tray, so the window stays
     // reachable.
-    SetToolWindow(mode == 2 && tray_ && QSystemTrayIcon::isSystemTrayAvailable());
+    SetToolWindow(mode == kTrayOnly && tray_ && QSystemTrayIcon::isSystemTrayAvailable());
     if (!parked_) {
         show();
     } else if (!TrayCanRestore()) {

@@ -96,7 +96,7 @@ public:
     void ReloadSkin();
     const LoadedSkin* Skin() const { return skin_.get(); }
 
-    // Task bar and tray: 1 task bar only, 2 tray only, 4 both.
+    // Task bar and tray as the TrayMode `mode` says.
     void ApplyTaskBarMode(int mode);
     void AddTrayIcon();
     void RemoveTrayIcon();
