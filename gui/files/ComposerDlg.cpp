@@ -18,6 +18,7 @@
 #include "gui/controls/PopupText.h"
 #include "core/engine/CookieFormat.h"
 #include "core/files/CookieFileList.h"
+#include "core/platform/Format.h"
 #include "core/files/FortuneImport.h"
 #include "gui/files/TagInfoFields.h"
 #include "res/FileIds.h"
@@ -42,13 +43,6 @@ constexpr char kFreeSpeedup[] = "&Free speedup";
 constexpr int kNameColumn = 0, kSizeColumn = 1;
 constexpr int kNameColumnWidth = 380, kNameColumnWidthLarge = 400, kSizeColumnWidth = 78;
 constexpr int kPathRole = Qt::UserRole;  // the path's bytes, exactly as listed
-
-std::string Format(const char* fmt, const std::string& arg) {
-    const int n = std::snprintf(nullptr, 0, fmt, arg.c_str());
-    std::string out(static_cast<std::size_t>(std::max(n, 0)), '\0');
-    std::snprintf(out.data(), out.size() + 1, fmt, arg.c_str());
-    return out;
-}
 
 std::string RowPath(const QTreeWidgetItem* row) {
     const QByteArray bytes = row->data(kNameColumn, kPathRole).toByteArray();
