@@ -54,6 +54,10 @@ std::vector<std::string> ParseCookieList(
 // be opened or read.
 std::vector<std::string> ReadCookieList(const std::string& iniPath,
                                         std::size_t maxEntries = kMaxCookieFiles);
+// The same, or nullopt when the file cannot be opened or read (so that a caller can keep the
+// table it has).
+std::optional<std::vector<std::string>> TryReadCookieList(const std::string& iniPath,
+                                                          std::size_t maxEntries = kMaxCookieFiles);
 
 struct ComposerCookieList {
     std::vector<std::string> rows;  // long paths, no two alike, in file order

@@ -332,8 +332,8 @@ void CMainDlg::ShowNewCookie() {
     while (engine_.FileTable().empty()) RunFirstStartComposer();
     // A list that cannot be read now keeps the one already loaded. One that can be read
     // counts even when it names no file: the fetch then finds none and the Composer comes.
-    if (auto bytes = fs::ReadFile(CookieListPath(engine_.installFolder)))
-        engine_.SetFileTable(ParseCookieList(*bytes, kMaxCookieFiles));
+    if (auto table = TryReadCookieList(CookieListPath(engine_.installFolder)))
+        engine_.SetFileTable(std::move(*table));
     for (int attempt = 0; attempt < 2; ++attempt) {
         const std::uint32_t position = engine_.history.position;
         if (engine_.FetchCookie()) {

@@ -302,6 +302,19 @@ TEST(WriteCookieListTest, FailureLeavesTheOldFile) {
     EXPECT_EQ(dir.read("Cookies.ini/keep"), "x");
 }
 
+// The one reader tells a list that names nothing from one that cannot be read.
+TEST(ReadCookieListTest, AnUnreadableListIsNotAnEmptyOne) {
+    test::TempDir dir;
+    EXPECT_EQ(TryReadCookieList(dir.file("missing.ini")), std::nullopt);
+    ASSERT_EQ(::mkdir(dir.file("folder.ini").c_str(), 0700), 0);
+    EXPECT_EQ(TryReadCookieList(dir.file("folder.ini")), std::nullopt);
+    dir.write("empty.ini", "\r\n");
+    EXPECT_EQ(TryReadCookieList(dir.file("empty.ini")), Paths{});
+    dir.write("two.ini", "/a.dat =1\r\n/b.dat =1\r\n");
+    EXPECT_EQ(TryReadCookieList(dir.file("two.ini")), (Paths{"/a.dat", "/b.dat"}));
+    EXPECT_EQ(TryReadCookieList(dir.file("two.ini"), 1), Paths{"/a.dat"});
+}
+
 TEST(MergeCookieListsTest, KeepsBothSidesAdditionsAndRemovals) {
     struct Case {
         const char* what;
