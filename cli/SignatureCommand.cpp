@@ -116,8 +116,8 @@ int RunSignatureCommand(const std::vector<std::string>& args, AnswerPolicy polic
     CCookieEngine& e = *engine;
     e.random.Seed(static_cast<std::uint32_t>(std::time(nullptr)) ^
                   static_cast<std::uint32_t>(::getpid()));
-    e.startupDirectory = CurrentFolder();
-    SetInitialValues(e.settings, e.startupDirectory);
+    e.folders.startup = CurrentFolder();
+    SetInitialValues(e.settings, e.folders.startup);
     ReadOnlyStore store;
     const bool stored = LoadSettings(e.settings, store);
     // The installed program keeps the user's files in their data folder.
@@ -132,7 +132,7 @@ int RunSignatureCommand(const std::vector<std::string>& args, AnswerPolicy polic
             folder = stash;
         store.Close();
     }
-    if (folder.empty()) folder = e.startupDirectory;
+    if (folder.empty()) folder = e.folders.startup;
     e.installFolder = folder;
 
     if (format >= 0) e.settings.SignatureDumpFormat = static_cast<std::uint8_t>(format);

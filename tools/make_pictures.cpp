@@ -118,13 +118,11 @@ const QColor kTextLine(150, 166, 190);
 const QColor kFolderLine(166, 116, 20);
 const QColor kFolderBack(232, 180, 64);
 const QColor kFolderFront(252, 214, 104);
-const QColor kGreen(78, 154, 6);
 const QColor kGreenLight(138, 226, 52);
 const QColor kGreenDark(46, 100, 6);
 const QColor kBlue(52, 101, 164);
 const QColor kBlueLight(114, 159, 207);
 const QColor kBlueDark(32, 74, 135);
-const QColor kRed(204, 0, 0);
 const QColor kRedDark(130, 0, 0);
 const QColor kRedLight(239, 41, 41);
 const QColor kYellow(252, 233, 79);
@@ -136,7 +134,6 @@ const QColor kBrown(143, 89, 2);
 const QColor kBrownLight(193, 125, 17);
 const QColor kTan(233, 185, 110);
 const QColor kCookie(240, 176, 72);
-const QColor kCookieLight(252, 214, 128);
 const QColor kCookieDark(168, 100, 24);
 
 // ---- Pieces shared by several pictures ---------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/platform/Format.h"
 #include "core/settings/ExclusionList.h"
 #include "core/platform/FileSystem.h"
 #include "core/platform/TempRegistry.h"
@@ -14,13 +15,6 @@ namespace qp {
 namespace {
 
 constexpr std::time_t kSecondsPerDay = 86400;
-
-std::string Format(const char* fmt, auto... args) {
-    int n = std::snprintf(nullptr, 0, fmt, args...);
-    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    std::snprintf(out.data(), out.size() + 1, fmt, args...);
-    return out;
-}
 
 }  // namespace
 

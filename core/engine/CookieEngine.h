@@ -85,6 +85,14 @@ struct WholeFileWork {
     std::uint32_t runningChecksum = 0;  // the byte sum of the cookie file being written
 };
 
+// Folders the program finds when it starts, besides the install folder.
+struct StartFolders {
+    std::string startup;  // the current folder when the program started
+    // Where the system keeps its fortune collections, which the Composer offers to import
+    // ("" offers none; the program sets it at start-up).
+    std::string fortunes;
+};
+
 // The program's own flags, which the windows and the core's timers and checks share.
 struct ProgramFlags {
     bool initialised = false;          // the settings have been loaded or created
@@ -119,10 +127,7 @@ public:
     // --- Shared state ------------------------------------------------------------------
     Settings settings;
     std::string installFolder;
-    // Where the system keeps its fortune collections, which the Composer offers to import
-    // ("" offers none; the program sets it at start-up).
-    std::string fortuneFolder;
-    std::string startupDirectory;  // the current folder when the program started
+    StartFolders folders;
     Random random;
     ProgramFlags flags;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/engine/BlockReadAhead.h"
+#include "core/platform/Format.h"
 #include "core/engine/WorkerPool.h"
 #include "core/platform/FileSystem.h"
 
@@ -20,13 +21,6 @@ namespace {
 constexpr double kBytesPerCookieEstimate = 123.0;
 constexpr std::size_t kFormCheckBytes = 1 << 16;  // how much of a speedup file is looked at
 constexpr std::size_t kMaxRangesNamed = 8;        // damaged cookie ranges listed in a message
-
-std::string Format(const char* fmt, auto... args) {
-    int n = std::snprintf(nullptr, 0, fmt, args...);
-    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    std::snprintf(out.data(), out.size() + 1, fmt, args...);
-    return out;
-}
 
 // Cookie ranges (0-based, inclusive) as the user counts them: "cookie 5",
 // "cookies 1 to 100 and 201 to 250", ...

@@ -16,41 +16,21 @@ namespace {
 
 constexpr char kLineEnd[] = " =1\r\n";
 
-// The list's lines from bytes in memory: each up to and including a LF, at most `limit`
-// bytes.
-class ByteLines {
+// The list's lines, each up to and including a LF, at most `limit` bytes; from a file as they
+// are needed, so that a huge file costs no more memory than one line and a read buffer and
+// reading can stop at the table's limit, or from bytes in memory. Both stop after
+// kCookieListMaxBytes bytes or kCookieListMaxLines lines.
+class ListLines {
 public:
-    explicit ByteLines(std::string_view bytes) : bytes_(bytes) {}
-    bool Next(std::string_view& line, std::size_t limit) {
-        if (lines_ >= kCookieListMaxLines) return false;
-        const std::size_t start = pos_;
-        const std::size_t end = std::min(bytes_.size(), kCookieListMaxBytes);
-        while (pos_ < end && pos_ - start < limit) {
-            if (bytes_[pos_++] == '\n') break;
-        }
-        line = bytes_.substr(start, pos_ - start);
-        ++lines_;
-        return !line.empty();
-    }
-
-private:
-    std::string_view bytes_;
-    std::size_t pos_ = 0;
-    std::size_t lines_ = 0;
-};
-
-// The same lines read from a file as they are needed, so that a huge file costs no more
-// memory than one line and a read buffer, and reading can stop at the table's limit.
-class FileLines {
-public:
-    explicit FileLines(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {}
-    ~FileLines() {
+    explicit ListLines(std::string_view bytes) : memory_(bytes), inMemory_(true) {}
+    explicit ListLines(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {}
+    ~ListLines() {
         if (file_) std::fclose(file_);
     }
-    FileLines(const FileLines&) = delete;
-    FileLines& operator=(const FileLines&) = delete;
+    ListLines(const ListLines&) = delete;
+    ListLines& operator=(const ListLines&) = delete;
 
-    bool Opened() const { return file_ != nullptr; }
+    bool Opened() const { return inMemory_ || file_ != nullptr; }
     // A read failed (a folder, an I/O error): the file counts as one that cannot be read.
     bool Failed() const { return file_ && std::ferror(file_) != 0; }
 
@@ -61,14 +41,10 @@ public:
             return false;
         }
         limit = std::min(limit, kCookieListMaxBytes - read_);
-        while (file_ && line_.size() < limit) {
-            if (pos_ == end_) {
-                end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-                pos_ = 0;
-                if (end_ == 0) break;
-            }
+        while (line_.size() < limit) {
+            if (pos_ == end_ && !Refill()) break;
             const std::size_t take = std::min(end_ - pos_, limit - line_.size());
-            const char* from = buffer_.data() + pos_;
+            const char* from = data_ + pos_;
             const void* lf = std::memchr(from, '\n', take);
             const std::size_t n =
                 lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) + 1 : take;
@@ -83,8 +59,26 @@ public:
     }
 
 private:
-    std::FILE* file_;
+    bool Refill() {
+        pos_ = 0;
+        end_ = 0;
+        if (inMemory_) {
+            if (memoryGiven_) return false;
+            memoryGiven_ = true;
+            data_ = memory_.data();
+            end_ = memory_.size();
+        } else if (file_) {
+            end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+            data_ = buffer_.data();
+        }
+        return end_ > 0;
+    }
+
+    std::string_view memory_;
+    bool inMemory_ = false, memoryGiven_ = false;
+    std::FILE* file_ = nullptr;
     std::array<char, 1 << 15> buffer_;
+    const char* data_ = nullptr;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     std::string line_;
@@ -106,8 +100,8 @@ std::string_view PathOfLine(std::string_view text) {
 
 // Hands each path of the list's lines to `take`, in order, until the lines end or `take`
 // returns false.
-template <class Lines, class Take>
-void ForEachPath(Lines& lines, Take take) {
+template <class Take>
+void ForEachPath(ListLines& lines, Take take) {
     std::string_view line;
     while (lines.Next(line, kCookieListLineLimit)) {
         const std::string_view path = PathOfLine(line);
@@ -138,7 +132,7 @@ std::optional<std::string> WhyNotStorable(const std::string& listed) {
 // The Composer's rows from the file at `iniPath`, appended to `rows`; false when the file
 // cannot be opened or read.
 bool ReadComposerRows(const std::string& iniPath, std::vector<std::string>& rows) {
-    FileLines lines(iniPath);
+    ListLines lines(iniPath);
     if (!lines.Opened()) return false;
     std::unordered_set<std::string> listed;  // a long, hand-made file stays linear
     ForEachPath(lines, [&](std::string_view path) {
@@ -160,39 +154,50 @@ std::optional<std::string> WhyNotListable(const std::string& path) {
     return WhyNotStorable(fs::ShortPath(path));
 }
 
-std::vector<std::string> ParseCookieList(std::string_view bytes, std::size_t maxEntries) {
+namespace {
+
+// The first `maxEntries` paths of `lines`; nullopt when they cannot be read.
+std::optional<std::vector<std::string>> ListedPaths(ListLines& lines, std::size_t maxEntries) {
     std::vector<std::string> paths;
+    if (!lines.Opened()) return std::nullopt;
     if (maxEntries == 0) return paths;
-    ByteLines lines(bytes);
     ForEachPath(lines, [&](std::string_view path) {
         paths.emplace_back(path);
         return paths.size() < maxEntries;
     });
+    if (lines.Failed()) return std::nullopt;
     return paths;
 }
 
+}  // namespace
+
+std::vector<std::string> ParseCookieList(std::string_view bytes, std::size_t maxEntries) {
+    ListLines lines(bytes);
+    return *ListedPaths(lines, maxEntries);
+}
+
+std::optional<std::vector<std::string>> TryReadCookieList(const std::string& iniPath,
+                                                          std::size_t maxEntries) {
+    ListLines lines(iniPath);
+    return ListedPaths(lines, maxEntries);
+}
+
 std::vector<std::string> ReadCookieList(const std::string& iniPath, std::size_t maxEntries) {
-    std::vector<std::string> paths;
-    if (maxEntries == 0) return paths;
-    FileLines lines(iniPath);
-    ForEachPath(lines, [&](std::string_view path) {
-        paths.emplace_back(path);
-        return paths.size() < maxEntries;
-    });
-    if (lines.Failed()) paths.clear();
-    return paths;
+    return TryReadCookieList(iniPath, maxEntries).value_or(std::vector<std::string>{});
 }
 
 ComposerCookieList ReadCookieListForComposer(const std::string& installFolder) {
     ComposerCookieList list;
     const std::string iniPath = CookieListPath(installFolder);
-    if (ReadComposerRows(iniPath, list.rows)) return list;
+    list.bytes = fs::ReadFile(iniPath);
+    if (list.bytes && ReadComposerRows(iniPath, list.rows)) return list;
     list.rows.clear();
     // A system install lists the system's collection, from the shared data folders.
     const std::string line =
         layout::FindData(fs::ShortPath(installFolder), kDefaultCookieFileName) + kLineEnd;
     if (!fs::WriteFileAtomic(iniPath, line)) return list;
     list.createdDefault = true;
+    list.bytes = line;
     if (!ReadComposerRows(iniPath, list.rows)) list.rows.clear();
     return list;
 }
@@ -214,6 +219,34 @@ std::optional<std::vector<std::string>> WriteCookieList(const std::string& insta
     const bool ok = text.empty() ? fs::Remove(iniPath) : fs::WriteFileAtomic(iniPath, text);
     if (!ok) return std::nullopt;
     return table;
+}
+
+std::vector<std::string> MergeCookieLists(const std::vector<std::string>& asRead,
+                                          const std::vector<std::string>& mine,
+                                          const std::vector<std::string>& onDisk) {
+    const std::unordered_set<std::string> read(asRead.begin(), asRead.end());
+    const std::unordered_set<std::string> kept(mine.begin(), mine.end());
+    std::vector<std::string> merged;
+    std::unordered_set<std::string> listed;
+    for (const std::string& row : onDisk) {
+        const bool removedHere = read.count(row) != 0 && kept.count(row) == 0;
+        if (!removedHere && listed.insert(row).second) merged.push_back(row);
+    }
+    for (const std::string& row : mine) {
+        if (read.count(row) == 0 && listed.insert(row).second) merged.push_back(row);
+    }
+    return merged;
+}
+
+std::optional<std::vector<std::string>> WriteComposerCookieList(
+    const std::string& installFolder, const ComposerCookieList& read,
+    const std::vector<std::string>& rows) {
+    const std::string iniPath = CookieListPath(installFolder);
+    const std::optional<std::string> now = fs::ReadFile(iniPath);
+    if (now == read.bytes) return WriteCookieList(installFolder, rows);
+    std::vector<std::string> onDisk;
+    if (now && !ReadComposerRows(iniPath, onDisk)) onDisk.clear();
+    return WriteCookieList(installFolder, MergeCookieLists(read.rows, rows, onDisk));
 }
 
 }  // namespace qp

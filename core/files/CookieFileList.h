@@ -54,10 +54,17 @@ std::vector<std::string> ParseCookieList(
 // be opened or read.
 std::vector<std::string> ReadCookieList(const std::string& iniPath,
                                         std::size_t maxEntries = kMaxCookieFiles);
+// The same, or nullopt when the file cannot be opened or read (so that a caller can keep the
+// table it has).
+std::optional<std::vector<std::string>> TryReadCookieList(const std::string& iniPath,
+                                                          std::size_t maxEntries = kMaxCookieFiles);
 
 struct ComposerCookieList {
     std::vector<std::string> rows;  // long paths, no two alike, in file order
     bool createdDefault = false;    // Cookies.ini was missing and the default list was written
+    // The bytes of Cookies.ini the rows came from (nullopt: there was none), so that writing
+    // can tell whether someone wrote a newer list meanwhile.
+    std::optional<std::string> bytes;
 };
 
 // The Composer's list from the install folder's Cookies.ini: each path in its long form
@@ -78,5 +85,21 @@ ComposerCookieList ReadCookieListForComposer(const std::string& installFolder);
 // they were.
 std::optional<std::vector<std::string>> WriteCookieList(const std::string& installFolder,
                                                         const std::vector<std::string>& rows);
+
+// The list a Composer writes when Cookies.ini changed while it was open (another Composer
+// or another program wrote it): the newer list `onDisk`, less the rows the Composer removed
+// since it read `asRead`, then the rows it added that the newer list lacks, in the
+// Composer's order. So neither side's additions nor removals are lost.
+std::vector<std::string> MergeCookieLists(const std::vector<std::string>& asRead,
+                                          const std::vector<std::string>& mine,
+                                          const std::vector<std::string>& onDisk);
+
+// WriteCookieList for a Composer that read `read` and now holds `rows`. When Cookies.ini
+// still holds the bytes the Composer read, `rows` are written as they are; when it holds a
+// newer list, MergeCookieLists of the two is written instead: an older list never overwrites
+// a newer one. Same result as WriteCookieList.
+std::optional<std::vector<std::string>> WriteComposerCookieList(
+    const std::string& installFolder, const ComposerCookieList& read,
+    const std::vector<std::string>& rows);
 
 }  // namespace qp

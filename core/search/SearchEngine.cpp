@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/engine/CookieEngine.h"
+#include "core/platform/Format.h"
 #include "core/platform/FileSystem.h"
 #include "core/search/Words.h"
 
@@ -50,14 +51,6 @@ std::size_t Utf8Cut(std::string_view text, std::size_t cut) {
     --lead;
     const std::size_t need = SequenceLength(static_cast<unsigned char>(text[lead]));
     return need > cut - lead ? lead : cut;
-}
-
-template <typename... Args>
-std::string Format(const char* fmt, Args... args) {
-    const int n = std::snprintf(nullptr, 0, fmt, args...);
-    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    std::snprintf(out.data(), out.size() + 1, fmt, args...);
-    return out;
 }
 
 int Percent(std::uint32_t cookie, std::uint32_t count) {

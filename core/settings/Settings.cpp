@@ -180,8 +180,8 @@ void SetInitialValues(Settings& s, const std::string& startupDirectory) {
 }
 
 void SetFirstRunValues(Settings& s) {
-    s.WinPosition = 8;  // last position
-    s.TrayPosition = 1;
+    s.WinPosition = kPlaceLast;
+    s.TrayPosition = kTaskBarOnly;
     s.AutoClose = 0;
     s.AutoCloseSeconds = 30;
     s.AutoBreaks = 0;

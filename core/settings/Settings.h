@@ -64,13 +64,28 @@ inline constexpr char kDefaultUpdateContact[] = "updates@nookware.example";
 // The longest stored text of these two that is read, its terminating NUL included.
 inline constexpr std::size_t kMaxStoredAddress = 1024;
 
+// The values of WinPosition: where the main window places itself.
+enum WindowPlacement : std::uint8_t {
+    kPlaceCentre = 1,  // any value not listed here places it so too
+    kPlaceLowerLeft = 2,
+    kPlaceUpperRight = 4,
+    kPlaceLast = 8,  // where the user left it (CoordMainX, CoordMainY)
+};
+
+// The values of TrayPosition: a task bar button, a tray icon or both.
+enum TrayMode : std::uint8_t {
+    kTaskBarOnly = 1,
+    kTrayOnly = 2,
+    kTrayAndTaskBar = 4,
+};
+
 // Every persisted user setting, each field named like its stored value.
 struct Settings {
     // Qualified: GCC rejects a member that reuses its unqualified type name in class scope.
     qp::FontStructure FontStructure;
     std::int32_t WinSizeX = 0;
-    std::uint8_t WinPosition = 1;
-    std::uint8_t TrayPosition = 1;
+    std::uint8_t WinPosition = kPlaceCentre;   // a WindowPlacement
+    std::uint8_t TrayPosition = kTaskBarOnly;  // a TrayMode
     std::uint8_t AutoClose = 0;
     std::int32_t AutoCloseSeconds = 30;
     std::int32_t WinSizeY = 0;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/shell/ClipboardText.h"
 
+#include "core/engine/TerminalCodes.h"
+
 namespace qp {
 
 bool ShouldAskClipboardMethod(CopyCaller caller, bool overwriteClipboard, bool copiedThisRun) {
@@ -28,7 +30,7 @@ std::string ComposeClipboardText(CopyCaller caller, std::uint8_t method, const s
     std::string text;
     if (KeepsExistingText(method)) text = existing.substr(0, kMaxExistingClipboardText);
     const std::string delimiter = ClipboardDelimiter(caller, method, withoutDelimiter);
-    for (const auto& c : cookies) text += c + delimiter;
+    for (const auto& c : cookies) text += WithoutTerminalCodes(c) + delimiter;
     return text;
 }
 

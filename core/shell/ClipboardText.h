@@ -36,7 +36,7 @@ std::string ClipboardDelimiter(CopyCaller caller, std::uint8_t method, bool with
 // The text for `method` as bytes: the existing text (cut to its first 64,000 bytes) for the
 // append methods, then each cookie followed by its delimiter. `cookies` holds the one cookie,
 // or every hit for the *all* methods. The clipboard itself holds Unicode text, which
-// ComposeClipboardUnicode (shell/ClipboardDlg.h) composes by the same rules.
+// ComposeClipboardUnicode (gui/controls/ClipboardDlg.h) composes by the same rules.
 std::string ComposeClipboardText(CopyCaller caller, std::uint8_t method, const std::vector<std::string>& cookies,
                                  const std::string& existing, bool withoutDelimiter);
 

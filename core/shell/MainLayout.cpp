@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/settings/Settings.h"
+
 namespace qp {
 
 namespace {
@@ -66,15 +68,15 @@ MainLayout ComputeMainLayout(int winSizeX, int winSizeY, int lines, const Rect& 
     const std::int64_t w = m.window.width, h = m.window.height;
     std::int64_t x = 0, y = 0;
     switch (winPosition) {
-        case 2:
+        case kPlaceLowerLeft:
             x = 0;
             y = bottom - h;
             break;
-        case 4:
+        case kPlaceUpperRight:
             x = right - w;
             y = top;
             break;
-        case 8:
+        case kPlaceLast:
             x = coordX;
             y = coordY;
             break;

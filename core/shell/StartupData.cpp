@@ -89,9 +89,9 @@ bool InitStartupData(CCookieEngine& engine, ISettingsStore& store, const std::st
                        static_cast<std::uint32_t>(tv.tv_usec / 1000));
 
     char cwd[PATH_MAX] = {};
-    engine.startupDirectory = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
-    SetInitialValues(engine.settings, engine.startupDirectory);
-    engine.installFolder = engine.startupDirectory;
+    engine.folders.startup = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+    SetInitialValues(engine.settings, engine.folders.startup);
+    engine.installFolder = engine.folders.startup;
 
     if (layout::IsSystemProgram(programFolder)) return StartSystemInstall(engine);
 

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "core/engine/CookieEngine.h"
+#include "core/engine/TerminalCodes.h"
 #include "core/platform/FileSystem.h"
 #include "core/settings/Settings.h"
 #include "core/signatures/TextCodes.h"
@@ -85,7 +86,8 @@ std::optional<std::string> FetchSignatureCookie(CCookieEngine& engine) {
     const bool ok = engine.FetchCookie();
     engine.fetchRequest = saved;
     if (!ok || engine.LastFetchRanOutOfDraws()) return std::nullopt;
-    return engine.DisplayText();
+    // A mail program would show a terminal's colour codes as raw bytes.
+    return WithoutTerminalCodes(engine.DisplayText());
 }
 
 // Makes the template file from the built-in template when there is none, then reads it.

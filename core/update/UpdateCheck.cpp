@@ -68,7 +68,10 @@ bool IsNewerRelease(std::string_view text, Release own) {
 }
 
 bool UpdateCheckDue(std::uint32_t stored, std::int64_t now) {
-    return stored == 0 || now - static_cast<std::int64_t>(stored) > kUpdateInterval;
+    const std::int64_t since = now - static_cast<std::int64_t>(stored);
+    // A time after now was stored by a clock that ran ahead (set to 2031 once, say): trusting
+    // it would silence the check until that date, so it counts as no check at all.
+    return stored == 0 || since < 0 || since > kUpdateInterval;
 }
 
 std::optional<VersionFile> ParseVersionFile(std::string_view text) {

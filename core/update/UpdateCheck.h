@@ -46,7 +46,8 @@ std::optional<VersionNumbers> ReadVersionNumbers(std::string_view text);
 bool IsNewerRelease(std::string_view text, Release own = kOwnRelease);
 
 // False when a check ran at `stored` (0: never) and `now` is at most kUpdateInterval
-// seconds later; otherwise true.
+// seconds later; otherwise true. A stored time after `now` (a clock that once ran ahead)
+// counts as due.
 bool UpdateCheckDue(std::uint32_t stored, std::int64_t now);
 
 // Lines 3 to 7 of a version file: lines end at LF, each is cut at its first CR.

@@ -30,7 +30,7 @@
 #include "gui/controls/ControlFont.h"
 #include "gui/controls/Mnemonics.h"
 #include "gui/controls/Placement.h"
-#include "gui/shell/Help.h"
+#include "gui/controls/Help.h"
 
 namespace qp {
 

@@ -46,6 +46,7 @@ void CExclusionsPage::BuildControls() {
         "Click to enable the word exclusions. If enabled, a new cookie will be selected.");
     list_ = new QListWidget(group);
     list_->setObjectName("IDC_EXCLUSION_LIST");
+    list_->setAccessibleName("Exclusion words");
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     add_ = new CIconButton("&Add Word", group);

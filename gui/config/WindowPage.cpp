@@ -70,11 +70,12 @@ CWindowPage::CWindowPage(CCookieEngine& engine, const ConfigServices& services, 
         std::uint8_t value;
     } places[] = {
         {"&Upper right", "IDC_UPPER_RIGHT", "Main window positioning is in the upper right corner.",
-         4},
+         kPlaceUpperRight},
         {"&Lower left", "IDC_LOWER_LEFT", "Main window positioning is in the lower left corner.",
-         2},
-        {"&Center", "IDC_CENTER", "Main window positioning is centered.", 1},
-        {"Last &position", "IDC_LAST_POSITION", "Main window positioning is remembered.", 8},
+         kPlaceLowerLeft},
+        {"&Center", "IDC_CENTER", "Main window positioning is centered.", kPlaceCentre},
+        {"Last &position", "IDC_LAST_POSITION", "Main window positioning is remembered.",
+         kPlaceLast},
     };
     for (const auto& p : places) {
         QRadioButton* radio =
@@ -87,23 +88,25 @@ CWindowPage::CWindowPage(CCookieEngine& engine, const ConfigServices& services, 
 
     // The tray icon counts as shown whenever the mode is not task bar only.
     auto removeIcon = [this] {
-        if (engine_.settings.TrayPosition != 1 && services_.removeTrayIcon)
+        if (engine_.settings.TrayPosition != kTaskBarOnly && services_.removeTrayIcon)
             services_.removeTrayIcon();
     };
     auto addIcon = [this] {
-        if (engine_.settings.TrayPosition == 1 && services_.addTrayIcon) services_.addTrayIcon();
+        if (engine_.settings.TrayPosition == kTaskBarOnly && services_.addTrayIcon)
+            services_.addTrayIcon();
     };
     auto* showIn = new QGroupBox(" Show Window In ", this);
     auto* showInLayout = new QVBoxLayout(showIn);
     auto* showInGroup = new QButtonGroup(this);
     for (QRadioButton* radio : {
              page::MakeRadio(this, "Task &bar only (normal)", "IDC_TASK_BAR_ONLY",
-                             "Behave as normal Windows programs.", s.TrayPosition, 1, removeIcon),
+                             "Behave as normal Windows programs.", s.TrayPosition, kTaskBarOnly,
+                             removeIcon),
              page::MakeRadio(this, "Syste&m tray only", "IDC_TRAY_ONLY",
-                             "Reside only in the system tray (tiny icon).", s.TrayPosition, 2,
+                             "Reside only in the system tray (tiny icon).", s.TrayPosition, kTrayOnly,
                              addIcon),
              page::MakeRadio(this, "Bot&h", "IDC_TRAY_AND_TASK_BAR",
-                             "Reside both in the system tray and task bar.", s.TrayPosition, 4,
+                             "Reside both in the system tray and task bar.", s.TrayPosition, kTrayAndTaskBar,
                              addIcon),
          }) {
         showInGroup->addButton(radio);

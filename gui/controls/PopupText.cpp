@@ -31,7 +31,6 @@ constexpr int kHalf = 50;
 constexpr qreal kCornerRadius = 9.0;
 const QColor kFrame(150, 128, 210);
 const QColor kTextColor(40, 32, 72);
-constexpr int kTextMargin = CPopupText::kTextMargin;
 constexpr int kMinFontPixels = 9;
 constexpr int kMaxShrinkPixels = 2;  // how much smaller a notice's font gets to keep a line whole
 

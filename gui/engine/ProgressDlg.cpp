@@ -185,7 +185,12 @@ void CProgressDlg::SetPos(int pos) {
     if (shown == shownPercent_) return;
     shownPercent_ = shown;
     const QString text = PercentText(pos, lower_, upper_);
-    if (percent_->text() != text) percent_->setText(text);
+    if (percent_->text() == text) return;
+    percent_->setText(text);
+    // The bar repaints at once when its value changes; the text would wait for the next
+    // pump, which an operation that works on after setting its position (Update Info at
+    // 50 %) never gives, so it would say "0 %" beside a half-full bar.
+    if (percent_->isVisible()) percent_->repaint();
 }
 
 void CProgressDlg::Close() {

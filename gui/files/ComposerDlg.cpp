@@ -18,6 +18,7 @@
 #include "gui/controls/PopupText.h"
 #include "core/engine/CookieFormat.h"
 #include "core/files/CookieFileList.h"
+#include "core/platform/Format.h"
 #include "core/files/FortuneImport.h"
 #include "gui/files/TagInfoFields.h"
 #include "res/FileIds.h"
@@ -26,7 +27,7 @@
 #include "core/search/WordIndex.h"
 #include "gui/platform/QtSeam.h"
 #include "gui/controls/ControlFont.h"
-#include "gui/shell/Help.h"
+#include "gui/controls/Help.h"
 
 namespace qp {
 
@@ -42,13 +43,6 @@ constexpr char kFreeSpeedup[] = "&Free speedup";
 constexpr int kNameColumn = 0, kSizeColumn = 1;
 constexpr int kNameColumnWidth = 380, kNameColumnWidthLarge = 400, kSizeColumnWidth = 78;
 constexpr int kPathRole = Qt::UserRole;  // the path's bytes, exactly as listed
-
-std::string Format(const char* fmt, const std::string& arg) {
-    const int n = std::snprintf(nullptr, 0, fmt, arg.c_str());
-    std::string out(static_cast<std::size_t>(std::max(n, 0)), '\0');
-    std::snprintf(out.data(), out.size() + 1, fmt, arg.c_str());
-    return out;
-}
 
 std::string RowPath(const QTreeWidgetItem* row) {
     const QByteArray bytes = row->data(kNameColumn, kPathRole).toByteArray();
@@ -170,12 +164,12 @@ CComposerDlg::CComposerDlg(CCookieEngine& engine, Mode mode, QWidget* parent)
     BuildControls();
     ApplyControlFont(this);
 
-    const ComposerCookieList read = ReadCookieListForComposer(engine_.installFolder);
-    for (const std::string& path : read.rows) AddRow(path);
-    if (read.createdDefault) {
+    read_ = ReadCookieListForComposer(engine_.installFolder);
+    for (const std::string& path : read_.rows) AddRow(path);
+    if (read_.createdDefault) {
         // A new user: the system's fortune collections are offered first, once the Composer
         // is on the screen, and the welcome then says what became of them.
-        if (!ListFortuneCollections(engine_.fortuneFolder).empty())
+        if (!ListFortuneCollections(engine_.folders.fortunes).empty())
             QTimer::singleShot(0, this, [this] { OfferFortuneImport(true); });
         else
             ShowWelcome(kWelcomeText);
@@ -579,7 +573,7 @@ void CComposerDlg::OnSpeedup() {
 
 void CComposerDlg::OfferFortuneImport(bool firstStart) {
     if (commandRunning_ || closed_) return;
-    const std::string from = engine_.fortuneFolder;
+    const std::string from = engine_.folders.fortunes;
     const std::vector<std::string> sources = ListFortuneCollections(from);
     std::string welcome = kWelcomeText;
     if (sources.empty()) {
@@ -626,7 +620,10 @@ void CComposerDlg::OnQuit() {
 }
 
 void CComposerDlg::WriteList() {
-    const std::optional<std::vector<std::string>> table = WriteCookieList(engine_.installFolder, Rows());
+    // Never an older list over a newer one: what another Composer or program wrote while
+    // this one was open is kept, with this one's changes applied to it.
+    const std::optional<std::vector<std::string>> table =
+        WriteComposerCookieList(engine_.installFolder, read_, Rows());
     if (table) {
         engine_.SetFileTable(*table);
         return;

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include "core/engine/CookieEngine.h"
+#include "core/files/CookieFileList.h"
 #include "gui/files/TagInfoFields.h"
 
 // The Composer: the list of installed cookie files (Cookies.ini in the install folder) with
@@ -113,6 +114,8 @@ private:
     bool refreshing_ = false;
     bool commandRunning_ = false;
     bool closed_ = false;
+    // The list as it was read, so that closing merges into a list written meanwhile.
+    ComposerCookieList read_;
 };
 
 }  // namespace qp

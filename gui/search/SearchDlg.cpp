@@ -20,7 +20,7 @@
 #include "gui/platform/QtSeam.h"
 #include "res/resource.h"
 #include "gui/search/SearchResultsDlg.h"
-#include "gui/shell/ClipboardDlg.h"
+#include "gui/controls/ClipboardDlg.h"
 #include "core/shell/ClipboardText.h"
 #include "gui/controls/ControlFont.h"
 

@@ -19,9 +19,10 @@
 
 #include "gui/controls/IconButton.h"
 #include "core/engine/CookieFormat.h"
+#include "core/engine/TerminalCodes.h"
 #include "gui/platform/QtSeam.h"
 #include "res/resource.h"
-#include "gui/shell/ClipboardDlg.h"
+#include "gui/controls/ClipboardDlg.h"
 #include "core/shell/ClipboardText.h"
 #include "gui/controls/ControlFont.h"
 
@@ -267,6 +268,8 @@ CSearchResultsDlg::CSearchResultsDlg(CCookieEngine& engine, CSearchEngine& searc
     if (list_->count() > 0) {
         SelectEntry(0);
         ShowHit(0);
+        // The hits are what the user came for: the arrow keys step through them at once.
+        list_->setFocus();
     }
 }
 
@@ -336,7 +339,7 @@ QString CSearchResultsDlg::EntryText(const SearchHit& hit) {
     return QString("%1\t%2\t%3")
         .arg(static_cast<long long>(hit.file) + 1)
         .arg(static_cast<long long>(hit.cookie) + 1)
-        .arg(FromCookieBytes(hit.preview));
+        .arg(FromCookieBytes(WithoutTerminalCodes(hit.preview)));
 }
 
 QString CSearchResultsDlg::CountText(std::size_t hits) {

@@ -47,7 +47,7 @@ int CCookieApp::InitInstance() {
         return browser.result.toStdString();
     };
     if (!InitStartupData(engine, store, programFolder, browse)) return 0;
-    engine.fortuneFolder = SystemFortuneFolder();
+    engine.folders.fortunes = SystemFortuneFolder();
 
     MainDlgServices services;
     services.store = &store;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "core/engine/TerminalCodes.h"
 #include "core/settings/Autostart.h"
 #include "gui/controls/AboutDlg.h"
 #include "gui/config/ConfigDlg.h"
@@ -32,10 +34,10 @@
 #include "gui/platform/QtSeam.h"
 #include "res/resource.h"
 #include "gui/search/SearchDlg.h"
-#include "gui/shell/ClipboardDlg.h"
+#include "gui/controls/ClipboardDlg.h"
 #include "core/shell/ClipboardText.h"
 #include "gui/controls/ControlFont.h"
-#include "gui/shell/Help.h"
+#include "gui/controls/Help.h"
 #include "res/ShellIds.h"
 #include "gui/shell/MainSkin.h"
 #include "core/shell/MainTimers.h"
@@ -97,7 +99,7 @@ CMainDlg::CMainDlg(CCookieEngine& engine, MainDlgServices services, QWidget* par
     if (!services_.timers) ownTimers_ = std::make_unique<QtTimers>();
     MainTimerActions actions;
     actions.autoClose = [this] {
-        if (engine_.settings.TrayPosition != 1) RemoveTrayIcon();
+        if (engine_.settings.TrayPosition != kTaskBarOnly) RemoveTrayIcon();
         if (isVisible()) close();
         else reject();  // a window in the tray ends as well
     };
@@ -125,7 +127,7 @@ Rect CMainDlg::WorkArea() const {
     // The last position belongs to the screen it lies on (a monitor beside the main one);
     // every other placement is on the primary screen.
     const QScreen* screen = nullptr;
-    if (engine_.settings.WinPosition == 8)
+    if (engine_.settings.WinPosition == kPlaceLast)
         screen = QGuiApplication::screenAt(QPoint(coordX_, coordY_));
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect r = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -162,11 +164,11 @@ bool CMainDlg::Initialise() {
     // The list of installed cookie files; the Composer makes one when there is none.
     const std::string ini = CookieListPath(engine_.installFolder);
     while (!fs::Exists(ini)) {
-        if (!services_.runComposer || !services_.runComposer(true)) return false;
+        if (!RunComposer(true)) return false;
     }
     engine_.SetFileTable(ReadCookieList(ini));
 
-    if (engine_.settings.TrayPosition != 1) AddTrayIcon();
+    if (engine_.settings.TrayPosition != kTaskBarOnly) AddTrayIcon();
     engine_.fetchRequest = kFetchRandom;
     ShowNewCookie();
     if (engine_.settings.MinimizeStartup == 1) OnMinimize();
@@ -301,8 +303,23 @@ bool CMainDlg::LoadSkinNow(SkinLoadFlags flags) {
     return true;
 }
 
+bool CMainDlg::RunComposer(bool firstStart) {
+    // One Composer at a time: a second one over the first (the coffee break's cookie while
+    // the first-start Composer is up) would write its list and lose it again when the first
+    // closes. The busy flag keeps the break and the guarded commands still meanwhile.
+    if (composerOpen_) return true;  // the open one goes on
+    if (!services_.runComposer) return false;
+    composerOpen_ = true;
+    const bool busy = engine_.flags.busy;
+    engine_.flags.busy = true;
+    const bool goOn = services_.runComposer(firstStart);
+    engine_.flags.busy = busy;
+    composerOpen_ = false;
+    return goOn;
+}
+
 void CMainDlg::RunFirstStartComposer() {
-    if (!services_.runComposer || !services_.runComposer(true)) {
+    if (!RunComposer(true)) {
         // Quit! in the Composer ends the program at once, without saving.
         engine_.seam().process->Exit(0);
     }
@@ -310,11 +327,13 @@ void CMainDlg::RunFirstStartComposer() {
 }
 
 void CMainDlg::ShowNewCookie() {
+    // The Composer on the screen makes the list; its opener shows a cookie once it closes.
+    if (composerOpen_) return;
     while (engine_.FileTable().empty()) RunFirstStartComposer();
     // A list that cannot be read now keeps the one already loaded. One that can be read
     // counts even when it names no file: the fetch then finds none and the Composer comes.
-    if (auto bytes = fs::ReadFile(CookieListPath(engine_.installFolder)))
-        engine_.SetFileTable(ParseCookieList(*bytes, kMaxCookieFiles));
+    if (auto table = TryReadCookieList(CookieListPath(engine_.installFolder)))
+        engine_.SetFileTable(std::move(*table));
     for (int attempt = 0; attempt < 2; ++attempt) {
         const std::uint32_t position = engine_.history.position;
         if (engine_.FetchCookie()) {
@@ -365,7 +384,8 @@ void CMainDlg::MeasureWithoutFont() {
 }
 
 void CMainDlg::ShowCookieText(const std::string& text) {
-    QString shown = FromCookieBytes(text);
+    // A terminal's colour codes would show as raw bytes; the window uses the skin's colours.
+    QString shown = FromCookieBytes(WithoutTerminalCodes(text));
     shown.replace("\r\n", "\n");
     cookieShown_ = true;
     ShowText(shown, QString("%1 (#%2)").arg(kProductVersion).arg(engine_.current.cookieNumber + 1));
@@ -411,7 +431,7 @@ void CMainDlg::RecordPosition() {
 
 void CMainDlg::Layout() {
     const auto& s = engine_.settings;
-    if (s.WinPosition == 8) {
+    if (s.WinPosition == kPlaceLast) {
         if (firstPlacement_) {
             firstPlacement_ = false;
         } else {
@@ -519,7 +539,7 @@ void CMainDlg::OnCopy() {
 void CMainDlg::OnComposer() {
     timers_->CancelAutoClose();
     Guarded([this] {
-        if (services_.runComposer) services_.runComposer(false);
+        RunComposer(false);
         OnNew();
     });
 }
@@ -530,9 +550,7 @@ void CMainDlg::OnFind() {
         SearchServices search;
         search.showCookie = [this] { OnNew(); };
         search.showHit = [this] { OnShowSearchHit(); };
-        search.runComposer = [this](bool firstStart) {
-            if (services_.runComposer) services_.runComposer(firstStart);
-        };
+        search.runComposer = [this](bool firstStart) { RunComposer(firstStart); };
         search.setOnTop = [this](bool restore) { SetOnTop(restore); };
         search.owner = this;
         RunSearchCycle(engine_, *search_, search, this);
@@ -607,7 +625,7 @@ void CMainDlg::OnInfo() {
 }
 
 bool CMainDlg::TrayCanRestore() const {
-    return engine_.settings.TrayPosition == 2 && tray_ && QSystemTrayIcon::isSystemTrayAvailable();
+    return engine_.settings.TrayPosition == kTrayOnly && tray_ && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void CMainDlg::TellNoTray() {
@@ -621,9 +639,9 @@ void CMainDlg::OnMinimize() {
     // The place the user sees now is what Exit stores while the window is away.
     RecordPosition();
     // A notification area that appeared after start-up takes the icon now.
-    if (engine_.settings.TrayPosition != 1) AddTrayIcon();
+    if (engine_.settings.TrayPosition != kTaskBarOnly) AddTrayIcon();
     const bool toTray = TrayCanRestore();
-    if (engine_.settings.TrayPosition == 2 && !toTray) {
+    if (engine_.settings.TrayPosition == kTrayOnly && !toTray) {
         // Tray only, but nothing to bring the window back from: it goes to the task bar.
         TellNoTray();
         SetToolWindow(false);
@@ -670,7 +688,7 @@ void CMainDlg::ApplyTaskBarMode(int mode) {
     // A tool window has no task bar button; the tray icon is then the way back. Without a
     // notification area, tray only behaves as task bar and tray, so the window stays
     // reachable.
-    SetToolWindow(mode == 2 && tray_ && QSystemTrayIcon::isSystemTrayAvailable());
+    SetToolWindow(mode == kTrayOnly && tray_ && QSystemTrayIcon::isSystemTrayAvailable());
     if (!parked_) {
         show();
     } else if (!TrayCanRestore()) {
@@ -740,6 +758,19 @@ void CMainDlg::ShowTrayMenu(const QPoint& at) {
     trayMenu_->popup(at);
 }
 
+void CMainDlg::ShowTrayMenuFromKeyboard() {
+    // At the cookie text's top left corner, with its first entry active, so the arrows and
+    // the mnemonics work at once.
+    ShowTrayMenu(mapToGlobal(text_ ? text_->geometry().topLeft() : QPoint(0, 0)));
+    if (!trayMenu_->actions().isEmpty()) trayMenu_->setActiveAction(trayMenu_->actions().first());
+}
+
+void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
+    // A context menu request the desktop makes of the Menu key: the same menu.
+    if (event->reason() == QContextMenuEvent::Keyboard) ShowTrayMenuFromKeyboard();
+    event->accept();
+}
+
 void CMainDlg::SaveState() {
     if (saved_ || !services_.store) return;
     saved_ = true;
@@ -766,6 +797,12 @@ void CMainDlg::mouseReleaseEvent(QMouseEvent* event) {
 void CMainDlg::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1) {
         OnHelp();
+        return;
+    }
+    // The keyboard's way to the tray menu, which a keyboard cannot reach on the icon.
+    if (event->key() == Qt::Key_Menu ||
+        (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        ShowTrayMenuFromKeyboard();
         return;
     }
     QDialog::keyPressEvent(event);  // Escape ends the window

@@ -96,13 +96,15 @@ public:
     void ReloadSkin();
     const LoadedSkin* Skin() const { return skin_.get(); }
 
-    // Task bar and tray: 1 task bar only, 2 tray only, 4 both.
+    // Task bar and tray as the TrayMode `mode` says.
     void ApplyTaskBarMode(int mode);
     void AddTrayIcon();
     void RemoveTrayIcon();
     QSystemTrayIcon* TrayIcon() const { return tray_; }
     QMenu* TrayMenu() const { return trayMenu_.get(); }
     void ShowTrayMenu(const QPoint& at);
+    // The tray menu opened by the Menu key or Shift+F10: at the window, its first entry active.
+    void ShowTrayMenuFromKeyboard();
 
     // Saves the window's position and every setting; also run when the session ends.
     void SaveState();
@@ -121,6 +123,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -143,6 +146,9 @@ private:
     void SetToolWindow(bool tool);
     // Always-on-top as WindowsOnTop says (`restore`), or dropped for a modal dialog.
     void SetOnTop(bool restore);
+    // Runs the Composer unless one is open already (then true at once); false when there
+    // is no Composer to run or the user chose Quit! in it.
+    bool RunComposer(bool firstStart);
     void RunFirstStartComposer();
     // Shows `shown` with `title`, lays the window out and sets the buttons.
     void ShowText(const QString& shown, const QString& title);
@@ -179,6 +185,7 @@ private:
     bool saved_ = false;
     bool cookieShown_ = true;  // the text area shows a cookie, not a notice
     bool started_ = false;     // Initialise has run to its end
+    bool composerOpen_ = false;
     std::unique_ptr<QtTimers> ownTimers_;  // when the services bring no timers
     std::unique_ptr<CMainTimers> timers_;
 };

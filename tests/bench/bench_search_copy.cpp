@@ -22,7 +22,7 @@
 #include "core/engine/CookieEngine.h"
 #include "core/search/SearchEngine.h"
 #include "gui/search/SearchResultsDlg.h"
-#include "gui/shell/ClipboardDlg.h"
+#include "gui/controls/ClipboardDlg.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

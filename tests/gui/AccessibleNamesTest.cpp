@@ -22,13 +22,14 @@
 
 #include "gui/controls/HoverButton.h"
 #include "gui/controls/IconButton.h"
+#include "gui/config/ConfigDlg.h"
 #include "gui/engine/ProgressDlg.h"
 #include "gui/files/ComposerDlg.h"
 #include "gui/files/CookieInfoDlg.h"
 #include "gui/search/SearchDlg.h"
 #include "gui/search/SearchResultsDlg.h"
-#include "gui/shell/ClipboardDlg.h"
-#include "gui/shell/HelpViewer.h"
+#include "gui/controls/ClipboardDlg.h"
+#include "gui/controls/HelpViewer.h"
 #include "tests/gui/support/MainWindowEnv.h"
 
 namespace qp {
@@ -46,6 +47,9 @@ QString AccessibleText(QWidget* w, QAccessible::Text kind) {
 bool IsControl(QWidget* w) {
     if (qobject_cast<QHeaderView*>(w) || qobject_cast<QAbstractSlider*>(w)) return false;
     if (w->parentWidget() && qobject_cast<QAbstractSpinBox*>(w->parentWidget())) return false;
+    // A combo box's drop-down list belongs to the combo box.
+    for (QWidget* up = w->parentWidget(); up; up = up->parentWidget())
+        if (qobject_cast<QComboBox*>(up)) return false;
     return qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
            qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
            qobject_cast<QAbstractItemView*>(w) || qobject_cast<QProgressBar*>(w) ||
@@ -76,7 +80,8 @@ void IconButtonsReadTheirCaption(QWidget* window) {
     for (CIconButton* b : window->findChildren<CIconButton*>()) {
         if (b->text().isEmpty()) {
             QVERIFY(!b->toolTip().isEmpty());
-            QCOMPARE(Name(b), b->toolTip());
+            // A name of its own, when the tooltip says more than the button's purpose.
+            QCOMPARE(Name(b), b->accessibleName().isEmpty() ? b->toolTip() : b->accessibleName());
             continue;
         }
         QCOMPARE(Name(b), Read(b->text()));
@@ -123,6 +128,7 @@ private slots:
         QTest::newRow("help") << "help";
         QTest::newRow("search") << "search";
         QTest::newRow("search results") << "results";
+        QTest::newRow("configuration, every page") << "config";
     }
     void dialogs() {
         QFETCH(QString, kind);
@@ -153,6 +159,17 @@ private slots:
             search.search.FindAll();
             window = std::make_unique<CSearchResultsDlg>(engine, search.search, SearchServices{});
         }
+        if (kind == "config") {
+            auto config = std::make_unique<CConfigDlg>(engine, ConfigServices{});
+            config->show();
+            // A page is made the first time its tab is shown.
+            for (int page = 0; page < CConfigDlg::kPageCount; ++page) {
+                config->Sheet()->setCurrentIndex(page);
+                QApplication::processEvents();
+                QVERIFY(config->PageWidget(static_cast<CConfigDlg::Page>(page)));
+            }
+            window = std::move(config);
+        }
         QVERIFY(window);
         const QStringList nameless = Nameless(window.get());
         QVERIFY2(nameless.isEmpty(), qPrintable("no name: " + nameless.join(", ")));
@@ -172,6 +189,8 @@ private slots:
             QCOMPARE(Name(Child(window.get(), "IDC_NEXT_HIT")), QString("Next hit"));
             QCOMPARE(Name(Child(window.get(), "IDC_HIT_LIST")), QString("Search hits"));
         }
+        if (kind == "config")
+            QCOMPARE(Name(Child(window.get(), "IDC_EXCLUSION_LIST")), QString("Exclusion words"));
     }
 
     // The control classes name every button made of them, whatever the dialog.

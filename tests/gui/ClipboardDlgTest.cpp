@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "gui/shell/ClipboardDlg.h"
+#include "gui/controls/ClipboardDlg.h"
 
 #include <memory>
 

@@ -241,7 +241,7 @@ private slots:
         Env env;
         const std::string dat = env.Cookies("DedUzed.dat", 3);
         const std::string sys = FortuneFolder(env);
-        env.engine.fortuneFolder = sys;
+        env.engine.folders.fortunes = sys;
         env.scripted.messages.answers = {yes ? MsgResult::Yes : MsgResult::No};
         const int opens = env.scripted.progress.opens;
         auto dlg = Open(env, Mode::FirstStart);
@@ -279,7 +279,7 @@ private slots:
         Env env;
         const std::string dat = env.Cookies("mine.dat", 2);
         env.List({dat});
-        env.engine.fortuneFolder = FortuneFolder(env);
+        env.engine.folders.fortunes = FortuneFolder(env);
         auto dlg = Open(env);
         StopPolling(dlg.get());
         QTest::qWait(50);
@@ -339,7 +339,7 @@ private slots:
         // Without collections the command says so.
         Env bare;
         bare.List({});
-        bare.engine.fortuneFolder = bare.dir.file("none");
+        bare.engine.folders.fortunes = bare.dir.file("none");
         auto other = Open(bare);
         Child<QAction>(other.get(), "ID_IMPORT_FORTUNES")->trigger();
         QVERIFY(bare.Saw("No fortune collections were found in\r\n" + bare.dir.file("none")));
@@ -452,6 +452,24 @@ private slots:
         Click(dlg.get(), "IDC_CONTINUE");
         QCOMPARE(env.dir.read("Cookies.ini"), a + " =1\r\n" + b + " =1\r\n");
         QCOMPARE(env.engine.FileTable(), (Paths{a, b}));
+    }
+
+    // Another Composer (or program) writes a newer list while this one is open: closing this
+    // one keeps what the other added and applies only its own changes.
+    void closingKeepsAListWrittenMeanwhile() {
+        Env env;
+        const std::string a = env.Cookies("a.dat", 3), b = env.Cookies("b.dat", 4),
+                          c = env.Cookies("c.dat", 5);
+        env.List({a, b});
+        auto dlg = Open(env);
+        StopPolling(dlg.get());
+        env.List({a, b, c});  // written by someone else meanwhile
+        SelectRow(dlg.get(), 1);
+        Click(dlg.get(), "IDC_REMOVE");
+        QCOMPARE(dlg->Rows(), (Paths{a}));
+        Click(dlg.get(), "IDC_CONTINUE");
+        QCOMPARE(env.dir.read("Cookies.ini"), a + " =1\r\n" + c + " =1\r\n");
+        QCOMPARE(env.engine.FileTable(), (Paths{a, c}));
     }
 
     // A path whose Cookies.ini line would not read back is refused when it is added, with the

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "gui/shell/HelpViewer.h"
+#include "gui/controls/HelpViewer.h"
 
 #include <cstdlib>
 #include <string>
@@ -15,7 +15,7 @@
 #include <QtTest>
 
 #include "core/platform/FileSystem.h"
-#include "gui/shell/Help.h"
+#include "gui/controls/Help.h"
 #include "tests/support/TestSupport.h"
 
 namespace qp {

@@ -122,6 +122,11 @@ private slots:
                 << QString::fromUtf8(text) << QByteArray("K\xc3\xb6ln \xe2\x98\x95\n")
                 << QString::fromUtf8("Köln ☕");
         }
+        // A collection made for a terminal colours its titles: shown and copied without
+        // the colour codes.
+        QTest::newRow("terminal colours")
+            << QString() << QByteArray("\x1b[32m\xe3\x80\x8aTitle\xe3\x80\x8b\x1b[m by \x1b[33mLi\x1b[m\n")
+            << QString::fromUtf8("《Title》 by Li");
     }
     void copyAppendsToUnicodeText() {
         QFETCH(QString, existing);

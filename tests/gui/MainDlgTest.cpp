@@ -943,6 +943,34 @@ private slots:
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
     }
+
+    // The tray icon's menu cannot be reached by keyboard: the Menu key and Shift+F10 in the
+    // main window open the same menu at the window, ready for the arrow keys.
+    void menuKeyAndShiftF10OpenTheTrayMenuAtTheWindow_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Menu") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+    void menuKeyAndShiftF10OpenTheTrayMenuAtTheWindow() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        Env env;
+        env.StoreSettings();
+        auto dlg = env.Start();
+        QVERIFY(dlg);
+        // Through the window system, to whichever control has the focus.
+        QTest::keyClick(dlg->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QMenu* menu = dlg->TrayMenu();
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(menu->actions().size(), 10);
+        QVERIFY(dlg->frameGeometry().adjusted(-2, -2, 2, 2).contains(menu->pos()));
+        QCOMPARE(menu->activeAction(), menu->actions().first());
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->isVisible());
+        QVERIFY(dlg->isVisible());
+    }
 };
 
 }  // namespace qp

@@ -11,7 +11,9 @@
 
 #include "gui/controls/PopupText.h"
 #include "gui/shell/MainDlg.h"
+#include "gui/shell/MainWindows.h"
 #include "tests/gui/support/MainWindowEnv.h"
+#include "tests/gui/support/ModalSteps.h"
 #include "tests/support/SimulatedTime.h"
 
 namespace qp {
@@ -137,6 +139,53 @@ private slots:
         env.time.Advance(2000);
         QVERIFY(Away(dlg.get()));
         QVERIFY(!env.engine.flags.coffeeBreak);
+    }
+
+    // The first start: no Cookies.ini, so the Composer comes, and the full hour strikes while
+    // the user works in it. The break must open no second Composer over it, and every file
+    // the user adds must end up in Cookies.ini.
+    void aBreakDuringTheFirstStartComposerOpensNoSecondOne() {
+        TimedEnv env;
+        env.StoreSettings([](Settings& s) { s.AutoBreaks = 1; });
+        const std::string a = env.Cookies("a.dat", {"Added in the first Composer.\n"});
+        const std::string b = env.Cookies("b.dat", {"Added in a second Composer.\n"});
+        QVERIFY(fs::Remove(env.install.file(kCookieListFileName)));
+        int open = 0, most = 0;
+        env.composer = [&](bool firstStart) {
+            most = std::max(most, ++open);
+            RunComposer(env.engine, nullptr, firstStart);
+            --open;
+            return true;
+        };
+        std::vector<std::string> added;
+        auto addAndContinue = [&env, &added](QWidget* composer, const std::string& path) {
+            added.push_back(path);
+            env.scripted.files.opens = {path};
+            QTest::mouseClick(guitest::Child<QAbstractButton>(composer, "IDC_ADD"), Qt::LeftButton);
+            QTest::mouseClick(guitest::Child<QAbstractButton>(composer, "IDC_CONTINUE"),
+                              Qt::LeftButton);
+        };
+        guitest::ModalSteps steps({
+            {"IDD_COMPOSER",
+             [&](QWidget* composer) {
+                 env.time.Advance(60000);  // 10:00:00 with the Composer up
+                 addAndContinue(composer, a);
+             }},
+            // Only if a second Composer comes: the user adds a file there too.
+            {"IDD_COMPOSER", [&](QWidget* composer) { addAndContinue(composer, b); }},
+        });
+        auto dlg = env.Start();
+        QVERIFY(dlg);
+        QVERIFY(steps.strays.isEmpty());
+        const std::vector<std::string> listed = ReadCookieList(env.install.file(kCookieListFileName));
+        for (const std::string& path : added)
+            QVERIFY2(std::find(listed.begin(), listed.end(), path) != listed.end(), path.c_str());
+        // The break was held while the Composer was up; it comes in the same minute.
+        env.time.Advance(2000);
+        QVERIFY(env.engine.flags.coffeeBreak);
+        QCOMPARE(most, 1);
+        QCOMPARE(steps.seen, QStringList{"IDD_COMPOSER"});
+        QCOMPARE(env.composerRuns, std::vector<bool>{true});
     }
 
     void autoCloseEndsAnUntouchedProgram() {

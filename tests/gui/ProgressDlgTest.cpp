@@ -45,6 +45,21 @@ void ClickStop(CProgressDlg& d) {
                       Stop(d)->mapTo(&d, Stop(d)->rect().center()));
 }
 
+// What a widget last put on the screen: the label's text or the bar's value at its last
+// paint. The bar repaints at once when its value changes, so the text must too.
+class PaintRecorder : public QObject {
+public:
+    QString text;
+    int value = -1;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            if (auto* label = qobject_cast<QLabel*>(watched)) text = label->text();
+            if (auto* bar = qobject_cast<QProgressBar*>(watched)) value = bar->value();
+        }
+        return false;
+    }
+};
+
 // Lets the pump interval pass without handling events, as a busy operation would.
 void Busy() {
     QThread::msleep(CProgressDlg::kPumpIntervalMs + 5);
@@ -122,6 +137,27 @@ private slots:
         QCOMPARE(d.windowType(), Qt::Window);
         d.Close();
         QVERIFY(!d.isVisible());
+    }
+
+    // An operation that sets a position and then works without letting events through
+    // (Update Info sets 50 % and rewrites the file) must not leave the text behind the bar.
+    void textOnScreenFollowsTheBarWithoutTheEventLoop() {
+        CProgressDlg d(owner_);
+        d.Open(qp::kProgressTitle);
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        auto* bar = d.findChild<QProgressBar*>(QStringLiteral("IDC_PROGRESS_BAR"));
+        PaintRecorder painted;
+        Percent(d)->installEventFilter(&painted);
+        bar->installEventFilter(&painted);
+        d.SetRange(0, 100);
+        // Right after the opening's pump, and later ones inside the pump interval.
+        const int positions[] = {50, 75, 100};
+        for (const int pos : positions) {
+            d.SetPos(pos);
+            QCOMPARE(painted.value, pos);
+            QCOMPARE(painted.text, CProgressDlg::PercentText(pos, 0, 100));
+        }
+        d.Close();
     }
 
     void ownerIsDisabledWhileOpenAndEnabledAfterwards() {

@@ -18,7 +18,7 @@
 
 #include "core/engine/CookieFormat.h"
 #include "gui/platform/QtSeam.h"
-#include "gui/shell/ClipboardDlg.h"
+#include "gui/controls/ClipboardDlg.h"
 #include "gui/controls/ControlFont.h"
 #include "tests/gui/support/MainWindowEnv.h"
 #include "tests/support/TestSupport.h"
@@ -177,6 +177,23 @@ private slots:
         QCOMPARE(env.shown.back(), Shown(0, 8));
         QCOMPARE(env.shownText, std::string("Cookie 9 with a needle."));
         QCOMPARE(dlg.windowTitle(), QString("Search Results - File #1, Cookie #9 - Quiplark"));
+    }
+
+    // The dialog opens with the keyboard on the first hit: Down shows the second at once,
+    // without Tabs through the buttons first.
+    void theKeyboardStartsAtTheFirstHit() {
+        Env env;
+        const std::string f = env.File("f", Cookies(9, [](int i) { return i % 3 == 0; }));
+        env.FindAll({f}, "needle");
+        CSearchResultsDlg dlg(env.engine, env.search, env.services);
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QCOMPARE(QApplication::focusWidget(), List(&dlg));
+        QCOMPARE(List(&dlg)->currentRow(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(List(&dlg)->currentRow(), 1);
+        QCOMPARE(env.shown.back(), Shown(0, 5));
     }
 
     void oneHit() {

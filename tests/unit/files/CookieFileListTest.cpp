@@ -302,5 +302,59 @@ TEST(WriteCookieListTest, FailureLeavesTheOldFile) {
     EXPECT_EQ(dir.read("Cookies.ini/keep"), "x");
 }
 
+// The one reader tells a list that names nothing from one that cannot be read.
+TEST(ReadCookieListTest, AnUnreadableListIsNotAnEmptyOne) {
+    test::TempDir dir;
+    EXPECT_EQ(TryReadCookieList(dir.file("missing.ini")), std::nullopt);
+    ASSERT_EQ(::mkdir(dir.file("folder.ini").c_str(), 0700), 0);
+    EXPECT_EQ(TryReadCookieList(dir.file("folder.ini")), std::nullopt);
+    dir.write("empty.ini", "\r\n");
+    EXPECT_EQ(TryReadCookieList(dir.file("empty.ini")), Paths{});
+    dir.write("two.ini", "/a.dat =1\r\n/b.dat =1\r\n");
+    EXPECT_EQ(TryReadCookieList(dir.file("two.ini")), (Paths{"/a.dat", "/b.dat"}));
+    EXPECT_EQ(TryReadCookieList(dir.file("two.ini"), 1), Paths{"/a.dat"});
+}
+
+TEST(MergeCookieListsTest, KeepsBothSidesAdditionsAndRemovals) {
+    struct Case {
+        const char* what;
+        Paths asRead, mine, onDisk, want;
+    } cases[] = {
+        {"nothing changed here", {"/a", "/b"}, {"/a", "/b"}, {"/a", "/b", "/c"}, {"/a", "/b", "/c"}},
+        {"added here and there", {"/a"}, {"/a", "/m"}, {"/a", "/t"}, {"/a", "/t", "/m"}},
+        {"removed here", {"/a", "/b"}, {"/b"}, {"/a", "/b", "/t"}, {"/b", "/t"}},
+        {"removed there", {"/a", "/b"}, {"/a", "/b", "/m"}, {"/b"}, {"/b", "/m"}},
+        {"added on both sides", {"/a"}, {"/a", "/x"}, {"/a", "/x"}, {"/a", "/x"}},
+        {"newer list emptied", {"/a"}, {"/a", "/m"}, {}, {"/m"}},
+        {"no list when read", {}, {"/m"}, {"/t"}, {"/t", "/m"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MergeCookieLists(c.asRead, c.mine, c.onDisk), c.want) << c.what;
+}
+
+// Two Composers over one list (the second opened while the first was up, or another
+// program's): the one that closes last must not drop what the other wrote.
+TEST(WriteComposerCookieListTest, AnOlderListNeverOverwritesANewerOne) {
+    test::TempDir dir;
+    const std::string d = dir.path();
+    for (const char* name : {"a.dat", "b.dat", "c.dat"}) dir.write(name, "x");
+    dir.write("Cookies.ini", d + "/a.dat =1\r\n");
+    const ComposerCookieList lower = ReadCookieListForComposer(d);
+    const ComposerCookieList upper = ReadCookieListForComposer(d);
+    ASSERT_EQ(lower.rows, Paths{d + "/a.dat"});
+    // The upper one adds b and closes first; the lower one adds c and closes afterwards.
+    ASSERT_TRUE(WriteComposerCookieList(d, upper, {d + "/a.dat", d + "/b.dat"}));
+    const auto table = WriteComposerCookieList(d, lower, {d + "/a.dat", d + "/c.dat"});
+    ASSERT_TRUE(table);
+    EXPECT_EQ(*table, (Paths{d + "/a.dat", d + "/b.dat", d + "/c.dat"}));
+    EXPECT_EQ(dir.read("Cookies.ini"),
+              d + "/a.dat =1\r\n" + d + "/b.dat =1\r\n" + d + "/c.dat =1\r\n");
+
+    // Unchanged on disk: the Composer's rows are written as they are, removals included.
+    const ComposerCookieList again = ReadCookieListForComposer(d);
+    ASSERT_TRUE(WriteComposerCookieList(d, again, {d + "/c.dat"}));
+    EXPECT_EQ(dir.read("Cookies.ini"), d + "/c.dat =1\r\n");
+}
+
 }  // namespace
 }  // namespace qp

@@ -50,7 +50,7 @@ TEST_F(Startup, TheStartFolderIsStoredAndBecomesCurrent) {
     MakeInstall(dir.path() + "/start");
     ASSERT_TRUE(InitStartupData(engine, store, "/nowhere", nullptr));
     EXPECT_EQ(engine.installFolder, dir.path() + "/start");
-    EXPECT_EQ(engine.startupDirectory, dir.path() + "/start");
+    EXPECT_EQ(engine.folders.startup, dir.path() + "/start");
     EXPECT_EQ(Stored(), dir.path() + "/start");
     EXPECT_EQ(engine.settings.SignatureDumpFilename.str(), dir.path() + "/start/Signature.txt");
 }

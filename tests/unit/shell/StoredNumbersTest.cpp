@@ -148,7 +148,7 @@ TEST(StoredNumbers, UpdateCheckStampOfAnyValue) {
     for (const std::uint32_t stamp : stamps)
         for (const std::int64_t now : nows) (void)UpdateCheckDue(stamp, now);
     EXPECT_TRUE(UpdateCheckDue(0, 0)) << "no stamp: a check is due";
-    EXPECT_FALSE(UpdateCheckDue(0xFFFFFFFFu, 1'700'000'000)) << "a stamp in the future waits";
+    EXPECT_TRUE(UpdateCheckDue(0xFFFFFFFFu, 1'700'000'000)) << "a stamp in the future is due";
 }
 
 }  // namespace

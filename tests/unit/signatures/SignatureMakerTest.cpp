@@ -327,6 +327,22 @@ TEST_F(Signature, EveryFormatWritesTheShownCookieAndLeavesTheHistoryAlone) {
     EXPECT_TRUE(MakeSignature(engine, nullptr)) << "no main window";
 }
 
+// A collection made for a terminal colours its titles; no signature carries the codes.
+TEST_F(Signature, TerminalColourCodesAreNotWritten) {
+    engine.SetFileTable({MakeCookieFile(
+        "colours.dat", {"\x1b[32mTitle\x1b[m\n\x1b[33mAuthor\x1b[m\nA line of verse.\n"})});
+    for (int format : {kSignaturePlain, kSignatureRtf, kSignatureHtml, kSignatureFancy}) {
+        view.shown.clear();
+        Use(format, target);
+        ASSERT_TRUE(MakeSignature(engine, &view)) << format;
+        const std::string written = dir.read("sig.txt");
+        EXPECT_EQ(written.find('\x1b'), std::string::npos) << format;
+        EXPECT_NE(written.find("Author"), std::string::npos) << format;
+        ASSERT_EQ(view.shown.size(), 1u);
+        EXPECT_EQ(view.shown[0].find('\x1b'), std::string::npos) << format;
+    }
+}
+
 TEST_F(Signature, TemplatesAreMadeOnceAndRebuiltAfterDeletion) {
     engine.settings.SignatureBottomText = 1;
     Use(kSignatureRtf, target);

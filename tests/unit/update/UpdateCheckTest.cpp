@@ -71,6 +71,11 @@ TEST(DueTest, FourteenDaysToTheSecond) {
         {static_cast<std::uint32_t>(now), false},
         {static_cast<std::uint32_t>(now - 1), false},
         {1, true},
+        // A clock that once ran ahead must not silence the check until its date comes.
+        {static_cast<std::uint32_t>(now + 1), true},
+        {static_cast<std::uint32_t>(now + 86'400), true},
+        {1'956'528'000, true},  // 2032-01-01
+        {0xFFFFFFFFu, true},
     };
     for (const Case& c : cases) EXPECT_EQ(UpdateCheckDue(c.stored, now), c.due) << c.stored;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "gui/shell/Help.h"
+#include "gui/controls/Help.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -10,7 +10,7 @@
 
 #include "core/platform/FileSystem.h"
 #include "core/platform/Layout.h"
-#include "gui/shell/HelpViewer.h"
+#include "gui/controls/HelpViewer.h"
 
 namespace qp {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "gui/shell/ClipboardDlg.h"
+#include "gui/controls/ClipboardDlg.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/engine/TerminalCodes.h"
 #include "gui/platform/QtSeam.h"
 #include "gui/controls/ControlFont.h"
 #include "gui/controls/Placement.h"
@@ -93,7 +94,8 @@ QString ComposeClipboardUnicode(CopyCaller caller, std::uint8_t method,
     }
     const QString delimiter =
         QString::fromLatin1(ClipboardDelimiter(caller, method, withoutDelimiter));
-    for (const std::string& cookie : cookies) text += FromCookieBytes(cookie) + delimiter;
+    for (const std::string& cookie : cookies)
+        text += FromCookieBytes(WithoutTerminalCodes(cookie)) + delimiter;
     return text;
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "gui/shell/HelpViewer.h"
+#include "gui/controls/HelpViewer.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
