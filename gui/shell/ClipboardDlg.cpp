@@ -93,7 +93,8 @@ QString ComposeClipboardUnicode(CopyCaller caller, std::uint8_t method,
     }
     const QString delimiter =
         QString::fromLatin1(ClipboardDelimiter(caller, method, withoutDelimiter));
-    for (const std::string& cookie : cookies) text += FromCookieBytes(cookie) + delimiter;
+    for (const std::string& cookie : cookies)
+        text += FromCookieBytes(ToClipboardLines(cookie)) + delimiter;
     return text;
 }
 

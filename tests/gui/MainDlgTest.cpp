@@ -43,7 +43,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-constexpr char kDelimiter[] = "\r\n%%\r\n";
+constexpr char kDelimiter[] = "\n%%\n";
 constexpr int kStoredX = 40, kStoredY = 50;
 
 std::string Stage() {
@@ -74,9 +74,13 @@ FontFit FitOf(const FontStructure& font) {
     return MeasureCookieFont(FontFromStructure(font), WorkArea());
 }
 
-// What the clipboard holds after copying `cookie` (display bytes) with `delimiter`.
+// What the clipboard holds after copying `cookie` (display bytes, CR LF) with `delimiter`:
+// LF line ends, as a terminal or an editor wants them.
 QString Copied(const std::string& cookie, const std::string& delimiter = kDelimiter) {
-    return FromCookieBytes(cookie + delimiter);
+    std::string lf;
+    for (std::size_t i = 0; i < cookie.size(); ++i)
+        if (!(cookie[i] == '\r' && i + 1 < cookie.size() && cookie[i + 1] == '\n')) lf += cookie[i];
+    return FromCookieBytes(lf + delimiter);
 }
 
 // Answers the modal dialog that comes up while it lives by clicking its button `button`;
@@ -577,11 +581,11 @@ private slots:
                                           << "" << kDelimiter << 1;
         QTest::newRow("overwrite, no delimiter") << 1 << 1 << "IDC_CLIP_APPEND"
                                                  << ""
-                                                 << "\r\n"
+                                                 << "\n"
                                                  << 1;
         QTest::newRow("append, no delimiter") << 0 << 1 << "IDC_CLIP_APPEND"
                                               << "IDD_CLIPBOARD_METHOD"
-                                              << "\r\n"
+                                              << "\n"
                                               << 2;
     }
     void copySettings() {
