@@ -55,6 +55,9 @@ int CCookieApp::InitInstance() {
     services.runComposer = [&engine, &main](bool firstStart) { return RunComposer(engine, main, firstStart); };
     services.runInfo = [&engine, &main] { RunCookieInfo(engine, main); };
     services.chooseFont = [&main](FontStructure& font) { return ChooseCookieFont(font, main); };
+    services.chooseFirstFont = [&main](FontStructure& font) {
+        return ChooseCookieFont(font, main, kFirstFontReason);
+    };
     QtHttpTransport transport;
     services.updateCheck = [&](const std::function<void()>& armDeselect) {
         RunStartupUpdateCheck(engine, store, transport, main, armDeselect);

@@ -40,6 +40,8 @@ struct MainDlgServices {
     std::function<void()> runInfo;
     // Asks for a cookie font (false when cancelled); the chosen font goes into FontStructure.
     std::function<bool(FontStructure&)> chooseFont;
+    // The same at the first start, saying why it asks; null: chooseFont.
+    std::function<bool(FontStructure&)> chooseFirstFont;
     // The update check, the last step of the start-up, given the window's arm-deselect step.
     std::function<void(const std::function<void()>& armDeselect)> updateCheck;
     // The window's timers and the clock the coffee break reads; null: Qt's timers and the

@@ -18,6 +18,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -186,8 +187,9 @@ struct Env {
 
     // The program's start: the start-up routine, the window, its initialisation. Null when
     // the initialisation says the program ends.
-    std::unique_ptr<CMainDlg> Start() {
-        if (!InitStartupData(engine, store, std::string(), FolderBrowser())) return nullptr;
+    // `programFolder`: where the program file lies ("" for a portable install folder).
+    std::unique_ptr<CMainDlg> Start(const std::string& programFolder = std::string()) {
+        if (!InitStartupData(engine, store, programFolder, FolderBrowser())) return nullptr;
         engine.random.Seed(7);
         auto dlg = std::make_unique<CMainDlg>(engine, services);
         if (!dlg->Initialise()) return nullptr;
@@ -274,6 +276,8 @@ public:
             auto* chooser = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
             if (!chooser) return;
             shownPoints.push_back(chooser->currentFont().pointSize());
+            auto* why = chooser->findChild<QLabel*>("IDC_FONT_REASON");
+            reasons.push_back(why && why->isVisible() ? why->text() : QString());
             if (points > 0) {
                 QFont f = chooser->currentFont();
                 f.setPointSize(points);
@@ -284,6 +288,7 @@ public:
         timer_.start(10);
     }
     std::vector<int> shownPoints;  // the size the chooser showed, each time it came up
+    QStringList reasons;           // the reason it gave each time ("" for none)
 
 private:
     QTimer timer_;
@@ -492,6 +497,43 @@ private slots:
         QCOMPARE(stored.AutoBreakMinutes, 5);
         QVERIFY(!fs::Exists(AutostartEntryPath()));  // No registers nothing
         QCOMPARE(Shown(dlg.get()), Expected(env.engine));
+    }
+
+    // A system install is updated by its package manager: its first start asks for the font,
+    // saying why, and whether to start at log-on, but nothing about the update check, which
+    // stays off until the user switches it on.
+    void firstRunOfASystemInstallLeavesTheUpdateCheckOff() {
+        Env env;
+        test::TempDir prefix;
+        stdfs::create_directories(prefix.file("bin"));
+        stdfs::create_directories(prefix.file("share/quiplark/Skins"));
+        stdfs::copy(fs::Join(Stage(), "Skins/-Default-"), prefix.file("share/quiplark/Skins/-Default-"),
+                    stdfs::copy_options::recursive);
+        stdfs::copy_file(fs::Join(Stage(), kDefaultCookieFileName),
+                         prefix.file("share/quiplark/" + std::string(kDefaultCookieFileName)));
+        test::ScopedEnv vars("XDG_DATA_HOME", prefix.file("data"));
+        vars.Set("XDG_DATA_DIRS", prefix.file("share"));
+        const std::string user = prefix.file("data/quiplark");
+        stdfs::create_directories(user);
+        fs::WriteFileAtomic(CookieListPath(user),
+                            prefix.file("share/quiplark/" + std::string(kDefaultCookieFileName)) + " =1\r\n");
+        int firstFonts = 0;
+        env.services.chooseFirstFont = [&](FontStructure& font) {
+            ++firstFonts;
+            font = CookieFont(-13);
+            return true;
+        };
+        env.scripted.messages.answers = {MsgResult::No};
+        auto dlg = env.Start(prefix.file("bin"));
+        QVERIFY(dlg);
+        QCOMPARE(env.engine.installFolder, user);
+        QCOMPARE(firstFonts, 1);
+        QVERIFY(env.chooserGot.empty());  // the configuration's chooser is not the one used
+        const auto& shown = env.scripted.messages.shown;
+        QCOMPARE(shown.size(), std::size_t(1));
+        QCOMPARE(shown[0].text, std::string("Would you like to run Quiplark on startup?"));
+        QCOMPARE(env.Stored().CheckForUpdates, std::uint8_t(0));
+        QCOMPARE(env.engine.settings.CheckForUpdates, std::uint8_t(0));
     }
 
     // Without a usable list the Composer runs in its first-start mode until one exists.
@@ -882,6 +924,19 @@ private slots:
         QCOMPARE(answer.shownPoints, std::vector<int>{points});
         QCOMPARE(again.height, stored.height);
         QCOMPARE(StructureFromFont(FontFromStructure(again)), again);
+    }
+
+    // The first start's chooser says why it comes; the configuration's needs no reason.
+    void firstStartsChooserSaysWhy() {
+        FontStructure font = CookieFont(12);
+        {
+            FontChooserAnswer answer;
+            QVERIFY(ChooseCookieFont(font, nullptr, kFirstFontReason));
+            QCOMPARE(answer.reasons, QStringList{QString(kFirstFontReason)});
+        }
+        FontChooserAnswer answer;
+        QVERIFY(ChooseCookieFont(font, nullptr));
+        QCOMPARE(answer.reasons, QStringList{QString()});
     }
 
     // A positive height is the cell height: ascent and descent together.
