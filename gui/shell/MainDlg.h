@@ -108,6 +108,8 @@ public:
 
     // Saves the window's position and every setting; also run when the session ends.
     void SaveState();
+    // Whether the start-up sequence has run to its end (the window's commands work).
+    bool Started() const { return started_; }
 
     // What the search keeps between its dialogs: the query, the mode, the dialog's place.
     SearchSession& Search() { return *search_; }
