@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/files/CookieFileList.h"
 #include "core/platform/Layout.h"
 
 namespace qp::cli {
@@ -16,6 +17,16 @@ inline std::string DefaultInstallFolder() {
         if (!user.empty()) return user;
     }
     return ".";
+}
+
+// Why a command named no cookie files has none to read from `installFolder`: its
+// Cookies.ini lists none, or (`usedDefault`) there is no Cookies.ini and no default
+// collection either.
+inline std::string NoCookieFilesText(const std::string& installFolder, bool usedDefault) {
+    const std::string ini = CookieListPath(installFolder);
+    if (!usedDefault) return ini + " lists no cookie files";
+    return ini + ": no such file, and no default collection " + DefaultCookieFile(installFolder) +
+           " (name cookie files, or an install folder)";
 }
 
 }  // namespace qp::cli

@@ -164,15 +164,13 @@ int RunSearchCommand(const std::vector<std::string>& args, AnswerPolicy policy, 
 
     bool trouble = false;
     if (dats.empty()) {
-        const std::string ini = CookieListPath(folder);
-        if (!fs::Exists(ini)) {
-            std::fprintf(stderr,
-                         "quiplark-cli: %s: no such file (name cookie files after --, or an "
-                         "install folder)\n",
-                         ini.c_str());
+        // A fresh account has no Cookies.ini yet: the list its first start would write.
+        bool usedDefault = false;
+        dats = InstalledCookieFiles(folder, &usedDefault);
+        if (dats.empty() && usedDefault) {
+            std::fprintf(stderr, "quiplark-cli: %s\n", cli::NoCookieFilesText(folder, true).c_str());
             return kTrouble;
         }
-        dats = ReadCookieList(ini);
     }
     std::vector<std::string> files;
     for (const auto& d : dats) {

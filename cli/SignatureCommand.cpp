@@ -139,24 +139,21 @@ int RunSignatureCommand(const std::vector<std::string>& args, AnswerPolicy polic
     if (!outGiven) out = stored ? e.settings.SignatureDumpFilename.str() : "-";
     if (out.empty()) out = "-";
 
-    const std::string ini = fs::Join(folder, "Cookies.ini");
-    if (!fs::Exists(ini)) {
-        std::fprintf(
-            stderr,
-            "quiplark-cli: %s: no such file (name the install folder with --install-folder)\n",
-            ini.c_str());
-        return kNotWritten;
-    }
-    e.SetFileTable(ReadCookieList(ini));
+    // A fresh account has no Cookies.ini yet: the list its first start would write.
+    bool usedDefault = false;
+    e.SetFileTable(InstalledCookieFiles(folder, &usedDefault));
     if (e.FileTable().empty()) {
-        std::fprintf(stderr, "quiplark-cli: %s lists no cookie files\n", ini.c_str());
+        std::fprintf(stderr, "quiplark-cli: %s\n", NoCookieFilesText(folder, usedDefault).c_str());
         return kNotWritten;
     }
 
     SignatureStatus status;
     if (out == "-") {
+        // Standard output goes to a Linux program (a mail program, a pipe): LF line ends. A
+        // signature file keeps CR LF, as the program writes it for mail programs anywhere.
         status = ComposeSignature(e, nullptr, [](const std::string& signature) {
-            return std::fwrite(signature.data(), 1, signature.size(), stdout) == signature.size() &&
+            const std::string text = ToUnixLines(signature);
+            return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
                    std::fflush(stdout) == 0;
         });
     } else {

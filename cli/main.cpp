@@ -232,15 +232,11 @@ int Show(Cli& cli, const Command& cmd, std::vector<std::string> args) {
     CCookieEngine& e = *cli.engine;
     e.installFolder = folder;
     if (dats.empty()) {
-        const std::string ini = fs::Join(folder, "Cookies.ini");
-        if (!fs::Exists(ini)) {
-            std::fprintf(stderr, "quiplark-cli: %s: no such file (name cookie files, or an install folder)\n",
-                         ini.c_str());
-            return kExitFailed;
-        }
-        dats = ReadCookieList(ini);
+        // A fresh account has no Cookies.ini yet: the list its first start would write.
+        bool usedDefault = false;
+        dats = InstalledCookieFiles(folder, &usedDefault);
         if (dats.empty()) {
-            std::fprintf(stderr, "quiplark-cli: %s lists no cookie files\n", ini.c_str());
+            std::fprintf(stderr, "quiplark-cli: %s\n", cli::NoCookieFilesText(folder, usedDefault).c_str());
             return kExitFailed;
         }
     }

@@ -186,6 +186,21 @@ std::vector<std::string> ReadCookieList(const std::string& iniPath, std::size_t 
     return TryReadCookieList(iniPath, maxEntries).value_or(std::vector<std::string>{});
 }
 
+std::string DefaultCookieFile(const std::string& installFolder) {
+    return layout::FindData(fs::ShortPath(installFolder), kDefaultCookieFileName);
+}
+
+std::vector<std::string> InstalledCookieFiles(const std::string& installFolder,
+                                              bool* usedDefault) {
+    const std::string iniPath = CookieListPath(installFolder);
+    const bool missing = !fs::Exists(iniPath);
+    if (usedDefault) *usedDefault = missing;
+    if (!missing) return ReadCookieList(iniPath);
+    const std::string first = DefaultCookieFile(installFolder);
+    if (!fs::Exists(first) || fs::IsDirectory(first)) return {};
+    return {first};
+}
+
 ComposerCookieList ReadCookieListForComposer(const std::string& installFolder) {
     ComposerCookieList list;
     const std::string iniPath = CookieListPath(installFolder);
@@ -193,8 +208,7 @@ ComposerCookieList ReadCookieListForComposer(const std::string& installFolder) {
     if (list.bytes && ReadComposerRows(iniPath, list.rows)) return list;
     list.rows.clear();
     // A system install lists the system's collection, from the shared data folders.
-    const std::string line =
-        layout::FindData(fs::ShortPath(installFolder), kDefaultCookieFileName) + kLineEnd;
+    const std::string line = DefaultCookieFile(installFolder) + kLineEnd;
     if (!fs::WriteFileAtomic(iniPath, line)) return list;
     list.createdDefault = true;
     list.bytes = line;

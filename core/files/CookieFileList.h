@@ -59,6 +59,20 @@ std::vector<std::string> ReadCookieList(const std::string& iniPath,
 std::optional<std::vector<std::string>> TryReadCookieList(const std::string& iniPath,
                                                           std::size_t maxEntries = kMaxCookieFiles);
 
+// The cookie file a new user's list starts with: DedUzed.dat of the install folder, or in a
+// system install that of the first data folder that has one (layout::FindData). It need
+// not exist.
+std::string DefaultCookieFile(const std::string& installFolder);
+
+// The cookie files a command reads when it is named none: the install folder's Cookies.ini
+// (ReadCookieList) when it exists; when it does not, the list a new user's first start
+// writes (DefaultCookieFile), so that a fresh account's command line works before the
+// desktop program has run. Nothing is written. `usedDefault` (when given) tells which.
+// Empty when Cookies.ini exists but lists nothing or cannot be read, or when it is missing
+// and the default cookie file does not exist.
+std::vector<std::string> InstalledCookieFiles(const std::string& installFolder,
+                                              bool* usedDefault = nullptr);
+
 struct ComposerCookieList {
     std::vector<std::string> rows;  // long paths, no two alike, in file order
     bool createdDefault = false;    // Cookies.ini was missing and the default list was written

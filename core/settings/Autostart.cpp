@@ -91,8 +91,11 @@ std::string ExecValue(const std::string& command) {
 
 std::string AutostartEntryText(const std::string& programFile) {
     const bool byName = programFile == kInstalledProgramName;
+    // TryExec (a path or a name on PATH, not quoted): a desktop skips the entry once the
+    // program is removed, instead of failing to start it at every log-on.
     return "[Desktop Entry]\nType=Application\nName=Quiplark\n"
-           "Comment=A fresh fortune cookie at every log-on\n" +
+           "Comment=A fresh fortune cookie at every log-on\n"
+           "TryExec=" + EscapeValue(programFile) + "\n" +
            std::string(kExecKey) + ExecValue(programFile) +
            (byName ? std::string() : "\nPath=" + EscapeValue(fs::DirName(programFile))) +
            "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";

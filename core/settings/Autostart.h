@@ -25,7 +25,8 @@ std::string AutostartEntryPath();
 std::string LaunchCommand(const std::string& installFolder);
 
 // The text of the entry that starts `programFile` (an absolute path) in its own folder, or
-// the installed program (kInstalledProgramName) by its name.
+// the installed program (kInstalledProgramName) by its name. Its TryExec names the same
+// file, so that the entry is skipped once the program is gone.
 std::string AutostartEntryText(const std::string& programFile);
 
 // True when the autostart entry exists and starts the LaunchCommand of `installFolder`: the

@@ -15,14 +15,22 @@ bool KeepsExistingText(std::uint8_t method) {
 }
 
 std::string ClipboardDelimiter(CopyCaller caller, std::uint8_t method, bool withoutDelimiter) {
-    if (!withoutDelimiter) return "\r\n%%\r\n";
+    if (!withoutDelimiter) return "\n%%\n";
     switch (caller) {
-        case CopyCaller::MainWindow: return "\r\n";
-        case CopyCaller::SearchDialog: return method == kClipOverwrite ? "" : "\r\n";
+        case CopyCaller::MainWindow: return "\n";
+        case CopyCaller::SearchDialog: return method == kClipOverwrite ? "" : "\n";
         case CopyCaller::SearchResults:
-            return (method == kClipOverwrite || method == kClipAppend) ? "\r\n--\r\n" : "\r\n";
+            return (method == kClipOverwrite || method == kClipAppend) ? "\n--\n" : "\n";
     }
-    return "\r\n";
+    return "\n";
+}
+
+std::string ToClipboardLines(const std::string& cookie) {
+    std::string out;
+    out.reserve(cookie.size());
+    for (std::size_t i = 0; i < cookie.size(); ++i)
+        if (!(cookie[i] == '\r' && i + 1 < cookie.size() && cookie[i + 1] == '\n')) out += cookie[i];
+    return out;
 }
 
 std::string ComposeClipboardText(CopyCaller caller, std::uint8_t method, const std::vector<std::string>& cookies,
@@ -30,7 +38,7 @@ std::string ComposeClipboardText(CopyCaller caller, std::uint8_t method, const s
     std::string text;
     if (KeepsExistingText(method)) text = existing.substr(0, kMaxExistingClipboardText);
     const std::string delimiter = ClipboardDelimiter(caller, method, withoutDelimiter);
-    for (const auto& c : cookies) text += WithoutTerminalCodes(c) + delimiter;
+    for (const auto& c : cookies) text += ToClipboardLines(WithoutTerminalCodes(c)) + delimiter;
     return text;
 }
 

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-// What a copy puts on the clipboard: cookies with CR LF line ends, each followed by a
-// delimiter, so that copied cookies pasted together form a Dev file.
+// What a copy puts on the clipboard: cookies, each followed by a delimiter, so that copied
+// cookies pasted together form a Dev file. The clipboard is read by Linux programs (a
+// terminal, an editor), so its text has LF line ends: a cookie's CR LF becomes LF, and the
+// delimiters are "\n%%\n", "\n" and "\n--\n".
 
 namespace qp {
 
@@ -32,6 +34,10 @@ bool KeepsExistingText(std::uint8_t method);
 
 // The delimiter that follows each cookie.
 std::string ClipboardDelimiter(CopyCaller caller, std::uint8_t method, bool withoutDelimiter);
+
+// A cookie's text (CR LF line ends, as the engine shows it) with LF line ends; a lone CR
+// stays.
+std::string ToClipboardLines(const std::string& cookie);
 
 // The text for `method` as bytes: the existing text (cut to its first 64,000 bytes) for the
 // append methods, then each cookie followed by its delimiter. `cookies` holds the one cookie,

@@ -48,6 +48,9 @@ bool StartSystemInstall(CCookieEngine& engine) {
         return false;
     }
     engine.installFolder = folder;
+    // A packaged program is updated by the package manager: no update check of its own
+    // unless the user switches it on (a stored setting still counts).
+    engine.settings.CheckForUpdates = 0;
     if (::chdir(folder.c_str()) != 0) return false;
     engine.SetFileTable({});
     return true;

@@ -17,6 +17,7 @@
 #include "core/engine/CookieEngine.h"
 #include "core/engine/TerminalCodes.h"
 #include "core/platform/FileSystem.h"
+#include "core/platform/Layout.h"
 #include "core/settings/Settings.h"
 #include "core/signatures/TextCodes.h"
 
@@ -91,13 +92,20 @@ std::optional<std::string> FetchSignatureCookie(CCookieEngine& engine) {
 }
 
 // Makes the template file from the built-in template when there is none, then reads it.
+// An install folder that is not there yet (a fresh account's data folder, before the first
+// start makes it) or that is the system's (a shared data folder) is left alone: the
+// built-in template is used as it is.
 std::optional<std::string> LoadTemplate(const CCookieEngine& engine, int format) {
     const std::string path = SignatureTemplatePath(engine.installFolder, format);
     if (path.empty()) return std::nullopt;
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
-        (void)fs::WriteFileAtomic(
-            path, BuiltInTemplate(format, engine.settings.SignatureBottomText == 1));
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+        const bool bottomText = engine.settings.SignatureBottomText == 1;
+        if (!fs::IsDirectory(engine.installFolder) ||
+            layout::IsSharedDataFolder(engine.installFolder))
+            return BuiltInTemplate(format, bottomText);
+        (void)fs::WriteFileAtomic(path, BuiltInTemplate(format, bottomText));
+    }
     const auto status = fs::Status(path);
     if (!status || status->size > kMaxTemplateBytes) return std::nullopt;
     auto text = fs::ReadFile(path);

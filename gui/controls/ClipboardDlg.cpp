@@ -95,7 +95,7 @@ QString ComposeClipboardUnicode(CopyCaller caller, std::uint8_t method,
     const QString delimiter =
         QString::fromLatin1(ClipboardDelimiter(caller, method, withoutDelimiter));
     for (const std::string& cookie : cookies)
-        text += FromCookieBytes(WithoutTerminalCodes(cookie)) + delimiter;
+        text += FromCookieBytes(ToClipboardLines(WithoutTerminalCodes(cookie))) + delimiter;
     return text;
 }
 

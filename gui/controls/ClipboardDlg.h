@@ -49,7 +49,7 @@ private:
 // the clipboard's text `existing` (its first kMaxExistingClipboardText characters, a
 // character outside the Basic Multilingual Plane never cut in half), then each cookie
 // (display bytes, decoded one by one as the window shows them: Windows-1252, or UTF-8 when
-// they are valid UTF-8 with a multi-byte sequence) followed by its delimiter.
+// they are valid UTF-8 with a multi-byte sequence) followed by its delimiter. Line ends are LF (ToClipboardLines).
 QString ComposeClipboardUnicode(CopyCaller caller, std::uint8_t method,
                                 const std::vector<std::string>& cookies, const QString& existing,
                                 bool withoutDelimiter);

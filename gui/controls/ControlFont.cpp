@@ -9,6 +9,7 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -102,7 +103,7 @@ FontStructure StructureFromFont(const QFont& font) {
     return s;
 }
 
-bool ChooseCookieFont(FontStructure& font, QWidget* parent) {
+bool ChooseCookieFont(FontStructure& font, QWidget* parent, const char* reason) {
     bool ok = false;
     // Start from the family the font really resolves to ("Courier New" is usually a metric
     // twin such as Liberation Mono here), so the chooser shows it selected; the chooser
@@ -129,6 +130,23 @@ bool ChooseCookieFont(FontStructure& font, QWidget* parent) {
         if (auto* combo = qobject_cast<QComboBox*>(label->buddy())) {
             label->hide();
             combo->hide();
+        }
+    }
+    if (reason) {
+        // Where the hidden effects were, beside the sample; else in the row above the
+        // buttons, across the dialog.
+        auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+        auto* why = new QLabel(QString::fromUtf8(reason), &dialog);
+        why->setObjectName("IDC_FONT_REASON");
+        why->setWordWrap(true);
+        why->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        int row = 0, column = 0, rows = 1, columns = 1;
+        const int at = grid && effects ? grid->indexOf(effects) : -1;
+        if (at >= 0) {
+            grid->getItemPosition(at, &row, &column, &rows, &columns);
+            grid->addWidget(why, row, column, rows, columns);
+        } else if (grid) {
+            grid->addWidget(why, grid->rowCount() - 2, 0, 1, grid->columnCount());
         }
     }
     ok = dialog.exec() == QDialog::Accepted;

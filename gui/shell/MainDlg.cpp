@@ -31,6 +31,7 @@
 #include "gui/controls/PopupText.h"
 #include "core/files/CookieFileList.h"
 #include "core/platform/FileSystem.h"
+#include "core/platform/Layout.h"
 #include "gui/platform/QtSeam.h"
 #include "res/resource.h"
 #include "gui/search/SearchDlg.h"
@@ -193,9 +194,11 @@ bool CMainDlg::FirstRun() {
             chosen.SetFace("Courier New");
             chosen.height = 12;
         }
-        // The chooser comes back until a font is confirmed.
-        while (!services_.chooseFont || !services_.chooseFont(chosen)) {
-            if (!services_.chooseFont) break;
+        // The chooser comes back until a font is confirmed; the first start's chooser
+        // says why it comes.
+        const auto& choose = services_.chooseFirstFont ? services_.chooseFirstFont : services_.chooseFont;
+        while (!choose || !choose(chosen)) {
+            if (!choose) break;
         }
         engine_.settings.FontStructure = chosen;
         cookieFont_ = FontFromStructure(chosen);
@@ -207,11 +210,17 @@ bool CMainDlg::FirstRun() {
                        kProductCaption, MsgButtons::Ok, MsgIcon::None, true);
     }
     SetFirstRunValues(engine_.settings);
-    const MsgResult updates = messages->Show(
-        "Quiplark can check for updates on the web.\r\n\r\nThis is done without sending information to "
-        "Nookware.\r\n\r\nEnable this checking every 2nd week?\r\n",
-        kProductCaption, MsgButtons::YesNo, MsgIcon::Question, true);
-    engine_.settings.CheckForUpdates = updates == MsgResult::Yes ? 1 : 0;
+    // A system install is updated by its package manager: the check stays off (the
+    // Miscellaneous page can still switch it on), and the user is not asked about it.
+    if (layout::IsSystemInstall(engine_.installFolder)) {
+        engine_.settings.CheckForUpdates = 0;
+    } else {
+        const MsgResult updates = messages->Show(
+            "Quiplark can check for updates on the web.\r\n\r\nThis is done without sending information to "
+            "Nookware.\r\n\r\nEnable this checking every 2nd week?\r\n",
+            kProductCaption, MsgButtons::YesNo, MsgIcon::Question, true);
+        engine_.settings.CheckForUpdates = updates == MsgResult::Yes ? 1 : 0;
+    }
     if (messages->Show("Would you like to run Quiplark on startup?", kProductCaption, MsgButtons::YesNo,
                        MsgIcon::Question, true) == MsgResult::Yes) {
         engine_.flags.runAtStartup = true;

@@ -40,6 +40,8 @@ struct MainDlgServices {
     std::function<void()> runInfo;
     // Asks for a cookie font (false when cancelled); the chosen font goes into FontStructure.
     std::function<bool(FontStructure&)> chooseFont;
+    // The same at the first start, saying why it asks; null: chooseFont.
+    std::function<bool(FontStructure&)> chooseFirstFont;
     // The update check, the last step of the start-up, given the window's arm-deselect step.
     std::function<void(const std::function<void()>& armDeselect)> updateCheck;
     // The window's timers and the clock the coffee break reads; null: Qt's timers and the
@@ -108,6 +110,8 @@ public:
 
     // Saves the window's position and every setting; also run when the session ends.
     void SaveState();
+    // Whether the start-up sequence has run to its end (the window's commands work).
+    bool Started() const { return started_; }
 
     // What the search keeps between its dialogs: the query, the mode, the dialog's place.
     SearchSession& Search() { return *search_; }

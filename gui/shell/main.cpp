@@ -40,7 +40,9 @@ int CommandLineAnswer(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (const int answered = CommandLineAnswer(argc, argv); answered >= 0) return answered;
-    qp::fs::InstallTerminationCleanup();  // SIGTERM at log-off leaves no temporary files behind
+    // Until the program watches for them itself (it then ends as its Exit does), SIGTERM,
+    // SIGHUP and SIGINT leave no temporary files behind.
+    qp::fs::InstallTerminationCleanup();
     qp::CCookieApp app(argc, argv);
     return app.InitInstance();
 }

@@ -48,8 +48,13 @@ expect "help shows the mail program's command" "$work/out" 'signature="quiplark-
 # No stored settings: the program's initial settings, written to standard output.
 cd "$work"
 check "plain to standard output" 0 "$cli" signature --install-folder "$inst"
+# Standard output is read by Linux programs: LF line ends. A signature file keeps CR LF.
+printf '\n-- \n%s\n%s\n%s\n%s\n\n' "$p1" "$p2" "${cookie//$'\r'/}" "$madeby" >"$work/want"
+ok "plain text to standard output byte for byte, LF line ends" cmp "$work/out" "$work/want"
+check "plain to a file" 0 "$cli" signature --install-folder "$inst" --format plain --out "$work/sig.txt"
 printf '\r\n-- \r\n%s\r\n%s\r\n%s\r\n%s\r\n\r\n' "$p1" "$p2" "$cookie" "$madeby" >"$work/want"
-ok "plain text byte for byte" cmp "$work/out" "$work/want"
+ok "plain text file byte for byte, CR LF line ends" cmp "$work/sig.txt" "$work/want"
+rm -f "$work/sig.txt"
 ok "nothing written in the current folder" test ! -e "$work/Signature.txt"
 ok "the settings store is not created" test ! -e "$XDG_CONFIG_HOME"
 check "explicit standard output" 0 "$cli" signature --install-folder "$inst" --format fancy --out -
@@ -119,6 +124,7 @@ for part in (p1, p2):
 assert (body.find(cookie) < body.find(p1)) == (order == 'after'), 'order'
 EOF
 check "html to standard output" 0 "$cli" signature --install-folder "$inst" --format html
+ok "html on standard output has no CR" bash -c '! grep -q $'"'"'\r'"'"' "$1"' _ "$work/out"
 cp "$work/out" "$work/sig.htm"
 ok "html reads back in html5lib" "$py" "$work/html_check.py" "$work/sig.htm" "$cookie" "$p1" "$p2" before "$site"
 check "rtf to a file" 0 "$cli" signature --install-folder "$inst" --format rtf --out "$work/sig.rtf"

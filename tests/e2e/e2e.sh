@@ -47,7 +47,7 @@ for _ in $(seq 1 50); do
   xclip -o -selection clipboard >"$work/clip.txt" 2>/dev/null && [[ -s "$work/clip.txt" ]] && break
   sleep 0.1
 done
-check "clipboard ends with a %% line" "[[ \$(tail -c 6 '$work/clip.txt' | od -An -c | tr -d ' \n') == '\r\n%%\r\n' ]]"
+check "clipboard ends with a %% line, LF line ends" "[[ \$(tail -c 4 '$work/clip.txt' | od -An -c | tr -d ' \n') == '\n%%\n' ]] && ! grep -q $'\r' '$work/clip.txt'"
 first_line=$(head -1 "$work/clip.txt" | tr -d '\r')
 check "clipboard holds the cookie" "[[ -n \"\$first_line\" && \"\$first_line\" == \"\$third\"* ]]"
 

@@ -53,7 +53,9 @@ export XDG_CONFIG_HOME=$work/cfg HOME=$work/home QUIPLARK_TRACE=$work/trace.txt
 # A new user's first Composer offers the machine's fortune collections; a scenario sees that
 # offer only when it names a folder of them here.
 export QUIPLARK_FORTUNE_FOLDER=
-mkdir -p "$HOME"
+# The user's runtime folder, where the running copy listens for a second start.
+export XDG_RUNTIME_DIR=$work/run
+mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 cp -r "$stage" "$work/install"
 rm -f "$work/install/Cookies.ini" "$work/install"/*.chk
 start() {

@@ -174,7 +174,7 @@ private slots:
         QFETCH(QByteArray, cookie);
         QFETCH(QString, shown);
         const std::string bytes = cookie.toStdString();
-        const QString delimiter = "\r\n%%\r\n";
+        const QString delimiter = "\n%%\n";
         QCOMPARE(
             ComposeClipboardUnicode(CopyCaller::MainWindow, kClipAppend, {bytes}, existing, false),
             existing + shown + delimiter);
@@ -193,10 +193,38 @@ private slots:
         QCOMPARE(ClipboardText(), text);
     }
 
+    // A terminal or an editor shows a CR as ^M: the copied cookies have LF line ends, for
+    // every caller and delimiter; only the text already on the clipboard is kept as it was.
+    void copiedCookiesHaveLfLineEnds() {
+        const std::string cookie = "First line\r\nsecond line\r\n\r\nlast";
+        const QString lf = "First line\nsecond line\n\nlast";
+        const struct {
+            CopyCaller caller;
+            std::uint8_t method;
+            bool without;
+            QString expected;
+        } cases[] = {
+            {CopyCaller::MainWindow, kClipOverwrite, false, lf + "\n%%\n"},
+            {CopyCaller::MainWindow, kClipOverwrite, true, lf + "\n"},
+            {CopyCaller::SearchDialog, kClipAppend, true, "old\r\n" + lf + "\n"},
+            {CopyCaller::SearchResults, kClipOverwrite, true, lf + "\n--\n"},
+            {CopyCaller::SearchResults, kClipAppendAll, false, "old\r\n" + lf + "\n%%\n" + lf + "\n%%\n"},
+        };
+        for (const auto& c : cases) {
+            const std::vector<std::string> cookies =
+                c.method == kClipAppendAll ? std::vector<std::string>{cookie, cookie}
+                                           : std::vector<std::string>{cookie};
+            const QString text = ComposeClipboardUnicode(c.caller, c.method, cookies, "old\r\n", c.without);
+            QCOMPARE(text, c.expected);
+            QVERIFY(PutTextOnClipboard(text));
+            QCOMPARE(ClipboardText(), c.expected);
+        }
+    }
+
     // Only the first 64,000 characters of the clipboard's text are kept, and a character
     // made of two UTF-16 units is not cut in half.
     void appendKeepsTheFirst64000Characters() {
-        const QString cookie = "C\r\n%%\r\n";
+        const QString cookie = "C\n%%\n";
         const QString greek = QString(70000, QChar(0x03A9));
         QCOMPARE(ComposeClipboardUnicode(CopyCaller::MainWindow, kClipAppend, {"C"}, greek, false),
                  greek.left(64000) + cookie);

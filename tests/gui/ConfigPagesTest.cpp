@@ -361,6 +361,9 @@ private slots:
                          std::string::npos,
                      entry.c_str());
             QVERIFY(entry.rfind("[Desktop Entry]\n", 0) == 0);
+            QVERIFY2(entry.find("\nTryExec=" + env.install.file(kProgramFileName) + "\n") !=
+                         std::string::npos,
+                     entry.c_str());
         }
         env.engine.flags.runAtStartup = false;  // a new run knows nothing of it
         {
@@ -433,6 +436,10 @@ private slots:
             entry.find("Exec=\"" + env.install.path() +
                        "/a \\\\\"b\\\\\" \\\\$c %%d\\\\\\\\e/Quiplark\"\n") != std::string::npos,
             entry.c_str());
+        // TryExec is a plain string value: only the desktop entry's own escapes.
+        QVERIFY2(entry.find("TryExec=" + env.install.path() + "/a \"b\" $c %d\\\\e/Quiplark\n") !=
+                     std::string::npos,
+                 entry.c_str());
         QVERIFY(LaunchEntryPresent(odd));
         QVERIFY(!LaunchEntryPresent(env.install.path()));
         // A relative install folder is named absolutely.

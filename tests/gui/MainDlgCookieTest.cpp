@@ -141,12 +141,12 @@ private slots:
         auto* copy = Child<QAbstractButton>(dlg.get(), "IDC_COPY");
         QTest::mouseClick(copy, Qt::LeftButton);  // the first copy of a run replaces
         QClipboard* clipboard = QGuiApplication::clipboard();
-        QCOMPARE(clipboard->text(), shown + "\r\n%%\r\n");
+        QCOMPARE(clipboard->text(), shown + "\n%%\n");
         clipboard->setText(existing);
         ModalAnswer answer("IDC_CLIP_APPEND");
         QTest::mouseClick(copy, Qt::LeftButton);
         QCOMPARE(answer.seen, QString("IDD_CLIPBOARD_METHOD"));
-        QCOMPARE(clipboard->text(), existing + shown + "\r\n%%\r\n");
+        QCOMPARE(clipboard->text(), existing + shown + "\n%%\n");
     }
 
     // A cookie whose block cannot be read: after the engine's message the window says so,
@@ -166,7 +166,7 @@ private slots:
         auto* copy = Child<QAbstractButton>(w, "IDC_COPY");
         QTest::mouseClick(copy, Qt::LeftButton);
         const QString copied = QGuiApplication::clipboard()->text();
-        QCOMPARE(copied, QString("Cookie number 5\r\n%%\r\n"));
+        QCOMPARE(copied, QString("Cookie number 5\n%%\n"));
         const int oneLine = Child(w, "IDC_COOKIE_TEXT")->height();
 
         env.scripted.messages.shown.clear();

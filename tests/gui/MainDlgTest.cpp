@@ -18,6 +18,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -43,7 +44,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-constexpr char kDelimiter[] = "\r\n%%\r\n";
+constexpr char kDelimiter[] = "\n%%\n";
 constexpr int kStoredX = 40, kStoredY = 50;
 
 std::string Stage() {
@@ -74,9 +75,13 @@ FontFit FitOf(const FontStructure& font) {
     return MeasureCookieFont(FontFromStructure(font), WorkArea());
 }
 
-// What the clipboard holds after copying `cookie` (display bytes) with `delimiter`.
+// What the clipboard holds after copying `cookie` (display bytes, CR LF) with `delimiter`:
+// LF line ends, as a terminal or an editor wants them.
 QString Copied(const std::string& cookie, const std::string& delimiter = kDelimiter) {
-    return FromCookieBytes(cookie + delimiter);
+    std::string lf;
+    for (std::size_t i = 0; i < cookie.size(); ++i)
+        if (!(cookie[i] == '\r' && i + 1 < cookie.size() && cookie[i + 1] == '\n')) lf += cookie[i];
+    return FromCookieBytes(lf + delimiter);
 }
 
 // Answers the modal dialog that comes up while it lives by clicking its button `button`;
@@ -182,8 +187,9 @@ struct Env {
 
     // The program's start: the start-up routine, the window, its initialisation. Null when
     // the initialisation says the program ends.
-    std::unique_ptr<CMainDlg> Start() {
-        if (!InitStartupData(engine, store, std::string(), FolderBrowser())) return nullptr;
+    // `programFolder`: where the program file lies ("" for a portable install folder).
+    std::unique_ptr<CMainDlg> Start(const std::string& programFolder = std::string()) {
+        if (!InitStartupData(engine, store, programFolder, FolderBrowser())) return nullptr;
         engine.random.Seed(7);
         auto dlg = std::make_unique<CMainDlg>(engine, services);
         if (!dlg->Initialise()) return nullptr;
@@ -270,6 +276,8 @@ public:
             auto* chooser = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
             if (!chooser) return;
             shownPoints.push_back(chooser->currentFont().pointSize());
+            auto* why = chooser->findChild<QLabel*>("IDC_FONT_REASON");
+            reasons.push_back(why && why->isVisible() ? why->text() : QString());
             if (points > 0) {
                 QFont f = chooser->currentFont();
                 f.setPointSize(points);
@@ -280,6 +288,7 @@ public:
         timer_.start(10);
     }
     std::vector<int> shownPoints;  // the size the chooser showed, each time it came up
+    QStringList reasons;           // the reason it gave each time ("" for none)
 
 private:
     QTimer timer_;
@@ -490,6 +499,43 @@ private slots:
         QCOMPARE(Shown(dlg.get()), Expected(env.engine));
     }
 
+    // A system install is updated by its package manager: its first start asks for the font,
+    // saying why, and whether to start at log-on, but nothing about the update check, which
+    // stays off until the user switches it on.
+    void firstRunOfASystemInstallLeavesTheUpdateCheckOff() {
+        Env env;
+        test::TempDir prefix;
+        stdfs::create_directories(prefix.file("bin"));
+        stdfs::create_directories(prefix.file("share/quiplark/Skins"));
+        stdfs::copy(fs::Join(Stage(), "Skins/-Default-"), prefix.file("share/quiplark/Skins/-Default-"),
+                    stdfs::copy_options::recursive);
+        stdfs::copy_file(fs::Join(Stage(), kDefaultCookieFileName),
+                         prefix.file("share/quiplark/" + std::string(kDefaultCookieFileName)));
+        test::ScopedEnv vars("XDG_DATA_HOME", prefix.file("data"));
+        vars.Set("XDG_DATA_DIRS", prefix.file("share"));
+        const std::string user = prefix.file("data/quiplark");
+        stdfs::create_directories(user);
+        fs::WriteFileAtomic(CookieListPath(user),
+                            prefix.file("share/quiplark/" + std::string(kDefaultCookieFileName)) + " =1\r\n");
+        int firstFonts = 0;
+        env.services.chooseFirstFont = [&](FontStructure& font) {
+            ++firstFonts;
+            font = CookieFont(-13);
+            return true;
+        };
+        env.scripted.messages.answers = {MsgResult::No};
+        auto dlg = env.Start(prefix.file("bin"));
+        QVERIFY(dlg);
+        QCOMPARE(env.engine.installFolder, user);
+        QCOMPARE(firstFonts, 1);
+        QVERIFY(env.chooserGot.empty());  // the configuration's chooser is not the one used
+        const auto& shown = env.scripted.messages.shown;
+        QCOMPARE(shown.size(), std::size_t(1));
+        QCOMPARE(shown[0].text, std::string("Would you like to run Quiplark on startup?"));
+        QCOMPARE(env.Stored().CheckForUpdates, std::uint8_t(0));
+        QCOMPARE(env.engine.settings.CheckForUpdates, std::uint8_t(0));
+    }
+
     // Without a usable list the Composer runs in its first-start mode until one exists.
     void missingCookieListRunsTheComposer_data() {
         QTest::addColumn<QString>("ini");  // "-" for no Cookies.ini at all
@@ -577,11 +623,11 @@ private slots:
                                           << "" << kDelimiter << 1;
         QTest::newRow("overwrite, no delimiter") << 1 << 1 << "IDC_CLIP_APPEND"
                                                  << ""
-                                                 << "\r\n"
+                                                 << "\n"
                                                  << 1;
         QTest::newRow("append, no delimiter") << 0 << 1 << "IDC_CLIP_APPEND"
                                               << "IDD_CLIPBOARD_METHOD"
-                                              << "\r\n"
+                                              << "\n"
                                               << 2;
     }
     void copySettings() {
@@ -878,6 +924,19 @@ private slots:
         QCOMPARE(answer.shownPoints, std::vector<int>{points});
         QCOMPARE(again.height, stored.height);
         QCOMPARE(StructureFromFont(FontFromStructure(again)), again);
+    }
+
+    // The first start's chooser says why it comes; the configuration's needs no reason.
+    void firstStartsChooserSaysWhy() {
+        FontStructure font = CookieFont(12);
+        {
+            FontChooserAnswer answer;
+            QVERIFY(ChooseCookieFont(font, nullptr, kFirstFontReason));
+            QCOMPARE(answer.reasons, QStringList{QString(kFirstFontReason)});
+        }
+        FontChooserAnswer answer;
+        QVERIFY(ChooseCookieFont(font, nullptr));
+        QCOMPARE(answer.reasons, QStringList{QString()});
     }
 
     // A positive height is the cell height: ascent and descent together.

@@ -535,7 +535,7 @@ private slots:
             QVERIFY(s->env.engine.flags.copiedThisRun);
             Click(d, "IDC_SEARCH_COPY");  // asks: the step below answers
             QCOMPARE(clipboard->text(),
-                     QString("Cookie 3 with a needle.Cookie 3 with a needle.\r\n"));
+                     QString("Cookie 3 with a needle.Cookie 3 with a needle.\n"));
             Click(d, "IDC_SEARCH_CLOSE");
         });
         script.Then("IDD_CLIPBOARD_METHOD", [&](QWidget* d) { Click(d, "IDC_CLIP_APPEND"); });

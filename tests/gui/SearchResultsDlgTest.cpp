@@ -262,8 +262,8 @@ private slots:
     }
 
     // What each method puts on the clipboard, after the text that was there: the selected
-    // hit alone with its delimiter ("\r\n--\r\n" with the delimiter option on), or every hit
-    // with "\r\n%%\r\n" (or "\r\n").
+    // hit alone with its delimiter ("\n--\n" with the delimiter option on), or every hit
+    // with "\n%%\n" (or "\n"): LF line ends, for the Linux programs that read the clipboard.
     void copyMethods_data() {
         QTest::addColumn<int>("overwriteSetting");
         QTest::addColumn<int>("withoutDelimiter");
@@ -273,19 +273,19 @@ private slots:
         const QString a = "Cookie 2 with a needle.", b = "Cookie 4 with a needle.",
                       c = "Cookie 6 with a needle.";
         // The second entry is selected.
-        QTest::newRow("setting: always overwrite") << 1 << 0 << "" << b + "\r\n%%\r\n";
-        QTest::newRow("overwrite") << 0 << 0 << "IDC_MULTI_OVERWRITE" << b + "\r\n%%\r\n";
+        QTest::newRow("setting: always overwrite") << 1 << 0 << "" << b + "\n%%\n";
+        QTest::newRow("overwrite") << 0 << 0 << "IDC_MULTI_OVERWRITE" << b + "\n%%\n";
         QTest::newRow("overwrite, no delimiter")
-            << 0 << 1 << "IDC_MULTI_OVERWRITE" << b + "\r\n--\r\n";
+            << 0 << 1 << "IDC_MULTI_OVERWRITE" << b + "\n--\n";
         QTest::newRow("append, no delimiter")
-            << 0 << 1 << "IDC_MULTI_APPEND" << before + b + "\r\n--\r\n";
+            << 0 << 1 << "IDC_MULTI_APPEND" << before + b + "\n--\n";
         QTest::newRow("append all")
             << 0 << 0 << "IDC_MULTI_APPEND_ALL"
-            << before + a + "\r\n%%\r\n" + b + "\r\n%%\r\n" + c + "\r\n%%\r\n";
+            << before + a + "\n%%\n" + b + "\n%%\n" + c + "\n%%\n";
         QTest::newRow("append all, no delimiter")
-            << 0 << 1 << "IDC_MULTI_APPEND_ALL" << before + a + "\r\n" + b + "\r\n" + c + "\r\n";
+            << 0 << 1 << "IDC_MULTI_APPEND_ALL" << before + a + "\n" + b + "\n" + c + "\n";
         QTest::newRow("overwrite all") << 0 << 0 << "IDC_MULTI_OVERWRITE_ALL"
-                                       << a + "\r\n%%\r\n" + b + "\r\n%%\r\n" + c + "\r\n%%\r\n";
+                                       << a + "\n%%\n" + b + "\n%%\n" + c + "\n%%\n";
         QTest::newRow("cancel") << 0 << 0 << "IDC_MULTI_CANCEL" << before;
     }
     void copyMethods() {
@@ -335,7 +335,7 @@ private slots:
         }
         QString expected = "before\r\n";
         for (int i = 1; i <= 8; ++i)
-            expected += QString("Cookie %1 with a needle.\r\n%%\r\n").arg(2 * i);
+            expected += QString("Cookie %1 with a needle.\n%%\n").arg(2 * i);
         QCOMPARE(Clipboard(), expected);
         QCOMPARE(progress.titles.back(), std::string("Placing all cookies in the clipboard..."));
         QCOMPARE(progress.positions, std::vector<int>({0, 20, 40}));
@@ -402,7 +402,7 @@ private slots:
             ModalAnswer answers(qPrintable(answer));
             dlg.OnCopy();
         }
-        QVERIFY(Clipboard().endsWith("Cookie 40 with a needle.\r\n%%\r\n"));
+        QVERIFY(Clipboard().endsWith("Cookie 40 with a needle.\n%%\n"));
         QCOMPARE(env.scripted.messages.shown.size(), 1u);
     }
 

@@ -267,6 +267,8 @@ TEST_F(SystemInstall, TheLogOnEntryStartsTheProgramByName) {
     const auto text = fs::ReadFile(AutostartEntryPath());
     ASSERT_TRUE(text);
     EXPECT_NE(text->find("\nExec=quiplark\n"), std::string::npos) << *text;
+    // Once the package is removed, the desktop skips the entry instead of failing at log-on.
+    EXPECT_NE(text->find("\nTryExec=quiplark\n"), std::string::npos) << *text;
     EXPECT_EQ(text->find("Path="), std::string::npos);
     EXPECT_TRUE(LaunchEntryPresent(user));
     EXPECT_TRUE(scripted.messages.shown.empty());

@@ -189,24 +189,31 @@ TEST(ClipboardText, WhoIsAskedAndWhatIsCopied) {
         std::vector<std::string> cookies;
         std::string existing, text;
     } cases[] = {
-        {CopyCaller::MainWindow, kClipOverwrite, false, {"C"}, "E", "C\r\n%%\r\n"},
+        {CopyCaller::MainWindow, kClipOverwrite, false, {"C"}, "E", "C\n%%\n"},
         {CopyCaller::MainWindow,
          kClipAppend,
          false,
          {"C"},
-         "C\r\n%%\r\n",
-         "C\r\n%%\r\nC\r\n%%\r\n"},
-        {CopyCaller::MainWindow, kClipOverwrite, true, {"C"}, "", "C\r\n"},
+         "C\n%%\n",
+         "C\n%%\nC\n%%\n"},
+        // A cookie's CR LF becomes LF; a lone CR and the clipboard's own text stay.
+        {CopyCaller::MainWindow,
+         kClipAppend,
+         false,
+         {"Two\r\nlines\r"},
+         "E\r\n",
+         "E\r\nTwo\nlines\r\n%%\n"},
+        {CopyCaller::MainWindow, kClipOverwrite, true, {"C"}, "", "C\n"},
         {CopyCaller::SearchDialog, kClipOverwrite, true, {"C"}, "", "C"},
-        {CopyCaller::SearchDialog, kClipAppend, true, {"C"}, "E", "EC\r\n"},
-        {CopyCaller::SearchResults, kClipOverwrite, true, {"C"}, "", "C\r\n--\r\n"},
-        {CopyCaller::SearchResults, kClipAppendAll, true, {"A", "B"}, "E", "EA\r\nB\r\n"},
+        {CopyCaller::SearchDialog, kClipAppend, true, {"C"}, "E", "EC\n"},
+        {CopyCaller::SearchResults, kClipOverwrite, true, {"C"}, "", "C\n--\n"},
+        {CopyCaller::SearchResults, kClipAppendAll, true, {"A", "B"}, "E", "EA\nB\n"},
         {CopyCaller::SearchResults,
          kClipOverwriteAll,
          false,
          {"A", "B"},
          "E",
-         "A\r\n%%\r\nB\r\n%%\r\n"},
+         "A\n%%\nB\n%%\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ComposeClipboardText(c.caller, c.method, c.cookies, c.existing, c.without),
@@ -214,7 +221,7 @@ TEST(ClipboardText, WhoIsAskedAndWhatIsCopied) {
 
     const std::string huge(70000, 'e');
     EXPECT_EQ(ComposeClipboardText(CopyCaller::MainWindow, kClipAppend, {"C"}, huge, false).size(),
-              64000u + 1 + 6);
+              64000u + 1 + 4);
 }
 
 }  // namespace
