@@ -124,17 +124,24 @@ std::string ImportSummary(const FortuneImportResult& r, const std::string& folde
         text = "Imported " + Collections(made) + " into\r\n" + folder + "\r\n";
     if (made > 0 && kept > 0)
         text += std::to_string(kept) + (kept == 1 ? " was" : " were") + " there already and kept as before.\r\n";
-    std::size_t leftOut = 0;
-    std::string skipped;
+    std::string skipped, shortened;
     for (const CollectionImport& c : r.collections) {
-        leftOut += c.leftOut;
         if (c.outcome == ImportOutcome::Empty || c.outcome == ImportOutcome::Failed)
             skipped += "\r\n" + fs::BaseName(c.source) + ": " + OneLine(c.problem);
+        else if (c.outcome == ImportOutcome::Made && c.leftOut > 0) {
+            const std::size_t unfit = c.leftOut - c.leftOutToFit;
+            shortened += "\r\n" + fs::BaseName(c.source) + ": " + std::to_string(c.leftOut) +
+                         (c.leftOut == 1 ? " cookie" : " cookies") + " left out (";
+            if (unfit)
+                shortened += std::to_string(unfit) + " that a cookie file cannot hold as written";
+            if (unfit && c.leftOutToFit) shortened += ", ";
+            if (c.leftOutToFit)
+                shortened += std::to_string(c.leftOutToFit) +
+                             " of the longest, so that each block of 100 cookies fits";
+            shortened += ")";
+        }
     }
-    if (leftOut)
-        text += std::to_string(leftOut) + (leftOut == 1 ? " cookie" : " cookies") +
-                " that a cookie file cannot hold as written " + (leftOut == 1 ? "was" : "were") +
-                " left out.\r\n";
+    if (!shortened.empty()) text += "\r\nImported without some cookies:" + shortened + "\r\n";
     if (!skipped.empty()) text += "\r\nNot imported:" + skipped + "\r\n";
     if (r.stopped) text += "\r\nThe import was stopped; the collection at hand was not written.\r\n";
     return text;
@@ -602,9 +609,14 @@ void CComposerDlg::OfferFortuneImport(bool firstStart) {
                 if (CanBeListed(path)) AddRow(path);
             }
             if (!r.problem.empty()) Ask(r.problem, MsgButtons::Ok, MsgIcon::Exclamation);
+            // A first start names what was left out too: the welcome alone cannot say why.
+            const bool leftSomethingOut =
+                r.Count(ImportOutcome::Empty) + r.Count(ImportOutcome::Failed) > 0 ||
+                std::any_of(r.collections.begin(), r.collections.end(),
+                            [](const CollectionImport& c) { return c.leftOut > 0; });
             if (firstStart)
                 welcome = WelcomeAfterImport(r);
-            else if (r.problem.empty() || !r.Listable().empty())
+            if ((!firstStart || leftSomethingOut) && (r.problem.empty() || !r.Listable().empty()))
                 Ask(ImportSummary(r, into), MsgButtons::Ok, MsgIcon::Information);
         }
     }

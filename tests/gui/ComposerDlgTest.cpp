@@ -246,7 +246,11 @@ private slots:
         const int opens = env.scripted.progress.opens;
         auto dlg = Open(env, Mode::FirstStart);
 
-        QTRY_COMPARE(env.scripted.messages.shown.size(), std::size_t{1});
+        // A cookie of the collections cannot go into a cookie file: after the import a
+        // summary names the collection and why, which the welcome alone could not.
+        QTRY_COMPARE(env.scripted.messages.shown.size(), std::size_t{yes ? 2u : 1u});
+        if (yes)
+            QVERIFY(env.Saw(": 1 cookie left out (1 that a cookie file cannot hold as written)"));
         const test::ShownMessage& asked = env.scripted.messages.shown.front();
         QCOMPARE(asked.text, "There are 2 fortune collections on this computer, in\r\n" + sys +
                                  "\r\n\r\nImport them into your list of cookie files?\r\nThey are copied into\r\n" +
@@ -265,7 +269,8 @@ private slots:
                  yes ? QString("Welcome! 2 fortune collections were added to your list.\nIf you don't know\n"
                                "what to click here, then\nplease click \"Continue\" !")
                      : QString("Welcome! If you don't know\nwhat to click here, then\nplease click \"Continue\" !"));
-        QCOMPARE(env.scripted.messages.shown.size(), std::size_t{1});  // the balloon, no box, tells
+        // The balloon tells the rest; no other box.
+        QCOMPARE(env.scripted.messages.shown.size(), std::size_t{yes ? 2u : 1u});
 
         Click(dlg.get(), "IDC_CONTINUE");
         QCOMPARE(env.dir.read("Cookies.ini"),
@@ -302,7 +307,8 @@ private slots:
         const Paths imported = {env.dir.file("fortunes/law.dat"), env.dir.file("fortunes/news.dat")};
         QTRY_COMPARE(dlg->Rows(), (Paths{dat, imported[0], imported[1]}));
         QVERIFY(env.Saw("Imported 2 fortune collections into\r\n" + env.dir.file("fortunes")));
-        QVERIFY(env.Saw("1 cookie that a cookie file cannot hold as written was left out."));
+        QVERIFY(env.Saw("Imported without some cookies:"));
+        QVERIFY(env.Saw(": 1 cookie left out (1 that a cookie file cannot hold as written)"));
         QVERIFY(Notices().empty());
 
         // Again, keeping what is there: the same rows, the same files.
