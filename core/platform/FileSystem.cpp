@@ -621,8 +621,8 @@ BoundedRead ReadFileBounded(const std::string& path, std::size_t maxBytes) {
     return out;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view data) {
-    auto tmp = TempFile::Beside(path);
+bool WriteFileAtomic(const std::string& path, std::string_view data, const char* tempStem) {
+    auto tmp = tempStem ? TempFile::Create(DirName(path), tempStem) : TempFile::Beside(path);
     if (!tmp) return false;
     if (std::fwrite(data.data(), 1, data.size(), tmp->stream()) != data.size()) return false;
     return tmp->CommitAs(path);

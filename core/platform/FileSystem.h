@@ -171,8 +171,10 @@ BoundedRead ReadFileBounded(const std::string& path, std::size_t maxBytes);
 
 // Writes `data` to `path` safely through a TempFile beside it, committed only when complete:
 // the file keeps the mode and owner of the one it replaces. True on success; on failure
-// `path` is untouched.
-bool WriteFileAtomic(const std::string& path, std::string_view data);
+// `path` is untouched. A folder of many files written so (the word indexes) names a
+// `tempStem` for its temporaries: the folder is then swept once per run, not once per file.
+bool WriteFileAtomic(const std::string& path, std::string_view data,
+                     const char* tempStem = nullptr);
 
 // Gives a file made by MakeUniqueFile (mode 0600) the mode a newly created file gets under
 // the user's umask, for files that are meant to be shared like any other.

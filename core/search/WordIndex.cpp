@@ -2,6 +2,7 @@
 #include "core/search/WordIndex.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,7 +25,27 @@ namespace qp {
 namespace {
 
 constexpr char kMagic[8] = {'Q', 'P', 'W', 'O', 'R', 'D', 'S', '\0'};
+// Where the header's fields stand (see the layout in WordIndex.h).
+constexpr std::size_t kVersionAt = 8;
+constexpr std::size_t kHeaderSizeAt = 12;
+constexpr std::size_t kDeviceAt = 16;
+constexpr std::size_t kInodeAt = 24;
+constexpr std::size_t kFileSizeAt = 32;
+constexpr std::size_t kModifiedAt = 40;
+constexpr std::size_t kCreatedAt = 48;
+constexpr std::size_t kCookiesAt = 52;
+constexpr std::size_t kFileChecksumAt = 56;
+constexpr std::size_t kBitsAt = 60;
+constexpr std::size_t kCountAt = 64;
+constexpr std::size_t kSamplesAt = 68;
+constexpr std::size_t kStreamBytesAt = 72;
 constexpr std::size_t kChecksumAt = 76;
+constexpr std::size_t kPathLengthAt = 84;
+constexpr std::size_t kChangedAt = 88;  // the cookie file's status change time, nanoseconds
+static_assert(kChangedAt + 8 == WordIndex::kHeaderSize);
+// Where a cookie file's header keeps its cookie count and creation date.
+constexpr off_t kCookieCountAt = format::kTagInfoOffset - 4;
+constexpr off_t kCreationDateAt = format::kIndexSizeOffset - 4;
 constexpr std::uint32_t kPerBlock = format::kCookiesPerBlock;
 constexpr std::size_t kLongestWord = WordIndex::kLongestWord;
 // Fingerprints get this many bits more than the count of distinct words needs: a word that is
@@ -303,23 +324,23 @@ struct IndexHeader {
 
 bool ParseHeader(std::string_view d, IndexHeader& h) {
     if (d.size() < WordIndex::kHeaderSize || std::memcmp(d.data(), kMagic, sizeof kMagic) != 0 ||
-        Get32(d.data() + 8) != WordIndex::kVersion)
+        Get32(d.data() + kVersionAt) != WordIndex::kVersion)
         return false;
-    h.size = Get32(d.data() + 12);
-    h.identity.device = Get64(d.data() + 16);
-    h.identity.inode = Get64(d.data() + 24);
-    h.identity.size = Get64(d.data() + 32);
-    h.identity.modifiedNs = static_cast<std::int64_t>(Get64(d.data() + 40));
-    h.identity.created = Get32(d.data() + 48);
-    h.identity.cookies = Get32(d.data() + 52);
-    h.identity.checksum = Get32(d.data() + 56);
-    h.bits = Get32(d.data() + 60);
-    h.count = Get32(d.data() + 64);
-    h.samples = Get32(d.data() + 68);
-    h.streamBytes = Get32(d.data() + 72);
+    h.size = Get32(d.data() + kHeaderSizeAt);
+    h.identity.device = Get64(d.data() + kDeviceAt);
+    h.identity.inode = Get64(d.data() + kInodeAt);
+    h.identity.size = Get64(d.data() + kFileSizeAt);
+    h.identity.modifiedNs = static_cast<std::int64_t>(Get64(d.data() + kModifiedAt));
+    h.identity.created = Get32(d.data() + kCreatedAt);
+    h.identity.cookies = Get32(d.data() + kCookiesAt);
+    h.identity.checksum = Get32(d.data() + kFileChecksumAt);
+    h.bits = Get32(d.data() + kBitsAt);
+    h.count = Get32(d.data() + kCountAt);
+    h.samples = Get32(d.data() + kSamplesAt);
+    h.streamBytes = Get32(d.data() + kStreamBytesAt);
     h.checksum = Get64(d.data() + kChecksumAt);
-    const std::uint32_t pathLength = Get32(d.data() + 84);
-    h.identity.changedNs = static_cast<std::int64_t>(Get64(d.data() + 88));
+    const std::uint32_t pathLength = Get32(d.data() + kPathLengthAt);
+    h.identity.changedNs = static_cast<std::int64_t>(Get64(d.data() + kChangedAt));
     if (pathLength > WordIndex::kMaxPath || h.size != WordIndex::kHeaderSize + pathLength ||
         d.size() < h.size)
         return false;
@@ -339,7 +360,7 @@ std::optional<CookieFileIdentity> IdentityOf(int fd) {
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     std::uint8_t count[4], created[4], sum[4];
     if (st.st_size < format::kIndexOffset + static_cast<off_t>(format::kChecksumSize) ||
-        !ReadAt(fd, count, 4, 30) || !ReadAt(fd, created, 4, format::kIndexSizeOffset - 4) ||
+        !ReadAt(fd, count, 4, kCookieCountAt) || !ReadAt(fd, created, 4, kCreationDateAt) ||
         !ReadAt(fd, sum, 4, st.st_size - static_cast<off_t>(format::kChecksumSize)))
         return std::nullopt;
     CookieFileIdentity id;
@@ -660,6 +681,7 @@ std::string WordIndexBuilder::EncodeWith(const std::string& cookiePath, std::uin
     Put64(out, 0);  // the checksum, below
     Put32(out, static_cast<std::uint32_t>(path.size()));
     Put64(out, static_cast<std::uint64_t>(identity_.changedNs));
+    assert(out.size() == WordIndex::kHeaderSize);  // the fields went where the reader looks
     out += path;
     out += samples;
     out += stream;
@@ -689,14 +711,7 @@ std::string WordIndexPath(const std::string& folder, const std::string& cookiePa
 }
 
 bool WriteWordIndex(const std::string& indexPath, std::string_view bytes) {
-    auto tmp = fs::TempFile::Create(fs::DirName(indexPath), "words");
-    if (!tmp) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), tmp->stream()) == bytes.size();
-    if (!written) {
-        tmp->Discard();
-        return false;
-    }
-    return tmp->CommitAs(indexPath);
+    return fs::WriteFileAtomic(indexPath, bytes, "words");
 }
 
 MakeIndexResult MakeWordIndex(const std::string& cookiePath, unsigned threads,
