@@ -49,7 +49,8 @@ constexpr Command kCommands[] = {
     {"show", "show [--install-folder DIR] [--exclude-file FILE] [--seed N] [DAT...]",
      "Prints one random cookie: from the cookie files named, or else from those listed in\n"
      "Cookies.ini of the install folder (default: the current folder; for the installed\n"
-     "program, your data folder ~/.local/share/quiplark). --exclude-file names\n"
+     "program, your data folder ~/.local/share/quiplark); without a Cookies.ini, the\n"
+     "default collection DedUzed.dat a first start would list. --exclude-file names\n"
      "a word exclusion list (Exclude.ini form); cookies holding a listed word are skipped.\n"
      "The cookie history is not touched."},
     {"compile",

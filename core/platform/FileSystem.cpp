@@ -406,9 +406,17 @@ bool TempFile::CommitAs(const std::string& target, int* error) {
         // The new file takes the place of the old one in every way the user can see.
         struct stat st {};
         if (::stat(target.c_str(), &st) == 0) {
-            if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
-                (void)::fchown(fd, st.st_uid, st.st_gid);  // only root or a group member may
-            ::fchmod(fd, st.st_mode & 07777);
+            mode_t mode = st.st_mode & 07777;
+            // Only root may give the file to another owner, and only a member of the group to
+            // that group. What cannot be kept is not made up for with the old bits: a group
+            // that is not the old one gets no group rights, and no set-id bit survives.
+            if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+                ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+                mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+                if (st.st_gid != ::getegid() && ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0)
+                    mode &= ~static_cast<mode_t>(S_IRWXG);
+            }
+            ::fchmod(fd, mode);
         } else {
             ::fchmod(fd, NewFileMode());
         }

@@ -67,6 +67,15 @@ as_user() {
   setpriv --reuid=$uid --regid=$gid --clear-groups \
     env -i HOME="$home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
 }
+# The command line works on the fresh account before the desktop program ever ran, from the
+# system's collection, and writes nothing but caches.
+as_user quiplark-cli show >"$work/show.txt" 2>"$work/show.err"
+check "a fresh account's quiplark-cli show prints a cookie ($(head -c 200 "$work/show.err"))" \
+  "[[ -s '$work/show.txt' ]]"
+as_user quiplark-cli signature --format plain --out - >"$work/sig.txt" 2>>"$work/show.err"
+check "... and signature, with LF line ends" "grep -qx -- '-- ' '$work/sig.txt' && ! grep -q \$'\\r' '$work/sig.txt'"
+check "... writing nothing in the home but caches" \
+  "[[ -z \$(find '$home' -mindepth 1 -not -path '$home/.cache' -not -path '$home/.cache/*' -print -quit) ]]"
 (cd "$home" && exec setpriv --reuid=$uid --regid=$gid --clear-groups \
   env -i HOME="$home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin LANG=C.UTF-8 \
   sh -c "exec $exec_line" >>"$work/program.log" 2>&1) &
@@ -74,9 +83,8 @@ user_pid=$!
 font=$(wait_window "Font - Quiplark") && ok || fail "no font chooser on the first start"
 shot 01-font-chooser
 keys "$font" Return
-question=$(wait_window "^Quiplark$") && ok || fail "no update question"
-keys "$question" n
-question=$(wait_other "^Quiplark$" 10 "$question") && ok || fail "no autorun question"
+# A packaged program asks nothing about an update check: the autorun question comes next.
+question=$(wait_window "^Quiplark$") && ok || fail "no autorun question"
 shot 02-autorun-question
 keys "$question" y
 # On a machine with fortune collections the new user's Composer offers to import them.
@@ -94,6 +102,7 @@ check "Cookies.ini in the user's data folder" "[[ -f '$data/Cookies.ini' ]]"
 check "it lists the system's collection" "grep -q '^/usr/share/quiplark/DedUzed.dat' '$data/Cookies.ini'"
 keys "$composer" Return
 main=$(wait_window "^Quiplark v2\.60") && ok || fail "no main window"
+check "the window's class is the menu entry's StartupWMClass" "xprop -id '$main' WM_CLASS | grep -q '\"Quiplark\"\$'"
 # The Composer writes its list when it closes.
 if [[ -n "$offer" ]]; then
   check "the imported fortunes are in the user's folder and listed" \
@@ -107,6 +116,11 @@ check "the program ended on Escape" "! kill -0 $user_pid 2>/dev/null"
 user_pid=
 check "the autostart entry starts the program by name" \
   "grep -qx 'Exec=quiplark' '$home/.config/autostart/Quiplark.desktop'"
+check "... and names it in TryExec, so a desktop skips it once the package is gone" \
+  "grep -qx 'TryExec=quiplark' '$home/.config/autostart/Quiplark.desktop'"
+check "the update check is off" "grep -q '^\"CheckForUpdates\"=hex:00' '$home/.config/Nookware/Quiplark.reg'"
+check "the menu entry names the window's class" \
+  "grep -qx 'StartupWMClass=Quiplark' /usr/share/applications/org.nookware.Quiplark.desktop"
 check "settings stored in the user's config folder" "[[ -s '$home/.config/Nookware/Quiplark.reg' ]]"
 # The checksum pass of the system's collection leaves its marker in the user's cache.
 as_user quiplark-cli verify /usr/share/quiplark/DedUzed.dat >/dev/null 2>&1
