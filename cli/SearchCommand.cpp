@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,6 +171,20 @@ int RunSearchCommand(const std::vector<std::string>& args, AnswerPolicy policy, 
         if (dats.empty() && usedDefault) {
             std::fprintf(stderr, "quiplark-cli: %s\n", cli::NoCookieFilesText(folder, true).c_str());
             return kTrouble;
+        }
+        if (!usedDefault) {
+            // The program's table takes the first kMaxCookieFiles files; the rest are named by
+            // their count, so that a long list's end is not left out unseen.
+            const std::string ini = CookieListPath(folder);
+            dats = ReadCookieList(ini, std::numeric_limits<std::size_t>::max());
+            if (dats.size() > kMaxCookieFiles) {
+                std::fprintf(stderr,
+                             "quiplark-cli: %s lists %zu cookie files; the %zu after the %zuth are "
+                             "not searched\n",
+                             ini.c_str(), dats.size(), dats.size() - kMaxCookieFiles,
+                             kMaxCookieFiles);
+                dats.resize(kMaxCookieFiles);
+            }
         }
     }
     std::vector<std::string> files;

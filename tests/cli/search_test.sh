@@ -74,6 +74,22 @@ check "excluded" 0 "$cli" search --exclude-file "$work/ex.ini" cat -- "$three"
 same "excluded lines" "$work/out" "$three${tab}2${tab}A dog barked at the cat! ..."
 check "all excluded" 1 "$cli" search --exclude-file "$work/ex.ini" sat -- "$three"
 check "no Cookies.ini" 2 "$cli" search --install-folder "$work" cat
+# A list of more than 200 files: the first 200 are searched, and one line says how many are not.
+mkdir -p "$work/long"
+printf 'A zebra.\n%%%%\n' >"$work/zebra.dev"
+"$cli" --quiet compile "$work/zebra.dev" "$work/zebra.dat" || { echo "FAIL: compile zebra"; exit 1; }
+for i in $(seq 1 203); do
+  f=$work/long/c$i.dat
+  if ((i <= 200)); then cp "$three" "$f"; else cp "$work/zebra.dat" "$f"; fi
+  printf '%s =1\r\n' "$f"
+done >"$work/long/Cookies.ini"
+check "long list, past the 200th" 1 "$cli" search --install-folder "$work/long" zebra
+same "long list message" "$work/err" "quiplark-cli: $work/long/Cookies.ini lists 203 cookie files; the 3 after the 200th are not searched"
+check "long list, the first 200" 0 "$cli" search --install-folder "$work/long" sat
+[[ $(wc -l <"$work/out") -eq 200 ]] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: long list hits"; }
+head -200 "$work/long/Cookies.ini" >"$work/long/two-hundred" && mv "$work/long/two-hundred" "$work/long/Cookies.ini"
+check "a list of 200" 0 "$cli" search --install-folder "$work/long" sat
+[[ ! -s "$work/err" ]] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: a list of 200 gives a message"; }
 check "missing exclusion list" 2 "$cli" search --exclude-file "$work/none.ini" cat -- "$three"
 
 # The same hits through a speedup file, also one cut short.

@@ -129,13 +129,14 @@ void WriteSparseFile(const std::string& path, const std::string& head, std::uint
 
 // Reading stops far beyond any real list: what lies past a gigabyte of zero bytes (a sparse
 // file) or a million empty lines is never reached, so such a file costs no seconds. The
-// entries before the bound still count.
+// entries before the bound still count, up to the bound's last byte and last line.
 TEST(CookieListLinesTest, ReadingStopsFarBeyondAnyRealList) {
     test::TempDir dir;
     dir.write("a.dat", "");
     dir.write("z.dat", "");
     const std::string a = dir.path() + "/a.dat", z = dir.path() + "/z.dat";
     const std::string ini = dir.file("Cookies.ini");
+    constexpr std::uint64_t kUpToTheBound = ~std::uint64_t{0};  // the list ends at its last byte
     const struct {
         const char* what;
         std::uint64_t zeros;
@@ -143,19 +144,24 @@ TEST(CookieListLinesTest, ReadingStopsFarBeyondAnyRealList) {
         bool lateRead;
     } cases[] = {
         {"a sparse gigabyte", 1u << 30, 0, false},
-        {"zeros just short of the bound", kCookieListMaxBytes - 200, 0, true},
+        {"zeros up to the bound", kUpToTheBound, 0, true},
         {"two million empty lines", 0, 2u << 20, false},
-        {"empty lines just short of the bound", 0, kCookieListMaxLines - 3, true},
+        {"empty lines up to the bound", 0, kCookieListMaxLines - 3, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string head = a + " =1\r\n" + std::string(c.emptyLines, '\n');
-        WriteSparseFile(ini, head, c.zeros, "\n" + z + " =1\r\n");
+        const std::string tail = "\n" + z + " =1\r\n";
+        // However long the temporary folder's name, the last entry's line end is the bound's
+        // last byte.
+        const std::uint64_t zeros =
+            c.zeros == kUpToTheBound ? kCookieListMaxBytes - head.size() - tail.size() : c.zeros;
+        WriteSparseFile(ini, head, zeros, tail);
         const Paths want = c.lateRead ? Paths{a, z} : Paths{a};
         EXPECT_EQ(ReadCookieList(ini), want);
         EXPECT_EQ(ReadCookieListForComposer(dir.path()).rows, want);
-        if (c.zeros == 0) {
-            EXPECT_EQ(ParseCookieList(head + "\n" + z + " =1\r\n"), want);
+        if (zeros == 0) {
+            EXPECT_EQ(ParseCookieList(head + tail), want);
         }
     }
 }

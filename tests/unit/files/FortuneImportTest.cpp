@@ -159,7 +159,12 @@ TEST_F(FortuneImportTest, EachCollectionBecomesItsOwnCookieFileAndTheSystemsStay
     ASSERT_EQ(format::ReadHeader(target + "/law.dat", h), format::HeaderStatus::Ok);
     EXPECT_EQ(h.count, 2u);
     EXPECT_EQ(h.tag.title, "law");
-    EXPECT_EQ(h.tag.description, "Fortune cookies imported from " + sys + "/law");
+    // The description names the collection's path where it fits the field (a temporary folder
+    // of a long name makes it too long), the collection's name where it does not.
+    const std::string byPath = "Fortune cookies imported from " + sys + "/law";
+    EXPECT_EQ(h.tag.description, byPath.size() < format::kDescriptionSize
+                                     ? byPath
+                                     : "Fortune cookies imported from the fortune file law");
     EXPECT_EQ(h.tag.comment, kProgramImportComment);
     EXPECT_EQ(CookiesOf(target + "/law.dat"), "First law.\r\n%%\r\nSecond law.\r\n%%\r\n");
     EXPECT_EQ(CookiesOf(target + "/mixed.dat"), "Fine.\r\n%%\r\nAlso fine, no line end\r\n%%\r\n");
@@ -244,6 +249,29 @@ TEST_F(FortuneImportTest, NoFolderOfTheSystemsAndNoFolderThatCannotBeMadeIsWritt
         EXPECT_EQ(Snapshot(sys), before);
     }
     EXPECT_EQ(scripted.progress.opens, 0);
+}
+
+// The imported file's description names the one collection's path while the field holds it
+// (127 characters and a NUL), its name where the path is too long, and the count and the names
+// of several.
+TEST(ImportedTagTextsTest, TheDescriptionNamesThePathWhileItFits) {
+    const std::string prefix = "Fortune cookies imported from ";
+    const std::string fits = "/" + std::string(format::kDescriptionSize - 1 - prefix.size() - 5, 'f') + "/law";
+    const std::string tooLong = "/" + std::string(fits.size() - 4, 'f') + "/law";
+    ASSERT_EQ(prefix.size() + fits.size(), format::kDescriptionSize - 1);
+    const struct {
+        std::vector<std::string> paths;
+        std::string description;
+    } cases[] = {
+        {{"/usr/share/games/fortunes/law"}, prefix + "/usr/share/games/fortunes/law"},
+        {{fits}, prefix + fits},
+        {{tooLong}, prefix + "the fortune file law"},
+        {{"/a/law", tooLong + "2"}, prefix + "2 fortune files: law, law2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paths[0]);
+        EXPECT_EQ(ImportedTagTexts(c.paths).description, c.description);
+    }
 }
 
 }  // namespace

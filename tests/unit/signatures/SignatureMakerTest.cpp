@@ -2,6 +2,7 @@
 #include "core/signatures/SignatureMaker.h"
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -563,26 +564,38 @@ TEST_F(Signature, AFailedAllocationWritesNothingAndTheProgramGoesOn) {
 // A folder that refuses new files, whose signature file may still be written: the signature
 // goes into the file in place. A file that may not be written either gives its own reason.
 // Root passes every permission check, so as root this runs in a child process that has
-// become an ordinary user.
+// become an ordinary user. That user must reach the files: the temporary folder, or one of
+// its parents, may be closed to others (one made by mktemp, a pam_tmpdir one), so as root
+// the cookie file, the template and the folder go into a folder of their own in /tmp.
 TEST_F(Signature, AFolderThatTakesNoNewFileGetsTheSignatureInPlace) {
     const bool root = ::geteuid() == 0;
     const uid_t user = 65534;  // nobody
-    const std::string folder = dir.file("locked");
+    std::optional<test::TempDir> reachable;
+    if (root) {
+        test::ScopedEnv inTmp("TMPDIR", "/tmp");
+        reachable.emplace();
+        std::filesystem::copy_file(dir.file("c.dat"), reachable->file("c.dat"));
+        engine.SetFileTable({reachable->file("c.dat")});
+        engine.installFolder = reachable->path();
+    }
+    const test::TempDir& place = root ? *reachable : dir;
+    const std::string folder = place.file("locked");
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     const std::string writable = folder + "/sig.txt", readOnly = folder + "/other.txt";
-    dir.write("locked/sig.txt", "old signature");
-    dir.write("locked/other.txt", "other signature");
+    place.write("locked/sig.txt", "old signature");
+    place.write("locked/other.txt", "other signature");
     ::chmod(writable.c_str(), 0644);
     ::chmod(readOnly.c_str(), 0444);
     if (root) {
-        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(place.path().c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(place.file("c.dat").c_str(), 0644), 0);
         for (const std::string& p : {folder, writable, readOnly})
             ASSERT_EQ(::chown(p.c_str(), user, user), 0);
     }
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
     // The template is made beforehand: the user may not write the install folder here.
-    dir.write("tmplSign.htm", BuiltInTemplate(kSignatureHtml, false));
-    ::chmod(dir.file("tmplSign.htm").c_str(), 0644);
+    place.write("tmplSign.htm", BuiltInTemplate(kSignatureHtml, false));
+    ::chmod(place.file("tmplSign.htm").c_str(), 0644);
 
     // Runs `write` as the user: directly, or in a child that has dropped root. The status.
     auto asUser = [&](const std::function<SignatureStatus()>& write) {
@@ -602,12 +615,12 @@ TEST_F(Signature, AFolderThatTakesNoNewFileGetsTheSignatureInPlace) {
         Use(format, writable);
         EXPECT_EQ(asUser([&] { return WriteSignature(engine, nullptr, writable); }),
                   SignatureStatus::Written);
-        const std::string now = dir.read("locked/sig.txt");
+        const std::string now = place.read("locked/sig.txt");
         EXPECT_EQ(now.find("old signature"), std::string::npos);
         EXPECT_NE(now.find("number"), std::string::npos) << now;
         EXPECT_EQ(asUser([&] { return WriteSignature(engine, nullptr, readOnly); }),
                   SignatureStatus::FolderRefuses);
-        EXPECT_EQ(dir.read("locked/other.txt"), "other signature");
+        EXPECT_EQ(place.read("locked/other.txt"), "other signature");
         EXPECT_EQ(asUser([&] { return WriteSignature(engine, nullptr, folder + "/new.txt"); }),
                   SignatureStatus::CannotCreate);
     }
