@@ -152,7 +152,7 @@ xclip -o -selection clipboard >"$work/clip2.txt" 2>/dev/null
 cookie_first=$(last_trace | sed -n 's/.* first=//p')
 check "the clipboard's own text is kept" "[[ \"\$(head -1 '$work/clip2.txt' | tr -d '\r')\" == \"\$theirs\" ]]"
 check "the cookie follows it" "[[ -n \"\$cookie_first\" && \"\$(sed -n 2p '$work/clip2.txt' | tr -d '\r')\" == \"\$cookie_first\" ]]"
-check "and ends with a %% line" "[[ \$(tail -c 6 '$work/clip2.txt' | od -An -c | tr -d ' \n') == '\r\n%%\r\n' ]]"
+check "and ends with a %% line" "[[ \$(tail -c 4 '$work/clip2.txt' | od -An -c | tr -d ' \n') == '\n%%\n' ]]"
 keys "$main" Escape
 wait_gone "^Quiplark v2\.60" && wait_ended || fail "program did not end after the clipboard run"
 
@@ -411,7 +411,8 @@ shot 28-copy-method
 keys "$method" alt+p  # A&ppend all
 sleep 1
 xclip -o -selection clipboard >"$work/clip-search.txt" 2>/dev/null
-printf 'Before the search.\r\nCookie three: toast and marmalade.\r\n%%%%\r\nCookie seven, on two lines:\r\nmarmalade at midnight.\r\n%%%%\r\nCookie nine. Marmalade!\r\n%%%%\r\n' >"$work/clip-expected.txt"
+# The text that was there stays as it was; the cookies come with LF line ends.
+printf 'Before the search.\r\nCookie three: toast and marmalade.\n%%%%\nCookie seven, on two lines:\nmarmalade at midnight.\n%%%%\nCookie nine. Marmalade!\n%%%%\n' >"$work/clip-expected.txt"
 check "Append all: the clipboard's text, then every hit with its delimiter" "cmp -s '$work/clip-search.txt' '$work/clip-expected.txt'"
 check "the main window still shows the selected hit" "[[ '$(title_of "$main")' == 'Quiplark v2.60 (#7)' ]]"
 shot 29-appended-all
