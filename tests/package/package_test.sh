@@ -95,6 +95,14 @@ if [[ -d /usr/share/games/fortunes ]]; then
   keys "$offer" y
 fi
 composer=$(wait_window "Composer - Quiplark") && ok || fail "no Composer on the first start"
+if [[ -n "$offer" ]]; then
+  # A collection that had to leave cookies out to fit the format (such as fortunes-zh's
+  # "chinese") is named in a summary over the Composer.
+  if summary=$(wait_other "^Quiplark$" 8 "$offer"); then
+    shot 04-import-summary
+    keys "$summary" Return
+  fi
+fi
 sleep 2
 shot 04-composer
 data=$home/.local/share/quiplark
