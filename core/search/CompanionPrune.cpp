@@ -55,8 +55,8 @@ public:
             const std::string cookiePlace = place == "/" ? "/" + name : place + "/" + name;
             if (S_ISDIR(st.st_mode)) {
                 if (depth >= kMaxDepth || st.st_dev != device) continue;
-                const int sub = ::openat(fd, name.c_str(),
-                                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                const int sub =
+                    ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 if (sub < 0) continue;
                 struct stat opened {};
                 if (::fstat(sub, &opened) != 0 || opened.st_ino != st.st_ino ||
@@ -88,7 +88,8 @@ private:
 
     static std::string_view ExtensionOf(std::string_view name) {
         for (std::string_view ext : kExtensions)
-            if (name.size() > ext.size() && name.substr(name.size() - ext.size()) == ext) return ext;
+            if (name.size() > ext.size() && name.substr(name.size() - ext.size()) == ext)
+                return ext;
         return {};
     }
 
