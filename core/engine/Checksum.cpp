@@ -23,6 +23,10 @@ constexpr std::uint32_t kToleratedShortfall = 256;
 
 }  // namespace
 
+bool CCookieEngine::LooksLikeMarker(std::string_view content) {
+    return content == kMarkerText;
+}
+
 bool CCookieEngine::WriteMarker() {
     const std::string marker = fs::CompanionPath(current.currentPath, ".chk");
     // A marker that is the cookie file under another name is never written over it.

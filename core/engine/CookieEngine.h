@@ -288,6 +288,13 @@ public:
     // file of the user's that happens to have the name stays). For a cookie file that has just
     // been written anew or deleted.
     static void RemoveSpeedupFile(const std::string& cookiePath);
+    // What companion files of ours look like, so that only those are ever deleted: a speedup
+    // file's first kSpeedupFormBytes (`head`) are the plain-text copy's (CR LF lines, no zero
+    // byte, "%%" lines between cookies; empty is what a stopped build of the older kind left),
+    // and a checksum marker's whole `content` is the marker's text.
+    static constexpr std::size_t kSpeedupFormBytes = 1 << 16;
+    static bool LooksLikeSpeedupFile(std::string_view head);
+    static bool LooksLikeMarker(std::string_view content);
     // The message told when an unused speedup file is deleted (SpeedupAge for %d).
     static constexpr char kSpeedupAgedText[] =
         "The file for 'temporary search speedup'\nhasn't been accessed in over %d days.\n\nFile "

@@ -19,7 +19,6 @@ namespace qp {
 namespace {
 
 constexpr double kBytesPerCookieEstimate = 123.0;
-constexpr std::size_t kFormCheckBytes = 1 << 16;  // how much of a speedup file is looked at
 constexpr std::size_t kMaxRangesNamed = 8;        // damaged cookie ranges listed in a message
 
 // Cookie ranges (0-based, inclusive) as the user counts them: "cookie 5",
@@ -56,18 +55,21 @@ void AppendWithCrLf(std::string& out, std::string_view text) {
 
 }  // namespace
 
+bool CCookieEngine::LooksLikeSpeedupFile(std::string_view head) {
+    if (head.empty()) return true;  // what a stopped build of the older kind left
+    if (head.find('\0') != std::string_view::npos) return false;
+    for (std::size_t at = head.find('\n'); at != std::string_view::npos; at = head.find('\n', at + 1))
+        if (at == 0 || head[at - 1] != '\r') return false;
+    return head.substr(0, 4) == "%%\r\n" || head.find("\r\n%%\r\n") != std::string_view::npos;
+}
+
 bool CCookieEngine::SpeedupFileIsOurs(const std::string& path) {
-    // What the plain-text copy writes: CR LF lines, no zero byte, "%%" lines between cookies.
     std::FILE* f = fs::OpenRegularFile(path);
     if (!f) return false;
-    std::string head(kFormCheckBytes, '\0');
+    std::string head(kSpeedupFormBytes, '\0');
     head.resize(std::fread(head.data(), 1, head.size(), f));
     std::fclose(f);
-    if (head.empty()) return true;  // what a stopped build of the older kind left
-    if (head.find('\0') != std::string::npos) return false;
-    for (std::size_t at = head.find('\n'); at != std::string::npos; at = head.find('\n', at + 1))
-        if (at == 0 || head[at - 1] != '\r') return false;
-    return head.compare(0, 4, "%%\r\n") == 0 || head.find("\r\n%%\r\n") != std::string::npos;
+    return LooksLikeSpeedupFile(head);
 }
 
 bool CCookieEngine::DecompressToDevFile(const std::string& cookiePath) {

@@ -535,6 +535,14 @@ std::string LongPath(const std::string& path) {
 
 namespace {
 
+// Where cached companions go: in the user's cache folder while it may be trusted.
+std::string CompanionCache() {
+    const std::string cache = UserCacheFolder();
+    return cache.empty() ? "" : Join(cache, kCompanionsFolder);
+}
+
+}  // namespace
+
 std::string CompanionBeside(const std::string& path, std::string_view ext) {
     // A four-character extension: a dot and three characters, all in the last component.
     const std::size_t n = path.size();
@@ -544,14 +552,6 @@ std::string CompanionBeside(const std::string& path, std::string_view ext) {
     if (hasExtension && path.compare(n - 4, 4, ext) == 0) hasExtension = false;
     return (hasExtension ? path.substr(0, n - 4) : path) + std::string(ext);
 }
-
-// Where cached companions go: in the user's cache folder while it may be trusted.
-std::string CompanionCache() {
-    const std::string cache = UserCacheFolder();
-    return cache.empty() ? "" : cache + "/companions";
-}
-
-}  // namespace
 
 bool MakeFolders(const std::string& folder) {
     if (folder.empty()) return false;
@@ -579,7 +579,7 @@ std::string CompanionPath(const std::string& path, std::string_view ext) {
 
 bool IsCachedCompanion(const std::string& path) {
     const std::string folder = layout::UserCacheFolder();
-    const std::string cache = folder.empty() ? "" : folder + "/companions";
+    const std::string cache = folder.empty() ? "" : Join(folder, kCompanionsFolder);
     return !cache.empty() && path.size() > cache.size() + 1 &&
            path.compare(0, cache.size(), cache) == 0 && path[cache.size()] == '/';
 }

@@ -147,6 +147,11 @@ std::string LongPath(const std::string& path);
 // of the place beside the file (so two cookie files never share one), and the folders on
 // the way there are made. When the cache cannot take it, the place beside the file is given.
 std::string CompanionPath(const std::string& path, std::string_view ext);
+// The companion's place beside the cookie file at `path`, by the rule above (only the last
+// path component counts, so a bare name gives a bare name).
+std::string CompanionBeside(const std::string& path, std::string_view ext);
+// The folder of the user's cache folder that holds cached companions.
+inline constexpr char kCompanionsFolder[] = "companions";
 // Makes `folder` and the missing folders above it (new ones for the user alone, mode 0700).
 // True when `folder` is a folder afterwards; on failure errno tells why (the first folder
 // that could not be made, or EEXIST when something other than a folder stands in the way).

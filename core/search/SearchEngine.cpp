@@ -9,6 +9,7 @@
 #include "core/engine/CookieEngine.h"
 #include "core/platform/Format.h"
 #include "core/platform/FileSystem.h"
+#include "core/search/CompanionPrune.h"
 #include "core/search/Words.h"
 
 namespace qp {
@@ -577,7 +578,12 @@ void CSearchEngine::PrepareIndexes(std::int32_t file, std::uint32_t cookie) {
     cache_ = fs::UserCacheFolder();
     if (cache_.empty()) return;
     if (!pruned_ && engine_.settings.CheckDelete == 1 && engine_.seam().clock) {
-        PruneWordIndexes(cache_, engine_.settings.SpeedupAge, engine_.seam().clock->Now());
+        // What is kept for cookie files that are gone goes after their days: word indexes,
+        // and the speedup files and markers of files in folders the user may not write.
+        const std::time_t now = engine_.seam().clock->Now();
+        PruneWordIndexes(cache_, engine_.settings.SpeedupAge, now);
+        PruneCachedCompanions(fs::Join(cache_, fs::kCompanionsFolder), engine_.settings.SpeedupAge,
+                              now);
         pruned_ = true;
     }
     runFiles_.resize(table.size());
