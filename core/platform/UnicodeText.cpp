@@ -46,6 +46,21 @@ std::string ToStd(const icu::UnicodeString& s) {
     return out;
 }
 
+icu::UnicodeString FromUtf8(std::string_view utf8) {
+    return icu::UnicodeString::fromUTF8(
+        icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
+}
+
+// `s` in normalization form C, as UTF-8 (as it is, should ICU fail).
+std::string NfcUtf8(const icu::UnicodeString& s) {
+    if (const icu::Normalizer2* nfc = NfcInstance()) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::UnicodeString n = nfc->normalize(s, status);
+        if (U_SUCCESS(status)) return ToStd(n);
+    }
+    return ToStd(s);
+}
+
 }  // namespace
 
 bool IsAscii(std::string_view bytes) {
@@ -146,27 +161,14 @@ std::string FoldCase(std::string_view utf8) {
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         return out;
     }
-    icu::UnicodeString s = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
+    icu::UnicodeString s = FromUtf8(utf8);
     s.foldCase(U_FOLD_CASE_DEFAULT);
-    if (const icu::Normalizer2* nfc = NfcInstance()) {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::UnicodeString n = nfc->normalize(s, status);
-        if (U_SUCCESS(status)) return ToStd(n);
-    }
-    return ToStd(s);
+    return NfcUtf8(s);
 }
 
 std::string Nfc(std::string_view utf8) {
     if (IsAscii(utf8)) return std::string(utf8);
-    const icu::UnicodeString s = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
-    if (const icu::Normalizer2* nfc = NfcInstance()) {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::UnicodeString n = nfc->normalize(s, status);
-        if (U_SUCCESS(status)) return ToStd(n);
-    }
-    return ToStd(s);
+    return NfcUtf8(FromUtf8(utf8));
 }
 
 }  // namespace qp::text

@@ -8,18 +8,7 @@ trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 export TMPDIR=$work
 export XDG_CACHE_HOME=$work/cache
 passed=0 failed=0
-
-check() {  # check NAME EXPECTED-STATUS COMMAND...  (output in $work/out, $work/err)
-  local name=$1 want=$2; shift 2
-  "$@" >"$work/out" 2>"$work/err" </dev/null
-  local got=$?
-  if [[ $got -eq $want ]]; then passed=$((passed + 1)); else
-    failed=$((failed + 1)); echo "FAIL: $name: exit $got, wanted $want"; sed 's/^/  | /' "$work/err"; fi
-}
-expect() {  # expect NAME FILE PATTERN
-  if grep -q -- "$3" "$2"; then passed=$((passed + 1)); else
-    failed=$((failed + 1)); echo "FAIL: $1: '$3' not in $2:"; sed 's/^/  | /' "$2"; fi
-}
+source "$(dirname "$0")/checks.sh"
 
 check "compile" 0 "$cli" compile "$dev" "$work/d.dat"
 expect "compile count" "$work/err" "cookies"

@@ -9,22 +9,12 @@ trap 'rm -rf "$work"' EXIT
 export TMPDIR=$work
 export XDG_CACHE_HOME=$work/cache
 passed=0 failed=0
+source "$(dirname "$0")/checks.sh"
 tab=$'\t'
 
-check() {  # check NAME EXPECTED-STATUS COMMAND...  (output in $work/out, $work/err)
-  local name=$1 want=$2; shift 2
-  "$@" >"$work/out" 2>"$work/err" </dev/null
-  local got=$?
-  if [[ $got -eq $want ]]; then passed=$((passed + 1)); else
-    failed=$((failed + 1)); echo "FAIL: $name: exit $got, wanted $want"; sed 's/^/  | /' "$work/err"; fi
-}
 same() {  # same NAME FILE EXPECTED-TEXT
   if [[ "$(cat "$2")" == "$3" ]]; then passed=$((passed + 1)); else
     failed=$((failed + 1)); echo "FAIL: $1: got"; sed 's/^/  | /' "$2"; echo "  wanted"; echo "$3" | sed 's/^/  | /'; fi
-}
-expect() {  # expect NAME FILE PATTERN
-  if grep -q -- "$3" "$2"; then passed=$((passed + 1)); else
-    failed=$((failed + 1)); echo "FAIL: $1: '$3' not in $2:"; sed 's/^/  | /' "$2"; fi
 }
 
 mkdir -p "$work/install"

@@ -9,24 +9,8 @@ export TMPDIR=$work
 export XDG_CACHE_HOME=$work/cache
 export XDG_CONFIG_HOME=$work/config
 passed=0 failed=0
+source "$(dirname "$0")/checks.sh"
 py=/usr/bin/python3  # Debian's, with python3-html5lib
-
-check() {  # check NAME EXPECTED-STATUS COMMAND...  (output in $work/out, $work/err)
-  local name=$1 want=$2; shift 2
-  "$@" >"$work/out" 2>"$work/err" </dev/null
-  local got=$?
-  if [[ $got -eq $want ]]; then passed=$((passed + 1)); else
-    failed=$((failed + 1)); echo "FAIL: $name: exit $got, wanted $want"; sed 's/^/  | /' "$work/err"; fi
-}
-ok() {  # ok NAME COMMAND...
-  local name=$1; shift
-  if "$@" >"$work/ok.log" 2>&1; then passed=$((passed + 1)); else
-    failed=$((failed + 1)); echo "FAIL: $name"; sed 's/^/  | /' "$work/ok.log"; fi
-}
-expect() {  # expect NAME FILE PATTERN
-  if grep -q -- "$3" "$2"; then passed=$((passed + 1)); else
-    failed=$((failed + 1)); echo "FAIL: $1: '$3' not in $2:"; sed 's/^/  | /' "$2"; fi
-}
 
 # One cookie with every character the formats treat specially: RTF's \ { }, HTML's < > &,
 # a tab, a CR LF line end and Windows-1252 letters (e acute, the euro sign, u umlaut).

@@ -187,6 +187,20 @@ void SetFileTimes(const std::string& path, std::time_t access, std::time_t modif
     ::utimensat(AT_FDCWD, path.c_str(), ts, 0);
 }
 
+std::string FortuneDevText(const std::string& text, std::size_t maxCookies) {
+    std::string dev;
+    std::size_t cookies = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        dev += (line == "%" ? "%%" : line) + "\n";
+        at = end + 1;
+        if (line == "%" && ++cookies == maxCookies) break;
+    }
+    return dev;
+}
+
 std::vector<std::string> FortuneFiles(const std::string& folder, bool englishOnly) {
     std::vector<std::string> out;
     std::error_code ec;

@@ -126,6 +126,24 @@ std::string DevText(const std::vector<std::string>& cookies, const std::string& 
 // Deterministic English-like text for large round trips (words from a fixed vocabulary).
 std::string SyntheticCorpus(std::size_t bytes, std::uint32_t seed = 1);
 
+// ThreadSanitizer makes the model some sixty times slower: tests over large real text take
+// less of it there.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kUnderTsan = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr bool kUnderTsan = true;
+#else
+inline constexpr bool kUnderTsan = false;
+#endif
+#else
+inline constexpr bool kUnderTsan = false;
+#endif
+
+// A fortune file's text as Dev text: its "%" lines become "%%" lines. With `maxCookies`, only
+// that many of its cookies.
+std::string FortuneDevText(const std::string& text, std::size_t maxCookies = 0);
+
 // Where Debian's fortune packages put their collections.
 inline constexpr char kFortuneFolder[] = "/usr/share/games/fortunes";
 

@@ -26,20 +26,9 @@ namespace {
 
 using test::EngineTest;
 
-// ThreadSanitizer makes the model some sixty times slower. Under it the tests keep their shape
-// (block counts, read-ahead windows, moments of Stop) with shorter cookie texts and a corpus
-// cut to the first cookies of each collection.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kUnderTsan = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kUnderTsan = true;
-#else
-constexpr bool kUnderTsan = false;
-#endif
-#else
-constexpr bool kUnderTsan = false;
-#endif
+// Under ThreadSanitizer the tests keep their shape (block counts, read-ahead windows, moments
+// of Stop) with shorter cookie texts and a corpus cut to the first cookies of each collection.
+using test::kUnderTsan;
 constexpr std::size_t Len(std::size_t bytes) {
     return kUnderTsan ? std::max<std::size_t>(bytes / 8, 12) : bytes;
 }
@@ -94,17 +83,7 @@ std::vector<std::pair<std::string, std::string>> FortuneCollections() {
     std::vector<std::pair<std::string, std::string>> out;
     for (const auto& n : names) {
         const std::string text = fs::ReadFile(std::string(kFortunes) + "/" + n).value_or("");
-        std::string dev;
-        std::size_t cookies = 0;
-        for (std::size_t at = 0; at < text.size();) {
-            std::size_t end = text.find('\n', at);
-            if (end == std::string::npos) end = text.size();
-            const std::string line = text.substr(at, end - at);
-            dev += (line == "%" ? "%%" : line) + "\n";
-            at = end + 1;
-            if (line == "%" && ++cookies == kTsanCookiesPerCollection && kUnderTsan) break;
-        }
-        out.emplace_back(n, dev);
+        out.emplace_back(n, test::FortuneDevText(text, kUnderTsan ? kTsanCookiesPerCollection : 0));
     }
     return out;
 }

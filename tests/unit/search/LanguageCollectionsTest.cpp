@@ -27,18 +27,9 @@ using test::Place;
 // The collections of one language as Dev texts ("%" lines made "%%").
 std::vector<std::pair<std::string, std::string>> Collections(const std::vector<std::string>& paths) {
     std::vector<std::pair<std::string, std::string>> out;
-    for (const std::string& path : paths) {
-        const std::string text = fs::ReadFile(path).value_or("");
-        std::string dev;
-        for (std::size_t at = 0; at < text.size();) {
-            std::size_t end = text.find('\n', at);
-            if (end == std::string::npos) end = text.size();
-            const std::string line = text.substr(at, end - at);
-            dev += (line == "%" ? "%%" : line) + "\n";
-            at = end + 1;
-        }
-        out.emplace_back(path.substr(path.rfind('/') + 1), dev);
-    }
+    for (const std::string& path : paths)
+        out.emplace_back(path.substr(path.rfind('/') + 1),
+                         test::FortuneDevText(fs::ReadFile(path).value_or("")));
     return out;
 }
 
@@ -191,7 +182,8 @@ TEST_P(LanguageCollections, TheIndexesFindWhatTheBlockScanFinds) {
     CSearchEngine scan(engine), indexed(engine);
     scan.SetUseIndex(false);
     std::size_t withHits = 0, byIndex = 0, findNexts = 0;
-    const auto queries = RandomQueries(120, 7);
+    // ThreadSanitizer, some sixty times slower at decoding, looks at fewer.
+    const auto queries = RandomQueries(test::kUnderTsan ? 30 : 120, 7);
     for (const Query& q : queries) {
         SCOPED_TRACE("[" + q.text + "] " + (q.mode == SearchMode::MatchAll ? "AND" : "OR"));
         const auto expected = FindAll(scan, q);
@@ -222,7 +214,7 @@ TEST_P(LanguageCollections, TheIndexesFindWhatTheBlockScanFinds) {
         std::filesystem::copy_file(f, speedup.back());
         BuildSpeedup(speedup.back());
     }
-    for (std::size_t i = 0; i < 40; ++i) {
+    for (std::size_t i = 0; i < std::min<std::size_t>(40, queries.size()); ++i) {
         const Query& q = queries[i];
         SCOPED_TRACE("[" + q.text + "] through speedup files");
         engine.SetFileTable(large);
