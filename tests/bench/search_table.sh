@@ -129,15 +129,16 @@ all=$(nproc)
 core_sets=(0 0-1 "0-$((all - 1))")
 core_counts=(1 2 "$all")
 
-# The queries: a label, the search's arguments, fortune's and grep's patterns.
+# The queries: a label, the search's arguments, fortune's and grep's patterns (basic regular
+# expressions), separated by ';'.
 queries=(
-  "love|love|love|love"
-  "computer|computer|computer|computer"
-  "einstein|einstein|einstein|einstein"
-  "the|the|the|the"
-  "love AND money|love money|love.*money|love.*money"
-  "love OR money|--any love money|love\\|money|love\\|money"
-  "absent word|zqxjkvw|zqxjkvw|zqxjkvw"
+  "love;love;love;love"
+  "computer;computer;computer;computer"
+  "einstein;einstein;einstein;einstein"
+  "the;the;the;the"
+  "love AND money;love money;love.*money;love.*money"
+  "love OR money;--any love money;love\\|money;love\\|money"
+  "absent word;zqxjkvw;zqxjkvw;zqxjkvw"
 )
 
 # (1) The search table over the cookie files $2... (after --) and the fortune files in
@@ -160,7 +161,7 @@ search_table() {
   printf "$head\n" "${cols[@]}"
   local q lbl args fpat gpat
   for q in "${queries[@]}"; do
-    IFS='|' read -r lbl args fpat gpat <<<"$q"
+    IFS=';' read -r lbl args fpat gpat <<<"$q"
     local -a a
     read -r -a a <<<"$args"
     local hits
@@ -291,9 +292,10 @@ if [[ $parts == *" 5 "* ]]; then
   load
   make_vs_decompress "${#plain[@]} cookie files" "${plain[@]}"
   # One file of 16x the text.
-  for ((k = 0; k < copies; k++)); do cat "$work"/*.dev; done >"$work/big.dev"
-  "$cli" --quiet compile "$work/big.dev" "$work/big.dat"
-  rm -f "$work/big.dev"
+  devs=("$work"/*.dev)
+  for ((k = 0; k < copies; k++)); do cat "${devs[@]}"; done >"$work/big.txt"
+  "$cli" --quiet compile "$work/big.txt" "$work/big.dat"
+  rm -f "$work/big.txt"
   make_vs_decompress "one cookie file of ${copies}x the text" "$work/big.dat"
   echo "  its caches: $(cache_bytes "$XDG_CACHE_HOME") bytes, $(ratio "$(cache_bytes "$XDG_CACHE_HOME")" "$(stat -c %s "$work/big.dat")") the cookie file"
   rm -f "$work/big.dat"
