@@ -107,14 +107,15 @@ for ((k = 0; k < copies; k++)); do
 done
 
 # --- Helpers ------------------------------------------------------------------------------
-# Median wall time of $n runs of a command, in microseconds, after one warm-up run.
+# Median wall time of $n runs of a command, in microseconds, after one warm-up run. The
+# output goes to a file: GNU grep stops at the first match when it writes to /dev/null.
 median_of() {
   local n=$1 i start end
   shift
-  "$@" >/dev/null 2>&1 || true
+  "$@" >"$work/out.txt" 2>/dev/null || true
   for ((i = 0; i < n; i++)); do
     start=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1 || true
+    "$@" >"$work/out.txt" 2>/dev/null || true
     end=$EPOCHREALTIME
     echo $(((${end/./} - ${start/./})))
   done | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
