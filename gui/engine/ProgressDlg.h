@@ -71,8 +71,6 @@ public:
     int Pos() const { return pos_; }
     // The last title set (the window shows it once its turn has come).
     QString Title() const { return title_; }
-    // Shows the latest title, bar and text now, whatever the rate.
-    void ShowPending();
 
     // The clock that paces the updates, in milliseconds; none (the default) is the
     // monotonic clock. Tests set their own.
@@ -114,6 +112,8 @@ private:
     bool Pending() const;
     // Shows what is pending when its turn has come, else has the timer show it then.
     void Refresh();
+    // Shows the latest title, bar and text now, whatever the rate.
+    void ShowPending();
 
     QPointer<QWidget> givenOwner_;
     QPointer<QWidget> owner_;
