@@ -82,6 +82,12 @@ CProgressDlg::CProgressDlg(QWidget* owner) : QDialog(nullptr), givenOwner_(owner
     stop_->setObjectName(QStringLiteral("IDC_STOP"));
     stop_->setAutoDefault(false);
     connect(stop_, &QPushButton::clicked, this, [this] { stopped_ = true; });
+    title_ = QString::fromLatin1(kProgressTitle);
+    monotonic_.start();
+    showLater_.setSingleShot(true);
+    connect(&showLater_, &QTimer::timeout, this, [this] {
+        if (open_) Refresh();
+    });
     LayOut();
 }
 
@@ -141,18 +147,25 @@ void CProgressDlg::Open(const std::string& title) {
         }
         open_ = true;
     }
-    setWindowTitle(title.empty() ? QString::fromLatin1(kProgressTitle)
-                                 : QString::fromStdString(title));
+    title_ = title.empty() ? QString::fromLatin1(kProgressTitle) : QString::fromStdString(title);
+    setWindowTitle(title_);
     show();
     raise();
     activateWindow();
     sincePump_.invalidate();
     shownPercent_ = kNoPercent;
+    due_ = Now();
     SetPos(0);
+    // The opening's own picture takes nothing from the burst that follows.
+    due_ = Now();
 }
 
 void CProgressDlg::SetTitle(const std::string& title) {
-    setWindowTitle(QString::fromStdString(title));
+    title_ = QString::fromStdString(title);
+    if (open_)
+        Refresh();
+    else
+        ShowPending();
 }
 
 void CProgressDlg::SetRange(int lower, int upper) {
@@ -176,15 +189,48 @@ void CProgressDlg::SetPos(int pos) {
         sincePump_.start();
     }
     pos_ = pos;
+    if (open_)
+        Refresh();
+    else
+        ShowPending();
+}
+
+std::int64_t CProgressDlg::Now() const {
+    return clock_ ? clock_() : monotonic_.elapsed();
+}
+
+bool CProgressDlg::Pending() const {
+    return windowTitle() != title_ ||
+           bar_->value() != std::clamp(pos_, bar_->minimum(), bar_->maximum()) ||
+           ShownPercent(pos_, lower_, upper_) != shownPercent_;
+}
+
+void CProgressDlg::Refresh() {
+    if (!Pending()) return;
+    constexpr std::int64_t interval = 1000 / kUpdatesPerSecond;
+    constexpr std::int64_t ahead = (kUpdateBurst - 1) * interval;
+    const std::int64_t now = Now();
+    if (due_ - now <= ahead) {
+        ShowPending();
+    } else if (!showLater_.isActive()) {
+        showLater_.start(static_cast<int>(std::min<std::int64_t>(due_ - ahead - now, interval)));
+    }
+}
+
+void CProgressDlg::ShowPending() {
+    showLater_.stop();
+    constexpr std::int64_t interval = 1000 / kUpdatesPerSecond;
+    due_ = std::max(due_, Now()) + interval;
+    if (windowTitle() != title_) setWindowTitle(title_);
     // The bar shows positions outside its range at its ends; the text tells the rest.
-    const int barValue = std::clamp(pos, bar_->minimum(), bar_->maximum());
+    const int barValue = std::clamp(pos_, bar_->minimum(), bar_->maximum());
     if (bar_->value() != barValue) bar_->setValue(barValue);
-    // Operations report progress for every line they read: the text is made only when the
-    // number it shows changes, and set only when it differs from what is shown.
-    const int shown = ShownPercent(pos, lower_, upper_);
+    // The text is made only when the number it shows changes, and set only when it differs
+    // from what is shown.
+    const int shown = ShownPercent(pos_, lower_, upper_);
     if (shown == shownPercent_) return;
     shownPercent_ = shown;
-    const QString text = PercentText(pos, lower_, upper_);
+    const QString text = PercentText(pos_, lower_, upper_);
     if (percent_->text() == text) return;
     percent_->setText(text);
     // The bar repaints at once when its value changes; the text would wait for the next
@@ -196,6 +242,7 @@ void CProgressDlg::SetPos(int pos) {
 void CProgressDlg::Close() {
     if (!open_) return;
     open_ = false;
+    showLater_.stop();
     if (ownerDisabled_ && owner_) owner_->setEnabled(true);
     ownerDisabled_ = false;
     hide();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QPointer>
+#include <QTimer>
 
 #include "core/platform/Seam.h"
 
@@ -18,6 +21,14 @@ class QProgressBar;
 // it is open its owner window is disabled, so no second command can start; every SetPos
 // lets the program's pending events through, which is when a click on Stop (or on the
 // window's close box) arrives. The operation polls Stopped() at its own safe points.
+//
+// A search sets the title for every hit and the position for every few cookies; each change
+// on the screen costs the window system a round trip. The window therefore shows a change at
+// once only while changes come no faster than kUpdatesPerSecond (after a pause, a burst of up
+// to kUpdateBurst is shown at once, so an operation that sets one position and then works
+// for long still shows it). Faster changes are gathered: the latest title, bar and text are
+// shown together at the next call, or by a timer when events are let through, once their
+// turn has come. Title(), Pos() and Stopped() always answer at once.
 
 namespace qp {
 
@@ -36,7 +47,8 @@ public:
     // when it is enabled, clears the Stop flag and sets the position to 0. Opening an open
     // dialog only starts it afresh.
     void Open(const std::string& title) override;
-    // The window title ("Checking cookie file for checksum errors...").
+    // The window title ("Checking cookie file for checksum errors..."), shown when its turn
+    // comes.
     void SetTitle(const std::string& title) override;
     // Range of the positions; 0 to 100 until set. The text follows at the next SetPos.
     void SetRange(int lower, int upper) override;
@@ -45,7 +57,7 @@ public:
     // SetPos(position + step).
     void StepIt() override;
     // Lets pending events through (at most once every kPumpIntervalMs), then moves the bar
-    // to `pos` and updates the percentage text.
+    // to `pos` and updates the percentage text when their turn comes.
     void SetPos(int pos) override;
     // Whether Stop or the close box was used since the last Open; still readable after Close.
     bool Stopped() const override { return stopped_; }
@@ -57,6 +69,12 @@ public:
     bool IsOpen() const { return open_; }
     // The last position set.
     int Pos() const { return pos_; }
+    // The last title set (the window shows it once its turn has come).
+    QString Title() const { return title_; }
+
+    // The clock that paces the updates, in milliseconds; none (the default) is the
+    // monotonic clock. Tests set their own.
+    void SetClock(std::function<std::int64_t()> nowMs) { clock_ = std::move(nowMs); }
     // The window Open disabled (or found disabled), none while closed.
     QWidget* OwnerWindow() const { return owner_.data(); }
 
@@ -75,6 +93,9 @@ public:
     // for every line does not spend its time in the event loop. A pending click waits at
     // most this long.
     static constexpr int kPumpIntervalMs = 15;
+    // The window shows at most this many changes a second, after a burst of this many.
+    static constexpr int kUpdatesPerSecond = 30;
+    static constexpr int kUpdateBurst = 6;
 
 public slots:
     void accept() override;  // the Enter key: nothing
@@ -86,6 +107,13 @@ protected:
 private:
     QWidget* FindOwner() const;
     void LayOut();
+    std::int64_t Now() const;
+    // Whether what is set differs from what the window shows.
+    bool Pending() const;
+    // Shows what is pending when its turn has come, else has the timer show it then.
+    void Refresh();
+    // Shows the latest title, bar and text now, whatever the rate.
+    void ShowPending();
 
     QPointer<QWidget> givenOwner_;
     QPointer<QWidget> owner_;
@@ -96,6 +124,13 @@ private:
     static constexpr int kNoPercent = -1000;  // no percentage shown yet
     int shownPercent_ = kNoPercent;
     QElapsedTimer sincePump_;
+    QString title_;
+    std::function<std::int64_t()> clock_;
+    QElapsedTimer monotonic_;
+    // The pace of the updates: the time the next one would be due if every update so far
+    // had waited its turn; one is shown at once while that lies less than a burst ahead.
+    std::int64_t due_ = 0;
+    QTimer showLater_;
     QProgressBar* bar_ = nullptr;
     QLabel* percent_ = nullptr;
     CIconButton* stop_ = nullptr;

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcutEvent>
 #include <QVBoxLayout>
 
 #include "gui/controls/HoverButton.h"
@@ -43,6 +44,21 @@ CIconButton* MakeIconButton(QWidget* parent, const char* caption, const char* na
     b->SetUpStandard(picture);
     return b;
 }
+
+// A button's Alt+letter clicks it at once, as a click does. Qt would first show the button
+// pressed for 100 ms, and the search the user asked for would wait that long.
+class ClickOnShortcut : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Shortcut) return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        // Two controls with the same letter: Qt moves the focus between them as before.
+        if (!button || static_cast<QShortcutEvent*>(event)->isAmbiguous()) return false;
+        if (button->isEnabled()) button->click();
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -126,6 +142,11 @@ void CSearchDlg::BuildControls() {
     for (QPushButton* b : {static_cast<QPushButton*>(findAll_), static_cast<QPushButton*>(copy_),
                            static_cast<QPushButton*>(speedup_), close})
         b->setAutoDefault(false);
+    auto* atOnce = new ClickOnShortcut(this);
+    for (QPushButton* b : {static_cast<QPushButton*>(findNext_), static_cast<QPushButton*>(findAll_),
+                           static_cast<QPushButton*>(copy_), static_cast<QPushButton*>(speedup_),
+                           close})
+        b->installEventFilter(atOnce);
     connect(findNext_, &QPushButton::clicked, this, &CSearchDlg::OnFindNext);
     connect(findAll_, &QPushButton::clicked, this, &CSearchDlg::OnFindAll);
     connect(copy_, &QPushButton::clicked, this, &CSearchDlg::OnCopy);

@@ -60,6 +60,29 @@ public:
     }
 };
 
+// Counts what reaches the screen: title changes of the window, paints of its bar and text.
+class UpdateCounter : public QObject {
+public:
+    int titles = 0, paints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowTitleChange && qobject_cast<CProgressDlg*>(watched))
+            ++titles;
+        if (event->type() == QEvent::Paint &&
+            (qobject_cast<QLabel*>(watched) || qobject_cast<QProgressBar*>(watched)))
+            ++paints;
+        return false;
+    }
+    void Watch(CProgressDlg& d) {
+        d.installEventFilter(this);
+        Percent(d)->installEventFilter(this);
+        d.findChild<QProgressBar*>(QStringLiteral("IDC_PROGRESS_BAR"))->installEventFilter(this);
+    }
+};
+
+std::string HitTitle(int hits) {
+    return "Searching the whole archive 1/1 (" + std::to_string(hits) + " found)...";
+}
+
 // Lets the pump interval pass without handling events, as a busy operation would.
 void Busy() {
     QThread::msleep(CProgressDlg::kPumpIntervalMs + 5);
@@ -157,6 +180,71 @@ private slots:
             QCOMPARE(painted.value, pos);
             QCOMPARE(painted.text, CProgressDlg::PercentText(pos, 0, 100));
         }
+        d.Close();
+    }
+
+    // A Find All sets the title for every hit: the window shows about 30 changes a second,
+    // never one per hit, and the latest title, bar and text once their turn has come.
+    void aFloodOfChangesIsShownAboutThirtyTimesASecond() {
+        std::int64_t now = 0;
+        CProgressDlg d(owner_);
+        d.SetClock([&now] { return now; });
+        d.Open(qp::kProgressTitle);
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        UpdateCounter counted;
+        counted.Watch(d);
+        // One second of ten hits a millisecond, the bar moving all the while.
+        int hits = 0;
+        for (; now < 1000; ++now) {
+            for (int i = 0; i < 10; ++i) {
+                d.SetTitle(HitTitle(++hits));
+                d.SetPos(hits / 100);
+            }
+        }
+        QVERIFY2(counted.titles <= CProgressDlg::kUpdatesPerSecond + CProgressDlg::kUpdateBurst + 1,
+                 qPrintable(QString::number(counted.titles)));
+        QVERIFY(counted.titles >= CProgressDlg::kUpdatesPerSecond - 1);
+        QVERIFY(counted.paints <= 2 * (CProgressDlg::kUpdatesPerSecond + CProgressDlg::kUpdateBurst + 1));
+        // The operation reads back what it set, shown or not.
+        QCOMPARE(d.Title(), QString::fromStdString(HitTitle(hits)));
+        QCOMPARE(d.Pos(), hits / 100);
+        // Once its turn has come the latest state is shown: by the next call ...
+        now += 100;
+        d.SetPos(hits / 100);
+        QCOMPARE(d.windowTitle(), QString::fromStdString(HitTitle(hits)));
+        QCOMPARE(Percent(d)->text(), QStringLiteral("100 %"));
+        // ... or, when the operation calls no more, when events are let through.
+        d.SetTitle(HitTitle(++hits));
+        d.SetTitle(HitTitle(++hits));
+        now += 100;
+        QTRY_COMPARE(d.windowTitle(), QString::fromStdString(HitTitle(hits)));
+        d.Close();
+    }
+
+    // The same on the real clock, with a click on Stop waiting: it gets through, and the
+    // window was not changed for every hit meanwhile.
+    void stopGetsThroughAFloodOfTitles() {
+        CProgressDlg d(owner_);
+        d.Open(qp::kProgressTitle);
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        UpdateCounter counted;
+        counted.Watch(d);
+        PostClick(Stop(d));
+        QElapsedTimer clock;
+        clock.start();
+        int hits = 0;
+        while (!d.Stopped() && clock.elapsed() < 2000) {
+            for (int i = 0; i < 50; ++i) d.SetTitle(HitTitle(++hits));
+            d.SetPos(hits % 100);
+        }
+        QVERIFY(d.Stopped());
+        const double seconds = clock.elapsed() / 1000.0;
+        QVERIFY2(counted.titles <= CProgressDlg::kUpdateBurst + 1 +
+                                       static_cast<int>(seconds * CProgressDlg::kUpdatesPerSecond + 1),
+                 qPrintable(QString("%1 titles for %2 hits in %3 s")
+                                .arg(counted.titles)
+                                .arg(hits)
+                                .arg(seconds)));
         d.Close();
     }
 

@@ -517,6 +517,34 @@ private slots:
         QVERIFY(!s->env.engine.search.searchCycle);
     }
 
+    // Alt+F and Alt+A run their search at once, not after Qt's 100 ms pressed look of the
+    // button: the key press is where the user starts waiting for the hits.
+    void shortcutsSearchAtOnce() {
+        auto s = Start(TenCookies());
+        QVERIFY(s->dlg);
+        CMainDlg& main = *s->dlg;
+        ModalScript script;
+        bool hiddenAtOnce = false, resultsAtOnce = false, resultsSeen = false;
+        script.Then("IDD_SEARCH", [&](QWidget* d) {
+            Type(d, "needle");
+            QTest::keyClick(d, Qt::Key_F, Qt::AltModifier);
+            // Found: the dialog has closed for the main window to show the hit.
+            hiddenAtOnce = !d->isVisible();
+        });
+        script.Then("IDD_SEARCH", [&](QWidget* d) {
+            QTest::keyClick(d, Qt::Key_A, Qt::AltModifier);
+            resultsAtOnce = resultsSeen;
+        });
+        script.Then("IDD_SEARCH_RESULTS", [&](QWidget* d) {
+            resultsSeen = true;
+            Click(d, "IDC_RESULTS_CLOSE");
+        });
+        main.OnFind();
+        QVERIFY2(script.Finished(), qPrintable(script.seen.join(", ")));
+        QVERIFY(hiddenAtOnce);
+        QVERIFY(resultsAtOnce);
+    }
+
     // Copy in the search dialog: the first copy of a run puts the bare cookie on the
     // clipboard when the delimiter is off; the next one asks, and appends with a line end.
     void copyShownCookie() {
