@@ -144,6 +144,14 @@ public:
     bool UseIndex() const { return useIndex_; }
     // Files the last run searched through their word index (for tests and benchmarks).
     std::size_t FilesSearchedByIndex() const { return indexedFiles_; }
+    // Of those, the files whose candidate cookies were read from their text cache.
+    std::size_t FilesReadFromTextCache() const { return textFiles_; }
+    // Index and text cache files the last run read from the disk (the rest it had kept).
+    std::size_t CacheFilesRead() const { return cacheFilesRead_; }
+    // The indexes and text caches kept between runs take at most about this many bytes; the
+    // least recently used go first.
+    static constexpr std::size_t kKeptCacheBytes = 64 * 1024 * 1024;
+    std::size_t KeptCacheBytes() const;
     // Word indexes the last run wrote.
     std::size_t IndexesWritten() const { return indexesWritten_; }
 
@@ -167,14 +175,20 @@ private:
     FileEnd Run(std::int32_t& file, std::uint32_t& cookie);
     FileEnd ScanFile(std::int32_t file, std::uint32_t& cookie);
     FileEnd ScanBlocks(Cursor& c);
-    FileEnd ScanCandidates(Cursor& c, const std::vector<std::uint32_t>& blocks);
+    FileEnd ScanCandidates(Cursor& c, const std::vector<std::uint32_t>& cookies,
+                           TextCache* text);
     FileEnd ScanBlock(Cursor& c, std::uint32_t block, const IBlockSource::Block& text);
     void PrepareIndexes(std::int32_t file, std::uint32_t cookie);
     const WordIndex* FreshIndex(std::int32_t file, const IBlockSource::OpenedFile& opened);
     void StartIndex(const Cursor& c, const IBlockSource::OpenedFile& opened);
     void FeedIndex(std::uint32_t block, const IBlockSource::Block& text);
     void FinishIndex();
-    void Remember(const std::string& path, std::shared_ptr<const WordIndex> index);
+    struct Known;
+    Known* Lookup(const std::string& path, const CookieFileIdentity& id);
+    void LoadIndex(std::size_t file, const std::string& tablePath, bool withText);
+    void Remember(const std::string& path, std::shared_ptr<const WordIndex> index,
+                  std::shared_ptr<TextCache> text);
+    void Trim();
     void WaitForIndexWrites();
     void WriteEncodedIndexes();
     FileEnd ScanSpeedup(Cursor& c, std::FILE* f, bool& fallBack);
@@ -218,29 +232,40 @@ private:
     struct RunFile {
         std::string path;  // absolute
         std::shared_ptr<const WordIndex> index;  // fresh when the run began
-        std::vector<std::uint32_t> candidates;
+        std::shared_ptr<TextCache> text;         // its text cache, when there is one
+        std::vector<std::uint32_t> candidates;   // cookies
+        bool deferred = false;  // read through its speedup file: its index is read when needed
     };
     struct Known {
         std::string path;  // the cookie file's absolute path
         std::shared_ptr<const WordIndex> index;
+        std::shared_ptr<TextCache> text;
+        bool textLooked = false;  // the text cache was looked for
+        std::uint64_t used = 0;   // when it was last used
     };
     bool useIndex_ = true;
     bool pruned_ = false;            // orphaned indexes were cleared in this object's life
     std::string cache_;              // the cache folder of this run, "" for none
     std::vector<RunFile> runFiles_;  // by file number, for this run
-    std::vector<Known> known_;       // indexes read or made, most recent last
+    std::vector<Known> known_;       // indexes and text caches read or made
+    std::uint64_t useClock_ = 0;
     // Indexes being encoded on the workers, and those encoded and not yet written.
     struct IndexWrites {
         std::mutex mutex;
         std::condition_variable done;
         std::size_t pending = 0;
-        std::vector<std::pair<std::string, std::string>> ready;  // index path, bytes
+        struct Encoded {
+            std::string cookiePath;
+            CookieFileIdentity identity;
+            std::string index, text;  // their bytes; text empty for none
+        };
+        std::vector<Encoded> ready;
     };
     std::unique_ptr<WordIndexBuilder> building_;
     std::string buildingPath_;       // the absolute path of the file being indexed
     std::unique_ptr<WorkerPool> indexPool_;
     std::unique_ptr<IndexWrites> writes_;
-    std::size_t indexedFiles_ = 0, indexesWritten_ = 0;
+    std::size_t indexedFiles_ = 0, indexesWritten_ = 0, textFiles_ = 0, cacheFilesRead_ = 0;
 };
 
 }  // namespace qp

@@ -105,26 +105,29 @@ TEST(WordIndexWords, TheIndexTakesTheWordsTheMatcherMeets) {
     EXPECT_TRUE(longWords.Blocks(limit + "q").empty());
 }
 
-TEST(WordIndexWords, CandidatesIntersectInMatchAllModeAndUniteInMatchAnyMode) {
-    // Words spread over 12 blocks: "common" in all, "even" in the even ones, "third" in every
-    // third, "lone" in block 7 only.
+TEST(WordIndexWords, CandidatesAreCookiesIntersectedInMatchAllModeAndUnitedInMatchAnyMode) {
+    // 12 blocks: "common" in every cookie, "even" in cookie 5 of the even blocks and in cookie
+    // 650, "third" in cookie 50 of every third block, "lone" in cookie 799 only.
     const std::uint32_t blocks = 12;
     std::vector<std::string> texts;
     for (std::uint32_t b = 0; b < blocks; ++b) {
         std::vector<std::string> cookies(100, "common words\n");
-        if (b % 2 == 0) cookies[5] = "even\n";
-        if (b % 3 == 0) cookies[50] = "third\n";
-        if (b == 7) cookies[99] = "lone\n";
+        if (b % 2 == 0) cookies[5] += "even\n";
+        if (b % 3 == 0) cookies[50] += "third\n";
+        if (b == 6) cookies[50] += "even\n";
+        if (b == 7) cookies[99] += "lone\n";
         texts.push_back(BlockText(cookies));
     }
     const WordIndex index = Build(texts, blocks * 100);
     using V = std::vector<std::uint32_t>;
-    EXPECT_EQ(index.Candidates({"even", "third"}, true), (V{0, 6}));
-    EXPECT_EQ(index.Candidates({"even", "third"}, false), (V{0, 2, 3, 4, 6, 8, 9, 10}));
-    EXPECT_EQ(index.Candidates({"lone", "lone"}, true), (V{7}));
+    EXPECT_EQ(index.Candidates({"even", "third"}, true), (V{650}));
+    EXPECT_EQ(index.Candidates({"even", "third"}, false),
+              (V{5, 50, 205, 350, 405, 605, 650, 805, 950, 1005}));
+    EXPECT_EQ(index.Candidates({"lone", "lone"}, true), (V{799}));
     EXPECT_EQ(index.Candidates({"lone", "absent"}, true), V{});
-    EXPECT_EQ(index.Candidates({"lone", "absent"}, false), (V{7}));
-    EXPECT_EQ(index.Candidates({"common"}, true).size(), blocks);
+    EXPECT_EQ(index.Candidates({"lone", "absent"}, false), (V{799}));
+    EXPECT_EQ(index.Candidates({"common"}, true).size(), blocks * 100);
+    EXPECT_EQ(index.Blocks("third"), (V{0, 3, 6, 9}));
 }
 
 // --- Index files that must not be used ---------------------------------------------------
@@ -150,7 +153,7 @@ protected:
         std::vector<std::string> names;
         std::error_code ec;
         for (const auto& e : std::filesystem::directory_iterator(Cache(), ec))
-            names.push_back(e.path().filename().string());
+            if (e.path().extension() == ".qwi") names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
