@@ -687,9 +687,19 @@ void CSearchEngine::LoadIndex(std::size_t file, const std::string& tablePath, bo
         known->textLooked = true;
         auto text = std::make_shared<TextCache>();
         ++cacheFilesRead_;
-        if (text->Load(TextCachePath(cache_, rf.path, *id), rf.path, *id) ==
-            TextCache::LoadStatus::Ok)
+        if (rf.index->TextSum() != 0 &&
+            text->Load(TextCachePath(cache_, rf.path, *id), rf.path, *id) ==
+                TextCache::LoadStatus::Ok &&
+            text->Sum() == rf.index->TextSum()) {
             known->text = std::move(text);
+        } else if (rf.index->TextSum() != 0) {
+            // The text cache made with the index is gone or no good: the file is scanned,
+            // which makes both again.
+            known_.erase(known_.begin() + (known - known_.data()));
+            rf.index.reset();
+            rf.candidates.clear();
+            return;
+        }
         rf.text = known->text;
         Trim();  // `known` may move
         return;
@@ -783,11 +793,11 @@ void CSearchEngine::FinishIndex() {
         IndexWrites::Encoded e;
         e.cookiePath = path;
         e.identity = done->Identity();
-        e.index = done->Encode(path);
-        if (!e.index.empty()) {
-            e.text = done->EncodeText(path);
-            if (e.index.size() + e.text.size() > WordIndex::kMaxShare * e.identity.size)
-                e.text.clear();
+        e.text = done->EncodeText(path);
+        e.index = done->Encode(path, TextCache::SumOf(e.text));
+        if (!e.index.empty() && e.index.size() + e.text.size() > WordIndex::kMaxShare * e.identity.size) {
+            e.text.clear();
+            WordIndex::ForgetTextCache(e.index);
         }
         std::lock_guard<std::mutex> lock(writes->mutex);
         if (!e.index.empty()) writes->ready.push_back(std::move(e));
@@ -814,13 +824,15 @@ void CSearchEngine::WriteEncodedIndexes() {
     for (IndexWrites::Encoded& e : ready) {
         const std::string indexPath = WordIndexPath(cache_, e.cookiePath, e.identity);
         const std::string textPath = TextCachePath(cache_, e.cookiePath, e.identity);
+        // The text cache goes first, so that an index never names one that is not there; one
+        // that cannot be written is left out, and the index names none: the blocks serve.
+        if (!e.text.empty() && !WriteWordIndex(textPath, e.text)) {
+            e.text.clear();
+            WordIndex::ForgetTextCache(e.index);
+        }
+        if (e.text.empty()) ::unlink(textPath.c_str());
         if (!WriteWordIndex(indexPath, e.index)) continue;
         ++indexesWritten_;
-        // A text cache that cannot be written is left out: the blocks serve instead.
-        if (e.text.empty() || !WriteWordIndex(textPath, e.text)) {
-            ::unlink(textPath.c_str());
-            e.text.clear();
-        }
         auto index = std::make_shared<WordIndex>();
         if (index->Parse(std::move(e.index), e.cookiePath, e.identity) != WordIndex::LoadStatus::Ok)
             continue;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include <lz4.h>
+#include <lz4hc.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -46,7 +47,8 @@ constexpr std::size_t kStreamBytesAt = 72;
 constexpr std::size_t kChecksumAt = 76;
 constexpr std::size_t kPathLengthAt = 84;
 constexpr std::size_t kChangedAt = 88;  // the cookie file's status change time, nanoseconds
-static_assert(kChangedAt + 8 == WordIndex::kHeaderSize);
+constexpr std::size_t kTextSumAt = 96;  // the text cache's checksum
+static_assert(kTextSumAt + 8 == WordIndex::kHeaderSize);
 // Where a cookie file's header keeps its cookie count and creation date.
 constexpr off_t kCookieCountAt = format::kTagInfoOffset - 4;
 constexpr off_t kCreationDateAt = format::kIndexSizeOffset - 4;
@@ -321,7 +323,7 @@ int OpenIndexFile(const std::string& path, struct stat& st) {
 struct IndexHeader {
     CookieFileIdentity identity;
     std::uint32_t bits = 0, count = 0, samples = 0, streamBytes = 0;
-    std::uint64_t checksum = 0;
+    std::uint64_t checksum = 0, textSum = 0;
     std::string path;
     std::size_t size = 0;  // of the header, path included
 };
@@ -345,6 +347,7 @@ bool ParseHeader(std::string_view d, IndexHeader& h) {
     h.checksum = Get64(d.data() + kChecksumAt);
     const std::uint32_t pathLength = Get32(d.data() + kPathLengthAt);
     h.identity.changedNs = static_cast<std::int64_t>(Get64(d.data() + kChangedAt));
+    h.textSum = Get64(d.data() + kTextSumAt);
     if (pathLength > WordIndex::kMaxPath || h.size != WordIndex::kHeaderSize + pathLength ||
         d.size() < h.size)
         return false;
@@ -399,8 +402,8 @@ std::uint64_t WordHash(std::string_view word) {
 // --- Reading ----------------------------------------------------------------------------------
 
 std::uint64_t WordIndex::MaxIndexBytes(const CookieFileIdentity& identity) {
-    // Far above what the encoder makes (at most a third of the cookie file), but bounded.
-    return identity.size + kHeaderSize + kMaxPath + 64 * 1024;
+    // Above what the encoder makes, but bounded.
+    return kMaxShare * identity.size + kHeaderSize + kMaxPath + 64 * 1024;
 }
 
 WordIndex::LoadStatus WordIndex::Load(const std::string& indexPath, const std::string& cookiePath,
@@ -454,7 +457,15 @@ WordIndex::LoadStatus WordIndex::Parse(std::string bytes, const std::string& coo
     samplesAt_ = h.size;
     streamAt_ = h.size + 16 * static_cast<std::size_t>(h.samples);
     streamBytes_ = h.streamBytes;
+    textSum_ = h.textSum;
     return LoadStatus::Ok;
+}
+
+void WordIndex::ForgetTextCache(std::string& bytes) {
+    if (bytes.size() < kHeaderSize) return;
+    for (std::size_t i = 0; i < 8; ++i) bytes[kTextSumAt + i] = '\0';
+    const std::uint64_t sum = Checksum(bytes);
+    for (int i = 0; i < 8; ++i) bytes[kChecksumAt + static_cast<std::size_t>(i)] = static_cast<char>((sum >> (8 * i)) & 0xFF);
 }
 
 std::vector<std::uint32_t> WordIndex::AllCookies() const {
@@ -543,6 +554,10 @@ constexpr std::size_t kTextChecksumAt = 64;
 constexpr std::size_t kTextPathLengthAt = 72;
 constexpr std::size_t kTextChangedAt = 76;
 constexpr std::size_t kTableEntry = 28;
+// LZ4's high-compression coder at this level: about two thirds of the size of its fast coder's
+// output on cookie text, and still quick enough to make a text cache in about the time the
+// blocks take to decode; reading is as fast either way.
+constexpr int kTextLevel = 12;
 constexpr char kTextSuffix[] = ".qwt";
 
 std::uint32_t ChunkChecksum(std::string_view bytes) {
@@ -654,8 +669,13 @@ TextCache::LoadStatus TextCache::Parse(std::string bytes, const std::string& coo
     if (next != identity.cookies) return LoadStatus::Damaged;
     data_ = std::move(bytes);
     identity_ = id;
+    sum_ = Get64(data_.data() + kTextChecksumAt);
     chunks_ = std::move(chunks);
     return LoadStatus::Ok;
+}
+
+std::uint64_t TextCache::SumOf(std::string_view bytes) {
+    return bytes.size() >= kHeaderSize ? Get64(bytes.data() + kTextChecksumAt) : 0;
 }
 
 std::optional<std::string_view> TextCache::Cookie(std::uint32_t cookie) {
@@ -792,9 +812,9 @@ struct WordIndexBuilder::Work {
                     Put32(payload, static_cast<std::uint32_t>(spans[k + i].size()));
                 for (std::uint32_t i = 0; i < n; ++i) payload += spans[k + i];
                 out.resize(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(payload.size()))));
-                const int size = LZ4_compress_default(payload.data(), out.data(),
-                                                      static_cast<int>(payload.size()),
-                                                      static_cast<int>(out.size()));
+                const int size = LZ4_compress_HC(payload.data(), out.data(),
+                                                 static_cast<int>(payload.size()),
+                                                 static_cast<int>(out.size()), kTextLevel);
                 if (size <= 0) {
                     textOk = false;
                     break;
@@ -939,12 +959,12 @@ void WordIndexBuilder::AddBlock(std::string_view text) {
     TakeReady(2 * static_cast<std::size_t>(pool_->Threads()));
 }
 
-std::string WordIndexBuilder::Encode(const std::string& cookiePath) {
+std::string WordIndexBuilder::Encode(const std::string& cookiePath, std::uint64_t textSum) {
     Wait();
     TakeReady(0);
     // Fewer spare bits make a smaller index whose words share fingerprints more often.
     for (std::uint32_t spare : {kSpareBits, 3u, 0u}) {
-        std::string bytes = EncodeWith(cookiePath, spare);
+        std::string bytes = EncodeWith(cookiePath, spare, textSum);
         if (bytes.size() <= identity_.size * WordIndex::kMaxShare) return bytes;
     }
     return {};
@@ -991,7 +1011,8 @@ std::string WordIndexBuilder::EncodeText(const std::string& cookiePath) {
     return out;
 }
 
-std::string WordIndexBuilder::EncodeWith(const std::string& cookiePath, std::uint32_t spareBits) {
+std::string WordIndexBuilder::EncodeWith(const std::string& cookiePath, std::uint32_t spareBits,
+                                         std::uint64_t textSum) {
     const std::size_t distinct = hashes_.size();
     const std::uint32_t bits = std::min(kMaxBits, std::max(1u, BitLength(distinct) + spareBits));
     // Terms by fingerprint; words that share a fingerprint share their cookies.
@@ -1064,6 +1085,7 @@ std::string WordIndexBuilder::EncodeWith(const std::string& cookiePath, std::uin
     Put64(out, 0);  // the checksum, below
     Put32(out, static_cast<std::uint32_t>(path.size()));
     Put64(out, static_cast<std::uint64_t>(identity_.changedNs));
+    Put64(out, textSum);
     assert(out.size() == WordIndex::kHeaderSize);  // the fields went where the reader looks
     out += path;
     out += samples;
@@ -1146,24 +1168,30 @@ MakeIndexResult MakeWordIndex(const std::string& cookiePath, unsigned threads,
         return r;
     }
     const std::string abs = AbsolutePath(cookiePath);
-    const std::string bytes = builder.Encode(abs);
+    std::string text = builder.EncodeText(abs);
+    std::string bytes = builder.Encode(abs, TextCache::SumOf(text));
+    if (!bytes.empty() && bytes.size() + text.size() > WordIndex::kMaxShare * id->size) {
+        text.clear();
+        WordIndex::ForgetTextCache(bytes);
+    }
     r.indexPath = WordIndexPath(cache, abs, *id);
     r.indexBytes = bytes.size();
     if (bytes.empty()) {
         r.status = MakeIndexResult::Status::TooSmall;
         return r;
     }
+    const std::string textPath = TextCachePath(cache, abs, *id);
+    // The text cache goes first: an index never names a text cache that is not there.
+    if (!text.empty() && !WriteWordIndex(textPath, text)) {
+        text.clear();
+        WordIndex::ForgetTextCache(bytes);
+    }
+    if (text.empty()) ::unlink(textPath.c_str());  // an old one would be stale anyway
     if (abs.size() > WordIndex::kMaxPath || !WriteWordIndex(r.indexPath, bytes)) {
         r.status = MakeIndexResult::Status::CannotWrite;
         return r;
     }
-    const std::string text = builder.EncodeText(abs);
-    const std::string textPath = TextCachePath(cache, abs, *id);
-    if (!text.empty() && bytes.size() + text.size() <= WordIndex::kMaxShare * id->size &&
-        WriteWordIndex(textPath, text))
-        r.textBytes = text.size();
-    else
-        ::unlink(textPath.c_str());  // an old one would be stale anyway
+    r.textBytes = text.size();
     return r;
 }
 

@@ -43,7 +43,8 @@
 //   60  4  fingerprint bits k          64  4  fingerprints n       68  4  samples s
 //   72  4  bytes of the bit stream     76  8  checksum of every byte but these eight
 //   84  4  path length L               88  8  its status change time, nanoseconds
-//   96  L  the cookie file's absolute path                                           (H = 96 + L)
+//   96  8  the checksum of the text cache made with it (TextCache::Sum), 0 for none
+//  104  L  the cookie file's absolute path                                          (H = 104 + L)
 //    H 16s samples: every kSampleEvery-th fingerprint and the bit offset of its entry
 //  ...     the bit stream: per fingerprint in ascending order its distance from the one before
 //          (not for a sampled one), its cookie count, and its cookies as a bitmap or as
@@ -80,7 +81,7 @@ public:
     // 3: the cookies that hold each word (version 2 named blocks of 100 cookies); older
     // indexes are not trusted and are made again.
     static constexpr std::uint32_t kVersion = 3;
-    static constexpr std::size_t kHeaderSize = 96;      // before the path
+    static constexpr std::size_t kHeaderSize = 104;     // before the path
     static constexpr std::size_t kMaxPath = 4096;       // longer paths get no index
     static constexpr std::uint32_t kSampleEvery = 32;   // entries per sample
     // An index and its text cache together are at most this many times their cookie file.
@@ -119,6 +120,10 @@ public:
     const CookieFileIdentity& Identity() const { return identity_; }
     std::size_t Bytes() const { return data_.size(); }
     std::uint32_t Fingerprints() const { return count_; }
+    // The checksum of the text cache made with it, 0 when none was made.
+    std::uint64_t TextSum() const { return textSum_; }
+    // Makes the index bytes `bytes` name no text cache.
+    static void ForgetTextCache(std::string& bytes);
 
 private:
     std::vector<std::uint32_t> AllCookies() const;
@@ -127,6 +132,7 @@ private:
     CookieFileIdentity identity_;
     std::uint32_t bits_ = 0, count_ = 0, samples_ = 0;
     std::size_t samplesAt_ = 0, streamAt_ = 0, streamBytes_ = 0;
+    std::uint64_t textSum_ = 0;
 };
 
 // The decoded text of a cookie file's cookies, as the block scanner cuts them, in chunks of
@@ -152,7 +158,7 @@ class TextCache {
 public:
     static constexpr std::uint32_t kVersion = 1;
     static constexpr std::size_t kHeaderSize = 88;  // before the path
-    static constexpr std::size_t kChunkText = 8 * 1024;  // a chunk closes past this much text
+    static constexpr std::size_t kChunkText = 16 * 1024;  // a chunk closes past this much text
     static constexpr std::size_t kMaxChunk = 1024 * 1024;
     using LoadStatus = WordIndex::LoadStatus;
 
@@ -172,6 +178,9 @@ public:
 
     const CookieFileIdentity& Identity() const { return identity_; }
     std::size_t Bytes() const { return data_.size(); }
+    // The checksum of its header and table, which its word index names.
+    std::uint64_t Sum() const { return sum_; }
+    static std::uint64_t SumOf(std::string_view bytes);
 
 private:
     struct Chunk {
@@ -181,6 +190,7 @@ private:
     };
     std::string data_;
     CookieFileIdentity identity_;
+    std::uint64_t sum_ = 0;
     std::vector<Chunk> chunks_;
     std::size_t open_ = SIZE_MAX;         // the chunk in decoded_
     std::string decoded_;
@@ -207,10 +217,11 @@ public:
     // Adds the decoded text of block NextBlock(): the words of the cookies it serves (up to
     // 100, fewer in the last block), as the scanner cuts them. Any bytes are safe.
     void AddBlock(std::string_view text);
-    // The index file's bytes, naming `cookiePath` (at most WordIndex::kMaxPath bytes); empty
-    // when no index of at most WordIndex::kMaxShare times the cookie file's size can be made
-    // (the file is then searched without one).
-    std::string Encode(const std::string& cookiePath);
+    // The index file's bytes, naming `cookiePath` (at most WordIndex::kMaxPath bytes) and the
+    // text cache made with it by its checksum `textSum` (0 for none); empty when no index of
+    // at most WordIndex::kMaxShare times the cookie file's size can be made (the file is then
+    // searched without one).
+    std::string Encode(const std::string& cookiePath, std::uint64_t textSum = 0);
     // The text cache's bytes (when made withText), naming `cookiePath`.
     std::string EncodeText(const std::string& cookiePath);
 
@@ -223,7 +234,8 @@ private:
     void Wait();
     void Take(Work& w);
     void TakeReady(std::size_t keep);
-    std::string EncodeWith(const std::string& cookiePath, std::uint32_t spareBits);
+    std::string EncodeWith(const std::string& cookiePath, std::uint32_t spareBits,
+                           std::uint64_t textSum);
 
     CookieFileIdentity identity_;
     WorkerPool* pool_;

@@ -6,8 +6,10 @@
 // made; orphaned indexes are cleared.
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,6 +43,33 @@ std::string Sentence(int n) {
     for (int i = 0; i < 6; ++i) {
         x = x * 1103515245u + 12345u;
         s += std::string(i ? " " : "") + kWords[(x >> 16) % std::size(kWords)];
+    }
+    return s;
+}
+
+// A line of words for cookie `n` as prose has them: a vocabulary of 3,000 made-up words, a few
+// of them met often and most seldom, so that the cookie files, their indexes and text caches
+// stand to one another about as they do for real collections.
+std::string Prose(int n) {
+    static const std::vector<std::string> vocabulary = [] {
+        const char letters[] = "etaoinshrdlucmfwypvbgk";
+        std::vector<std::string> v;
+        unsigned x = 12345;
+        auto next = [&x] { return (x = x * 1103515245u + 12345u) >> 16; };
+        for (int i = 0; i < 3000; ++i) {
+            std::string w(3 + next() % 7, ' ');
+            for (char& c : w) c = letters[next() % (sizeof letters - 1)];
+            v.push_back(w);
+        }
+        return v;
+    }();
+    unsigned x = static_cast<unsigned>(n) * 2654435761u + 99u;
+    auto next = [&x] { return (x = x * 1103515245u + 12345u) >> 16; };
+    std::string s;
+    const unsigned words = 12 + next() % 20;
+    for (unsigned i = 0; i < words; ++i) {
+        const double u = next() / 65536.0;
+        s += (i ? " " : "") + vocabulary[static_cast<std::size_t>(u * u * u * 2999)];
     }
     return s;
 }
@@ -130,6 +159,45 @@ TEST(WordIndexWords, CandidatesAreCookiesIntersectedInMatchAllModeAndUnitedInMat
     EXPECT_EQ(index.Blocks("third"), (V{0, 3, 6, 9}));
 }
 
+TEST(WordIndexWords, TheTextCacheHoldsEachCookieAsTheBlockScannerCutsIt) {
+    // Block 0: a cookie with CR LF line ends, one with a "%%" inside a line, and so on; block 1
+    // ends before its third cookie's delimiter line, so that cookie and the ones after have no
+    // text; a tail after the last delimiter belongs to no cookie.
+    std::vector<std::string> first(100, "filler words\n");
+    first[0] = "The Dog! barks\r\nline two\r\n";
+    first[1] = "a %% in a line\n";
+    first[99] = std::string(20000, 'x') + "\n";  // a cookie longer than a chunk's text
+    const std::vector<std::string> blocks{BlockText(first),
+                                          BlockText({"one\n", "two\n"}, "cut off\n")};
+    const CookieFileIdentity id = FakeIdentity(105);
+    WordIndexBuilder b(id, nullptr, true);
+    for (const auto& text : blocks) b.AddBlock(text);
+    const std::string bytes = b.EncodeText("/x/a.dat");
+    TextCache cache;
+    ASSERT_EQ(cache.Parse(bytes, "/x/a.dat", id), TextCache::LoadStatus::Ok);
+    EXPECT_LT(bytes.size(), 20000u) << "compressed";
+    EXPECT_EQ(cache.Cookie(0), "The Dog! barks\r\nline two\r\n%%\n");
+    EXPECT_EQ(cache.Cookie(1), "a %% in a line\n%%\n");
+    EXPECT_EQ(cache.Cookie(50), "filler words\n%%\n");
+    EXPECT_EQ(cache.Cookie(99), std::string(20000, 'x') + "\n%%\n");
+    EXPECT_EQ(cache.Cookie(100), "one\n%%\n");
+    EXPECT_EQ(cache.Cookie(101), "two\n%%\n");
+    for (std::uint32_t k = 102; k < 105; ++k) EXPECT_EQ(cache.Cookie(k), "") << k;
+    EXPECT_EQ(cache.Cookie(105), std::nullopt);
+    EXPECT_EQ(cache.Cookie(0), "The Dog! barks\r\nline two\r\n%%\n") << "back to a chunk read before";
+    // Another file's identity, another path: not this file's cache.
+    CookieFileIdentity other = id;
+    other.changedNs += 1;
+    EXPECT_EQ(TextCache().Parse(bytes, "/x/a.dat", other), TextCache::LoadStatus::Stale);
+    EXPECT_EQ(TextCache().Parse(bytes, "/x/b.dat", id), TextCache::LoadStatus::Stale);
+    // The index names the text cache made with it.
+    WordIndex index;
+    ASSERT_EQ(index.Parse(b.Encode("/x/a.dat", TextCache::SumOf(bytes)), "/x/a.dat", id),
+              WordIndex::LoadStatus::Ok);
+    EXPECT_EQ(index.TextSum(), cache.Sum());
+    EXPECT_NE(cache.Sum(), 0u);
+}
+
 // --- Index files that must not be used ---------------------------------------------------
 
 class IndexFiles : public test::SearchTest {
@@ -141,6 +209,13 @@ protected:
         const auto id = IdentityOf(dat);
         EXPECT_TRUE(id.has_value());
         return WordIndexPath(Cache(), AbsolutePath(dat), *id);
+    }
+
+    // Its text cache.
+    std::string TextOf(const std::string& dat) {
+        const auto id = IdentityOf(dat);
+        EXPECT_TRUE(id.has_value());
+        return TextCachePath(Cache(), AbsolutePath(dat), *id);
     }
 
     WordIndex::LoadStatus Load(const std::string& dat) {
@@ -162,11 +237,11 @@ protected:
     std::vector<std::string> ThreeFiles() {
         std::vector<std::string> a, b, c;
         for (int i = 0; i < 450; ++i)
-            a.push_back(Sentence(i) + (i % 97 == 5 ? " Target!\n" : "\n"));
+            a.push_back(Prose(i) + (i % 97 == 5 ? " Target!\n" : "\n"));
         for (int i = 0; i < 230; ++i)
-            b.push_back(i == 201 ? "other target\n" : Sentence(i + 1000) + "\n");
+            b.push_back(i == 201 ? "other target\n" : Prose(i + 1000) + "\n");
         for (int i = 0; i < 310; ++i)
-            c.push_back(i % 150 == 0 ? "\"other\" words\n" : Sentence(i + 2000) + "\n");
+            c.push_back(i % 150 == 0 ? "\"other\" words\n" : Prose(i + 2000) + "\n");
         return {Make("a.dat", a), Make("b.dat", b), Make("c.dat", c)};
     }
 
@@ -515,14 +590,167 @@ TEST_F(IndexFiles, OrphanedIndexesAreClearedAfterTheirDays) {
     const std::time_t now = std::time(nullptr);
     // Too young to go, all of them.
     EXPECT_EQ(PruneWordIndexes(Cache(), 31, now), 0);
-    // 40 days on: the orphans go; the index of a.dat, which is still there, and files that
-    // are not ours stay.
-    EXPECT_EQ(PruneWordIndexes(Cache(), 31, now + 40 * 86400), 3);
+    // 40 days on: the orphans go (the indexes and text caches of b.dat and c.dat, and the
+    // junk); the index of a.dat, which is still there, and files that are not ours stay.
+    EXPECT_EQ(PruneWordIndexes(Cache(), 31, now + 40 * 86400), 5);
     EXPECT_TRUE(fs::Exists(keptIndex));
     EXPECT_FALSE(fs::Exists(goneIndex));
     EXPECT_FALSE(fs::Exists(replacedIndex));
     EXPECT_FALSE(fs::Exists(junk));
     EXPECT_TRUE(fs::Exists(notOurs));
+}
+
+// The text cache of a.dat spoiled in every way: a search never trusts it, finds what the block
+// scan finds, says nothing, and makes it again (a damaged chunk only sends its block back to
+// the blocks).
+TEST_F(IndexFiles, ABadTextCacheIsNeverTrustedAndIsMadeAgain) {
+    const auto files = ThreeFiles();
+    engine.SetFileTable(files);
+    const Result expected = FindAll("target other", kAny, false);
+    FindAll("target other", kAny);  // makes the indexes and text caches
+    const std::string path = TextOf(files[0]);
+    const std::string good = *fs::ReadFile(path);
+    const std::string foreign = *fs::ReadFile(TextOf(files[2]));
+    ASSERT_GT(good.size(), 300u);
+    auto write = [](std::string bytes) {
+        return [bytes](const std::string& p) {
+            fs::Remove(p);
+            std::FILE* f = std::fopen(p.c_str(), "wb");
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        };
+    };
+    std::string flippedTable = good, flippedChunk = good;
+    flippedTable[TextCache::kHeaderSize + AbsolutePath(files[0]).size() + 5] ^= 0x04;
+    flippedChunk[good.size() - 20] ^= 0x21;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> spoil;
+        bool remade;  // the file was scanned and its text cache made again
+    };
+    const Case cases[] = {
+        {"missing", [](const std::string& p) { fs::Remove(p); }, true},
+        {"empty", write(""), true},
+        {"cut short", write(good.substr(0, good.size() / 2)), true},
+        {"cut in the header", write(good.substr(0, 50)), true},
+        {"a bit flipped in the table", write(flippedTable), true},
+        {"bits flipped in a chunk", write(flippedChunk), false},
+        {"junk", write(std::string(good.size(), '\x5a')), true},
+        {"from another file", write(foreign), true},
+        {"a FIFO",
+         [](const std::string& p) {
+             fs::Remove(p);
+             ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+         },
+         true},
+        {"a symbolic link to a good text cache",
+         [this, &good](const std::string& p) {
+             fs::Remove(p);
+             dir.write("elsewhere.qwt", good);
+             ASSERT_EQ(::symlink(dir.file("elsewhere.qwt").c_str(), p.c_str()), 0);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil(path);
+        // A fresh search engine, so that nothing of the good text cache is remembered.
+        CSearchEngine fresh(engine);
+        fresh.SetMode(kAny);
+        fresh.SetQueryText("target other");
+        scripted.messages.shown.clear();
+        fresh.FindAll();
+        std::vector<Place> got;
+        for (const auto& h : fresh.Hits()) got.push_back({h.file, static_cast<std::uint32_t>(h.cookie)});
+        EXPECT_EQ(got, expected.places);
+        EXPECT_TRUE(scripted.messages.shown.empty());
+        EXPECT_EQ(fresh.FilesSearchedByIndex(), c.remade ? files.size() - 1 : files.size());
+        EXPECT_EQ(fresh.IndexesWritten(), c.remade ? 1u : 0u);
+        if (c.remade) {
+            EXPECT_EQ(*fs::ReadFile(path), good) << "made again, as it was";
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+        write(good)(path);
+    }
+}
+
+// A text cache that cannot be written (here a folder stands in its place, as a full disk or a
+// folder that may not be written would refuse it): the index is written without one, and the
+// searches read the candidates' blocks, say nothing and find the same.
+TEST_F(IndexFiles, ATextCacheThatCannotBeWrittenLeavesAnIndexWithoutOne) {
+    const auto files = ThreeFiles();
+    engine.SetFileTable(files);
+    const Result expected = FindAll("target", kAll, false);
+    const std::string path = TextOf(files[0]);
+    std::filesystem::create_directories(Cache());
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    EXPECT_EQ(FindAll("target", kAll), expected);
+    EXPECT_EQ(search.IndexesWritten(), files.size());
+    EXPECT_EQ(Load(files[0]), WordIndex::LoadStatus::Ok);
+    for (int run = 0; run < 2; ++run) {
+        CSearchEngine fresh(engine);
+        fresh.SetQueryText("target");
+        scripted.messages.shown.clear();
+        fresh.FindAll();
+        std::vector<Place> got;
+        for (const auto& h : fresh.Hits()) got.push_back({h.file, static_cast<std::uint32_t>(h.cookie)});
+        EXPECT_EQ(got, expected.places);
+        EXPECT_TRUE(scripted.messages.shown.empty());
+        EXPECT_EQ(fresh.FilesSearchedByIndex(), files.size());
+        EXPECT_EQ(fresh.FilesReadFromTextCache(), 1u) << "b.dat (c.dat has no candidates)";
+        EXPECT_EQ(fresh.IndexesWritten(), 0u) << "an index without a text cache is used as it is";
+    }
+}
+
+// The search keeps what it read: a second search reads no index or text cache from the disk,
+// and a file replaced meanwhile is found out by its identity and read anew.
+TEST_F(IndexFiles, ASecondSearchReadsNothingFromTheDiskButSeesAFileReplaced) {
+    const auto files = ThreeFiles();
+    engine.SetFileTable(files);
+    FindAll("target", kAll);  // makes them, and keeps them
+    CSearchEngine fresh(engine);
+    fresh.SetQueryText("target");
+    fresh.FindAll();
+    EXPECT_EQ(fresh.CacheFilesRead(), 5u) << "three indexes, two text caches with candidates";
+    EXPECT_EQ(fresh.FilesReadFromTextCache(), 2u);
+    const std::size_t hits = fresh.HitCount();
+    fresh.SetQueryText("target other");
+    fresh.FindAll();
+    EXPECT_EQ(fresh.CacheFilesRead(), 0u);
+    EXPECT_EQ(fresh.FilesReadFromTextCache(), 1u) << "only b.dat holds both";
+    EXPECT_GT(fresh.KeptCacheBytes(), 0u);
+    EXPECT_LE(fresh.KeptCacheBytes(), CSearchEngine::kKeptCacheBytes);
+    // b.dat compiled anew with other cookies while the engine keeps its caches.
+    std::vector<std::string> other;
+    for (int i = 0; i < 230; ++i) other.push_back(i == 17 ? "a new target here\n" : Prose(i + 5000) + "\n");
+    Make("b.dat", other);
+    fresh.SetQueryText("target");
+    fresh.FindAll();
+    std::vector<Place> got;
+    for (const auto& h : fresh.Hits()) got.push_back({h.file, static_cast<std::uint32_t>(h.cookie)});
+    EXPECT_EQ(std::count(got.begin(), got.end(), Place{1, 17}), 1);
+    EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const Place& p) { return p.file == 1; }), 1);
+    EXPECT_EQ(fresh.HitCount(), hits);
+    fresh.FindAll();
+    EXPECT_EQ(fresh.CacheFilesRead(), 0u) << "the new file's caches were kept as they were made";
+    EXPECT_EQ(fresh.FilesSearchedByIndex(), files.size());
+}
+
+TEST_F(IndexFiles, TheCacheFolderIsPrunedAtMostOnceADay) {
+    const auto files = ThreeFiles();
+    engine.SetFileTable(files);
+    FindAll("target", kAll);
+    const std::string goneText = TextOf(files[1]);
+    ASSERT_TRUE(fs::Exists(goneText));
+    fs::Remove(files[1]);
+    const std::time_t now = std::time(nullptr) + 40 * 86400;
+    EXPECT_TRUE(PruneWordIndexesDaily(Cache(), 31, now));
+    EXPECT_FALSE(fs::Exists(goneText)) << "a text cache whose file is gone goes with its index";
+    EXPECT_FALSE(PruneWordIndexesDaily(Cache(), 31, now + 3600));
+    EXPECT_FALSE(PruneWordIndexesDaily(Cache(), 31, now + 86399));
+    EXPECT_TRUE(PruneWordIndexesDaily(Cache(), 31, now + 86400));
+    EXPECT_TRUE(fs::Exists(TextOf(files[0])));
 }
 
 }  // namespace
