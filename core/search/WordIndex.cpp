@@ -1122,6 +1122,30 @@ std::string TextCachePath(const std::string& folder, const std::string& cookiePa
     return path;
 }
 
+bool ReadCookieFromTextCache(int fd, const std::string& cookiePath, std::uint32_t cookie,
+                             std::string& text, const std::string& folder) {
+    const auto id = IdentityOf(fd);
+    if (!id || cookie >= id->cookies) return false;
+    const std::string cache = folder.empty() ? fs::UserCacheFolder() : folder;
+    if (cache.empty()) return false;
+    const std::string abs = AbsolutePath(cookiePath);
+    TextCache t;
+    if (t.Load(TextCachePath(cache, abs, *id), abs, *id) != TextCache::LoadStatus::Ok) return false;
+    // A fetch cuts at every "%%" LF from the block's start: the cookies before this one in its
+    // block must hold that only as their own delimiter line, and so must this one.
+    const std::string_view delimiter(format::kDelimiter);
+    for (std::uint32_t k = cookie / kPerBlock * kPerBlock; k <= cookie; ++k) {
+        const auto span = t.Cookie(k);
+        if (!span || span->size() < delimiter.size() || !span->ends_with(delimiter) ||
+            span->find(delimiter) != span->size() - delimiter.size())
+            return false;
+        if (k == cookie)
+            text.assign(span->substr(0, std::min<std::size_t>(span->size() - delimiter.size(),
+                                                               format::kMaxCookieText)));
+    }
+    return true;
+}
+
 bool WriteWordIndex(const std::string& indexPath, std::string_view bytes) {
     return fs::WriteFileAtomic(indexPath, bytes, "words");
 }

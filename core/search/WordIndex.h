@@ -270,6 +270,14 @@ std::string TextCachePath(const std::string& folder, const std::string& cookiePa
 // only when complete. False (and nothing left behind) when it cannot be written.
 bool WriteWordIndex(const std::string& indexPath, std::string_view bytes);
 
+// The text of cookie `cookie` of the open cookie file `fd` at `cookiePath` as a fetch cuts it
+// from its block (CCookieEngine::CutCookie), read from its text cache in `folder`
+// (fs::UserCacheFolder() when empty) when that is fresh. False when there is none, it is not
+// this file's, or it cannot tell the cookie as a fetch cuts it (a "%%" line end inside a line
+// of its block before it, CR LF delimiter lines): the block is then decoded as ever.
+bool ReadCookieFromTextCache(int fd, const std::string& cookiePath, std::uint32_t cookie,
+                             std::string& text, const std::string& folder = "");
+
 struct MakeIndexResult {
     enum class Status {
         Ok,

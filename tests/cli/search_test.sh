@@ -146,6 +146,13 @@ for q in "the" "law" "a a" "--any time money" "--full the world"; do
   if cmp -s "$work/indexed" "$work/scanned"; then passed=$((passed + 1)); else
     failed=$((failed + 1)); echo "FAIL: '$q' differs with the word index"; fi
 done
+# show reads its cookie from the text cache and shows what the block holds.
+for seed in 1 2 3 4 5 6 7 8; do
+  "$cli" show --seed $seed "$work/x.dat" >"$work/cached" 2>&1
+  XDG_CACHE_HOME=$work/nocache "$cli" show --seed $seed "$work/x.dat" >"$work/decoded" 2>&1
+  if [[ -s $work/cached ]] && cmp -s "$work/cached" "$work/decoded"; then passed=$((passed + 1)); else
+    failed=$((failed + 1)); echo "FAIL: show --seed $seed differs with the text cache"; fi
+done
 # A search without the index makes none; one with it makes the index it lacks.
 rm -rf "$work/cache"
 check "no index made" 0 "$cli" search --no-index the -- "$work/x.dat"

@@ -753,5 +753,49 @@ TEST_F(IndexFiles, TheCacheFolderIsPrunedAtMostOnceADay) {
     EXPECT_TRUE(fs::Exists(TextOf(files[0])));
 }
 
+// A fetch outside keep-open mode (quiplark-cli show) takes its cookie from a fresh text cache,
+// and gets exactly what decoding its block gives; where the cache cannot tell the cookie as a
+// fetch cuts it (a "%%" line end inside a line before it in its block), the block is decoded.
+TEST_F(IndexFiles, AFetchReadsItsCookieFromTheTextCacheAsTheBlockGivesIt) {
+    std::vector<std::string> cookies;
+    for (int i = 0; i < 330; ++i) cookies.push_back(Prose(i) + "\n");
+    cookies[3] = "first line\nsecond line\n";
+    cookies[150] = "a rise of 100%%\nand more\n";  // the block's cut and the scanner's differ
+    cookies[151] = "after it\n";
+    cookies[329] = "";
+    const std::string dat = Make("a.dat", cookies);
+    engine.SetFileTable({dat});
+    FindAll("target", kAll);
+    ASSERT_TRUE(fs::Exists(TextOf(dat)));
+    std::size_t fromCache = 0;
+    for (std::uint32_t k = 0; k < 330; ++k) {
+        SCOPED_TRACE(k);
+        std::string expected, got;
+        for (const bool cache : {false, true}) {
+            bool used = false;
+            engine.cookieTextSource = nullptr;
+            if (cache)
+                engine.cookieTextSource = [&used](int fd, const std::string& path, std::uint32_t c,
+                                                  std::string& text) {
+                    used = ReadCookieFromTextCache(fd, path, c, text);
+                    return used;
+                };
+            engine.search.searchCycle = true;
+            engine.search.searchFile = 0;
+            engine.search.searchCookie = k;
+            engine.fetchRequest = kFetchSearchHit;
+            ASSERT_TRUE(engine.FetchCookie());
+            (cache ? got : expected) = engine.DisplayText();
+            fromCache += used;
+        }
+        EXPECT_EQ(got, expected);
+    }
+    engine.cookieTextSource = nullptr;
+    engine.search.searchCycle = false;
+    // All but the block after the odd cookie's line came from the cache.
+    EXPECT_GE(fromCache, 200u);
+    EXPECT_LT(fromCache, 330u);
+}
+
 }  // namespace
 }  // namespace qp
