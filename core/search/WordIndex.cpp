@@ -899,10 +899,12 @@ void WordIndexBuilder::Take(Work& w) {
             return;
         }
         std::uint32_t cookie = firstCookie;
+        std::uint64_t offset = chunks_.size();  // from the first chunk on; made absolute when encoded
         for (const auto& e : w.table) {
             Put32(table_, cookie);
             Put32(table_, e[0]);
-            Put64(table_, chunks_.size());  // from the first chunk on; made absolute when encoded
+            Put64(table_, offset);
+            offset += e[1];
             Put32(table_, e[1]);
             Put32(table_, e[2]);
             Put32(table_, e[3]);

@@ -163,7 +163,10 @@ TEST(WordIndexWords, TheTextCacheHoldsEachCookieAsTheBlockScannerCutsIt) {
     // Block 0: a cookie with CR LF line ends, one with a "%%" inside a line, and so on; block 1
     // ends before its third cookie's delimiter line, so that cookie and the ones after have no
     // text; a tail after the last delimiter belongs to no cookie.
-    std::vector<std::string> first(100, "filler words\n");
+    // Cookies of some 300 bytes, so that a block takes more than one chunk.
+    const std::string filler = Prose(1) + " " + Prose(2) + " " + Prose(3) + "\n";
+    ASSERT_GT(filler.size(), 250u);
+    std::vector<std::string> first(100, filler);
     first[0] = "The Dog! barks\r\nline two\r\n";
     first[1] = "a %% in a line\n";
     first[99] = std::string(20000, 'x') + "\n";  // a cookie longer than a chunk's text
@@ -175,10 +178,10 @@ TEST(WordIndexWords, TheTextCacheHoldsEachCookieAsTheBlockScannerCutsIt) {
     const std::string bytes = b.EncodeText("/x/a.dat");
     TextCache cache;
     ASSERT_EQ(cache.Parse(bytes, "/x/a.dat", id), TextCache::LoadStatus::Ok);
-    EXPECT_LT(bytes.size(), 20000u) << "compressed";
+    EXPECT_LT(bytes.size(), 40000u) << "compressed";
     EXPECT_EQ(cache.Cookie(0), "The Dog! barks\r\nline two\r\n%%\n");
     EXPECT_EQ(cache.Cookie(1), "a %% in a line\n%%\n");
-    EXPECT_EQ(cache.Cookie(50), "filler words\n%%\n");
+    for (std::uint32_t k = 2; k < 99; ++k) EXPECT_EQ(cache.Cookie(k), filler + "%%\n") << k;
     EXPECT_EQ(cache.Cookie(99), std::string(20000, 'x') + "\n%%\n");
     EXPECT_EQ(cache.Cookie(100), "one\n%%\n");
     EXPECT_EQ(cache.Cookie(101), "two\n%%\n");
