@@ -793,12 +793,15 @@ void CSearchEngine::FinishIndex() {
         IndexWrites::Encoded e;
         e.cookiePath = path;
         e.identity = done->Identity();
-        e.text = done->EncodeText(path);
-        e.index = done->Encode(path, TextCache::SumOf(e.text));
-        if (!e.index.empty() && e.index.size() + e.text.size() > WordIndex::kMaxShare * e.identity.size) {
-            e.text.clear();
+        e.textHead = done->TextHead(path);
+        e.index = done->Encode(path, TextCache::SumOf(e.textHead));
+        done->DropPostings();
+        if (!e.index.empty() &&
+            e.index.size() + done->TextBytes(e.textHead) > WordIndex::kMaxShare * e.identity.size) {
+            e.textHead.clear();
             WordIndex::ForgetTextCache(e.index);
         }
+        e.builder = done;
         std::lock_guard<std::mutex> lock(writes->mutex);
         if (!e.index.empty()) writes->ready.push_back(std::move(e));
         if (--writes->pending == 0) writes->done.notify_all();
@@ -826,20 +829,23 @@ void CSearchEngine::WriteEncodedIndexes() {
         const std::string textPath = TextCachePath(cache_, e.cookiePath, e.identity);
         // The text cache goes first, so that an index never names one that is not there; one
         // that cannot be written is left out, and the index names none: the blocks serve.
-        if (!e.text.empty() && !WriteWordIndex(textPath, e.text)) {
-            e.text.clear();
+        if (!e.textHead.empty() && !e.builder->WriteText(e.textHead, textPath)) {
+            e.textHead.clear();
             WordIndex::ForgetTextCache(e.index);
         }
-        if (e.text.empty()) ::unlink(textPath.c_str());
+        e.builder.reset();
+        if (e.textHead.empty()) ::unlink(textPath.c_str());
         if (!WriteWordIndex(indexPath, e.index)) continue;
         ++indexesWritten_;
         auto index = std::make_shared<WordIndex>();
         if (index->Parse(std::move(e.index), e.cookiePath, e.identity) != WordIndex::LoadStatus::Ok)
             continue;
+        // Kept for the runs to come, read back as written.
         std::shared_ptr<TextCache> text;
-        if (!e.text.empty()) {
+        if (!e.textHead.empty()) {
             text = std::make_shared<TextCache>();
-            if (text->Parse(std::move(e.text), e.cookiePath, e.identity) != TextCache::LoadStatus::Ok)
+            if (text->Load(textPath, e.cookiePath, e.identity) != TextCache::LoadStatus::Ok ||
+                text->Sum() != index->TextSum())
                 text.reset();
         }
         Remember(e.cookiePath, std::move(index), std::move(text));

@@ -257,7 +257,9 @@ private:
         struct Encoded {
             std::string cookiePath;
             CookieFileIdentity identity;
-            std::string index, text;  // their bytes; text empty for none
+            std::string index;        // its bytes
+            std::string textHead;     // the text cache's header and table, empty for none
+            std::shared_ptr<WordIndexBuilder> builder;  // that spooled the text's chunks
         };
         std::vector<Encoded> ready;
     };

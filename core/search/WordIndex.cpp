@@ -12,7 +12,6 @@
 #include <unordered_map>
 
 #include <lz4.h>
-#include <lz4hc.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,6 +20,7 @@
 
 #include "core/engine/BlockReadAhead.h"
 #include "core/engine/CookieFormat.h"
+#include "core/engine/WorkerPool.h"
 #include "core/platform/FileSystem.h"
 #include "core/platform/UnicodeText.h"
 #include "core/search/Words.h"
@@ -158,10 +158,13 @@ public:
         Bits(v, r);
     }
     std::uint64_t Count() const { return count_; }
-    // The bytes written, the last one padded with zeros.
-    std::string Bytes() const {
-        std::string out = out_;
+    // The bytes written, the last one padded with zeros; the writer is left empty.
+    std::string Take() {
+        std::string out = std::move(out_);
         for (unsigned i = 0; i < used_; i += 8) out += static_cast<char>((acc_ >> i) & 0xFF);
+        out_.clear();
+        acc_ = used_ = 0;
+        count_ = 0;
         return out;
     }
 
@@ -554,10 +557,6 @@ constexpr std::size_t kTextChecksumAt = 64;
 constexpr std::size_t kTextPathLengthAt = 72;
 constexpr std::size_t kTextChangedAt = 76;
 constexpr std::size_t kTableEntry = 28;
-// LZ4's high-compression coder at this level: about two thirds of the size of its fast coder's
-// output on cookie text, and still quick enough to make a text cache in about the time the
-// blocks take to decode; reading is as fast either way.
-constexpr int kTextLevel = 12;
 constexpr char kTextSuffix[] = ".qwt";
 
 std::uint32_t ChunkChecksum(std::string_view bytes) {
@@ -812,9 +811,9 @@ struct WordIndexBuilder::Work {
                     Put32(payload, static_cast<std::uint32_t>(spans[k + i].size()));
                 for (std::uint32_t i = 0; i < n; ++i) payload += spans[k + i];
                 out.resize(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(payload.size()))));
-                const int size = LZ4_compress_HC(payload.data(), out.data(),
-                                                 static_cast<int>(payload.size()),
-                                                 static_cast<int>(out.size()), kTextLevel);
+                const int size = LZ4_compress_default(payload.data(), out.data(),
+                                                      static_cast<int>(payload.size()),
+                                                      static_cast<int>(out.size()));
                 if (size <= 0) {
                     textOk = false;
                     break;
@@ -837,6 +836,14 @@ WordIndexBuilder::WordIndexBuilder(const CookieFileIdentity& identity, WorkerPoo
 
 WordIndexBuilder::~WordIndexBuilder() {
     Wait();
+    if (spool_) std::fclose(spool_);
+}
+
+void WordIndexBuilder::DropPostings() {
+    hashes_ = {};
+    postings_ = {};
+    lastCookie_ = {};
+    slots_ = {};
 }
 
 void WordIndexBuilder::Wait() {
@@ -892,14 +899,17 @@ void WordIndexBuilder::Take(Work& w) {
         }
     }
     if (withText_ && textOk_) {
-        if (!w.textOk) {
+        if (!spool_) spool_ = std::tmpfile();
+        if (!w.textOk || !spool_ ||
+            std::fwrite(w.chunks.data(), 1, w.chunks.size(), spool_) != w.chunks.size()) {
+            // No room for the text (or no temporary file): the index is made without it.
             textOk_ = false;
             table_.clear();
-            chunks_.clear();
+            table_.shrink_to_fit();
             return;
         }
         std::uint32_t cookie = firstCookie;
-        std::uint64_t offset = chunks_.size();  // from the first chunk on; made absolute when encoded
+        std::uint64_t offset = spooled_;  // from the first chunk on; made absolute when encoded
         for (const auto& e : w.table) {
             Put32(table_, cookie);
             Put32(table_, e[0]);
@@ -911,7 +921,7 @@ void WordIndexBuilder::Take(Work& w) {
             cookie += e[0];
             ++chunkCount_;
         }
-        chunks_ += w.chunks;
+        spooled_ += w.chunks.size();
     }
 }
 
@@ -958,7 +968,7 @@ void WordIndexBuilder::AddBlock(std::string_view text) {
         done_.notify_all();
     });
     // Blocks in flight are bounded, so that the text waiting for the workers stays small.
-    TakeReady(2 * static_cast<std::size_t>(pool_->Threads()));
+    TakeReady(static_cast<std::size_t>(pool_->Threads()) + 1);
 }
 
 std::string WordIndexBuilder::Encode(const std::string& cookiePath, std::uint64_t textSum) {
@@ -973,9 +983,39 @@ std::string WordIndexBuilder::Encode(const std::string& cookiePath, std::uint64_
 }
 
 std::string WordIndexBuilder::EncodeText(const std::string& cookiePath) {
+    std::string out = TextHead(cookiePath);
+    if (out.empty()) return out;
+    const std::size_t head = out.size();
+    out.resize(head + spooled_);
+    if (std::fseek(spool_, 0, SEEK_SET) != 0 ||
+        std::fread(out.data() + head, 1, spooled_, spool_) != spooled_)
+        return {};
+    return out;
+}
+
+bool WordIndexBuilder::WriteText(const std::string& head, const std::string& target) {
+    if (head.empty() || !spool_ || std::fflush(spool_) != 0 || std::fseek(spool_, 0, SEEK_SET) != 0)
+        return false;
+    auto tmp = fs::TempFile::Create(fs::DirName(target), "words");
+    if (!tmp) return false;
+    if (std::fwrite(head.data(), 1, head.size(), tmp->stream()) != head.size()) return false;
+    std::vector<char> piece(256 * 1024);
+    for (std::uint64_t left = spooled_; left > 0;) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+        if (std::fread(piece.data(), 1, want, spool_) != want ||
+            std::fwrite(piece.data(), 1, want, tmp->stream()) != want)
+            return false;
+        left -= want;
+    }
+    return tmp->CommitAs(target);
+}
+
+std::string WordIndexBuilder::TextHead(const std::string& cookiePath) {
     Wait();
     TakeReady(0);
-    if (!withText_ || !textOk_ || chunkCount_ == 0 || !Complete()) return {};
+    if (!withText_ || !textOk_ || chunkCount_ == 0 || !Complete() || !spool_ ||
+        std::fflush(spool_) != 0)
+        return {};
     std::uint32_t covered = 0;
     for (std::uint32_t i = 0; i < chunkCount_; ++i)
         covered += Get32(table_.data() + static_cast<std::size_t>(i) * kTableEntry + 4);
@@ -1008,8 +1048,6 @@ std::string WordIndexBuilder::EncodeText(const std::string& cookiePath) {
     out += table;
     const std::uint64_t sum = TableChecksum(out);
     for (int i = 0; i < 8; ++i) out[kTextChecksumAt + static_cast<std::size_t>(i)] = static_cast<char>((sum >> (8 * i)) & 0xFF);
-    out.reserve(out.size() + chunks_.size());
-    out += chunks_;
     return out;
 }
 
@@ -1082,7 +1120,7 @@ std::string WordIndexBuilder::EncodeWith(const std::string& cookiePath, std::uin
     Put32(out, bits);
     Put32(out, count);
     Put32(out, (count + WordIndex::kSampleEvery - 1) / WordIndex::kSampleEvery);
-    const std::string stream = w.Bytes();
+    std::string stream = w.Take();
     Put32(out, static_cast<std::uint32_t>(stream.size()));
     Put64(out, 0);  // the checksum, below
     Put32(out, static_cast<std::uint32_t>(path.size()));
@@ -1091,7 +1129,10 @@ std::string WordIndexBuilder::EncodeWith(const std::string& cookiePath, std::uin
     assert(out.size() == WordIndex::kHeaderSize);  // the fields went where the reader looks
     out += path;
     out += samples;
+    samples = {};
+    out.reserve(out.size() + stream.size());
     out += stream;
+    stream = {};
     const std::uint64_t sum = Checksum(out);
     for (int i = 0; i < 8; ++i) out[kChecksumAt + static_cast<std::size_t>(i)] = static_cast<char>((sum >> (8 * i)) & 0xFF);
     return out;
@@ -1173,12 +1214,14 @@ MakeIndexResult MakeWordIndex(const std::string& cookiePath, unsigned threads,
     }
     r.cookieBytes = id->size;
     const std::uint32_t indexSize = format::GetBE32(head + format::kIndexSizeOffset);
-    CBlockReadAhead reader(threads);
+    // One pool decodes the blocks and works out their words and text.
+    WorkerPool pool(threads);
+    CBlockReadAhead reader(pool, 2);
     if (!reader.Attach(fd, indexSize, id->cookies)) {
         r.status = MakeIndexResult::Status::CannotOpen;
         return r;
     }
-    WordIndexBuilder builder(*id, nullptr, true);
+    WordIndexBuilder builder(*id, &pool, true);
     while (!builder.Complete()) {
         const DecodedBlock d = reader.Decode(builder.NextBlock());
         if (d.status != BlockStatus::Ok) {
@@ -1194,10 +1237,11 @@ MakeIndexResult MakeWordIndex(const std::string& cookiePath, unsigned threads,
         return r;
     }
     const std::string abs = AbsolutePath(cookiePath);
-    std::string text = builder.EncodeText(abs);
-    std::string bytes = builder.Encode(abs, TextCache::SumOf(text));
-    if (!bytes.empty() && bytes.size() + text.size() > WordIndex::kMaxShare * id->size) {
-        text.clear();
+    std::string textHead = builder.TextHead(abs);
+    std::string bytes = builder.Encode(abs, TextCache::SumOf(textHead));
+    builder.DropPostings();
+    if (!bytes.empty() && bytes.size() + builder.TextBytes(textHead) > WordIndex::kMaxShare * id->size) {
+        textHead.clear();
         WordIndex::ForgetTextCache(bytes);
     }
     r.indexPath = WordIndexPath(cache, abs, *id);
@@ -1208,16 +1252,16 @@ MakeIndexResult MakeWordIndex(const std::string& cookiePath, unsigned threads,
     }
     const std::string textPath = TextCachePath(cache, abs, *id);
     // The text cache goes first: an index never names a text cache that is not there.
-    if (!text.empty() && !WriteWordIndex(textPath, text)) {
-        text.clear();
+    if (!textHead.empty() && !builder.WriteText(textHead, textPath)) {
+        textHead.clear();
         WordIndex::ForgetTextCache(bytes);
     }
-    if (text.empty()) ::unlink(textPath.c_str());  // an old one would be stale anyway
+    if (textHead.empty()) ::unlink(textPath.c_str());  // an old one would be stale anyway
     if (abs.size() > WordIndex::kMaxPath || !WriteWordIndex(r.indexPath, bytes)) {
         r.status = MakeIndexResult::Status::CannotWrite;
         return r;
     }
-    r.textBytes = text.size();
+    r.textBytes = builder.TextBytes(textHead);
     return r;
 }
 

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <deque>
 #include <memory>
@@ -222,8 +223,17 @@ public:
     // at most WordIndex::kMaxShare times the cookie file's size can be made (the file is then
     // searched without one).
     std::string Encode(const std::string& cookiePath, std::uint64_t textSum = 0);
-    // The text cache's bytes (when made withText), naming `cookiePath`.
+    // The text cache's bytes (when made withText), naming `cookiePath`; empty when none can
+    // be made.
     std::string EncodeText(const std::string& cookiePath);
+    // Its header and table alone (the chunks follow them), and its size in all.
+    std::string TextHead(const std::string& cookiePath);
+    std::uint64_t TextBytes(const std::string& head) const { return head.empty() ? 0 : head.size() + spooled_; }
+    // Writes the text cache with `head` (from TextHead) safely to `target` (as WriteWordIndex
+    // writes an index); false when it cannot be written.
+    bool WriteText(const std::string& head, const std::string& target);
+    // Lets go of the postings once the index is encoded.
+    void DropPostings();
 
     // The hashes of the words of the cookies that `text` serves (at most `cookies`), ascending,
     // each once; words that no query can match (longer than a query) are left out.
@@ -252,7 +262,11 @@ private:
     std::vector<std::uint32_t> lastCookie_;
     std::vector<std::uint64_t> slots_;  // open-addressing table: term number + 1, 0 empty
     // The text cache: its table and its chunks.
-    std::string table_, chunks_;
+    // The text cache: its table, and its chunks spooled to an unnamed temporary file, so that
+    // the text of a large file is not held in memory.
+    std::string table_;
+    std::FILE* spool_ = nullptr;
+    std::uint64_t spooled_ = 0;
     std::uint32_t chunkCount_ = 0;
     bool textOk_ = true;
 };
