@@ -39,14 +39,19 @@
 // matches when any query word is met in it; a query without words matches none.
 //
 // Word indexes. A file without a speedup file is searched through its word index (see
-// WordIndex.h) when the user's cache folder holds a fresh one: only the blocks that can hold a
-// match are decoded, and every cookie in them goes through the same matcher as in a full scan,
-// so hits, their order, previews, messages and the search position are what the full scan
-// gives. A file without a fresh index is scanned in full, and the scan makes its index as it
-// goes (on the worker threads), to be written once the scan has passed the file's last block;
-// a run stopped inside a file leaves no index of it, though the next Find Next that goes on in
-// that file goes on with the index too. When the cache folder cannot be used, searches go on
-// without indexes and say nothing.
+// WordIndex.h) when the user's cache folder holds a fresh one: only the cookies that can hold a
+// match are read, from the file's text cache when it has one (else in their blocks), and each
+// goes through the same matcher as in a full scan, so hits, their order, previews, messages
+// and the search position are what the full scan gives. A file without a fresh index (or
+// whose index names a text cache that is gone or no good) is scanned in full, and the scan
+// makes its index and text cache as it goes (on the worker threads), to be written once the
+// scan has passed the file's last block; a run stopped inside a file leaves none of it, though
+// the next Find Next that goes on in that file goes on with them too. The indexes and text
+// caches read or made are kept for the runs to come (kKeptCacheBytes, the least recently used
+// let go first), each checked against its file at every run. A file read through its speedup
+// file has its index read only when the speedup file turns out to be no good. The cache folder
+// is cleared of orphans at most once a day. When the cache folder cannot be used, searches go
+// on without indexes and say nothing.
 //
 // Cookies. A cookie ends at its delimiter line, a line of exactly "%%" (LF or CR LF). In a
 // block the cookies are numbered from 100 * block on; text after a block's last delimiter line
