@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The word index: the words it takes from a block are the words the matcher meets there; it
-// names every block that holds a word; an index file that is cut short, junk, damaged, made
-// from another file or not a file at all is never used; searches with it find what searches
-// without it find, make it as they go, make it again when it is no good, and leave none half
-// made; orphaned indexes are cleared.
+// The word index and its text cache: the words the index takes from a block are the words the
+// matcher meets there; it names every cookie that holds a word; the text cache gives every
+// cookie as the scanner cuts it; an index file or text cache that is cut short, junk, damaged,
+// made from another file or not a file at all is never used; searches with them find what
+// searches without them find, make them as they go, make them again when they are no good,
+// keep them between runs, and leave none half made; orphans are cleared at most once a day.
 #include <algorithm>
 #include <cstdio>
 #include <cerrno>
