@@ -401,10 +401,11 @@ CSearchEngine::FileEnd CSearchEngine::ScanBlocks(Cursor& c) {
 // The scan of a file through its word index: only the cookies that may hold a match are read,
 // from the text cache when there is one, else in their blocks, and scanned as in a full scan;
 // the other cookies cannot match and are passed over. Progress and Stop are looked at block by
-// block, as in a full scan.
+// block, as in a full scan. When the file is not `opened` and a block must be read, it ends
+// with NeedBlocks at the cookie from which the blocks are wanted.
 CSearchEngine::FileEnd CSearchEngine::ScanCandidates(Cursor& c,
                                                      const std::vector<std::uint32_t>& cookies,
-                                                     TextCache* text) {
+                                                     TextCache* text, bool opened) {
     auto it = std::lower_bound(cookies.begin(), cookies.end(), c.cookie);
     while (it != cookies.end()) {
         if (HitLimitReached()) return FileEnd::HitLimit;
@@ -432,6 +433,7 @@ CSearchEngine::FileEnd CSearchEngine::ScanCandidates(Cursor& c,
             }
             if (r == TextEnd::HitLimit) return FileEnd::HitLimit;
         }
+        if (whole && !opened) return FileEnd::NeedBlocks;
         if (whole) {
             const IBlockSource::Block block = blocks_.Decode(b);
             // The file read differently when its index was made: the full scan reads the rest
@@ -555,7 +557,46 @@ CSearchEngine::FileEnd CSearchEngine::ScanSpeedup(Cursor& c, std::FILE* f, bool&
     return FileEnd::Done;
 }
 
+// A file whose fresh index names no candidates, or whose candidates its text cache holds, is
+// searched without opening it: it is the file its index was made from (checked as the run
+// began, and once more before its cookies are read), so its opening would find what it found
+// then. True when that decided the file, with the outcome in `r`.
+bool CSearchEngine::ScanUnopened(std::int32_t file, std::uint32_t& cookie, FileEnd& r) {
+    const auto f = static_cast<std::size_t>(file);
+    if (f >= runFiles_.size()) return false;
+    RunFile& rf = runFiles_[f];
+    if (!rf.index || rf.deferred || rf.companion || (!rf.candidates.empty() && !rf.text))
+        return false;
+    const std::string& path = engine_.FileTable()[f];
+    if (!rf.candidates.empty()) {
+        const auto id = IdentityOf(path);
+        if (!id || !(*id == rf.index->Identity())) return false;
+    }
+    Cursor c;
+    c.file = file;
+    c.path = path;
+    c.count = rf.index->Identity().cookies;
+    c.cookie = cookie;
+    r = FileEnd::Done;
+    if (c.cookie >= c.count) return true;
+    if (kind_ == RunKind::FindAll)
+        progress_.SetTitle(
+            WholeArchiveText(file + 1, static_cast<int>(engine_.FileTable().size()), hitCount_));
+    if (ProgressAndStop(c.cookie, c.count)) {
+        r = FileEnd::Stopped;
+        return true;
+    }
+    resumePath_.clear();
+    r = ScanCandidates(c, rf.candidates, rf.text.get(), false);
+    cookie = c.cookie;
+    if (r == FileEnd::NeedBlocks) return false;  // read on through the file's blocks
+    ++indexedFiles_;
+    if (rf.text && !rf.candidates.empty()) ++textFiles_;
+    return true;
+}
+
 CSearchEngine::FileEnd CSearchEngine::ScanFile(std::int32_t file, std::uint32_t& cookie) {
+    if (FileEnd r; ScanUnopened(file, cookie, r)) return r;
     const IBlockSource::OpenedFile opened = blocks_.Open(file);
     Cursor c;
     c.file = file;
@@ -626,7 +667,9 @@ void CSearchEngine::PrepareIndexes(std::int32_t file, std::uint32_t cookie) {
         IBlockSource::FilePlan p{static_cast<std::int32_t>(f), {}};
         // A file read through its speedup file needs no blocks and no index; its index is
         // read only when the engine's opening finds the speedup file no good.
-        if (CCookieEngine::SpeedupFileBelongs(table[f])) {
+        // (A file with nothing where its speedup file would be needs no closer look.)
+        rf.companion = fs::Status(fs::CompanionPath(table[f], ".idx")).has_value();
+        if (rf.companion && CCookieEngine::SpeedupFileBelongs(table[f])) {
             rf.deferred = true;
             plan.push_back(std::move(p));
             continue;

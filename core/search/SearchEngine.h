@@ -171,7 +171,7 @@ public:
 
 private:
     enum class RunKind { FindNext, FindAll };
-    enum class FileEnd { Done, Found, Stopped, HitLimit };
+    enum class FileEnd { Done, Found, Stopped, HitLimit, NeedBlocks };
     enum class TextEnd { Reached, Found, NeedMore, Ended, HitLimit };
     enum class PassEnd { Done, Found, Stopped, HitLimit, Short };
     struct Cursor;
@@ -181,7 +181,8 @@ private:
     FileEnd ScanFile(std::int32_t file, std::uint32_t& cookie);
     FileEnd ScanBlocks(Cursor& c);
     FileEnd ScanCandidates(Cursor& c, const std::vector<std::uint32_t>& cookies,
-                           TextCache* text);
+                           TextCache* text, bool opened = true);
+    bool ScanUnopened(std::int32_t file, std::uint32_t& cookie, FileEnd& r);
     FileEnd ScanBlock(Cursor& c, std::uint32_t block, const IBlockSource::Block& text);
     void PrepareIndexes(std::int32_t file, std::uint32_t cookie);
     const WordIndex* FreshIndex(std::int32_t file, const IBlockSource::OpenedFile& opened);
@@ -240,6 +241,7 @@ private:
         std::shared_ptr<TextCache> text;         // its text cache, when there is one
         std::vector<std::uint32_t> candidates;   // cookies
         bool deferred = false;  // read through its speedup file: its index is read when needed
+        bool companion = false;  // a file where its speedup file would be (its opening sees to it)
     };
     struct Known {
         std::string path;  // the cookie file's absolute path

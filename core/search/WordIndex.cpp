@@ -559,8 +559,22 @@ constexpr std::size_t kTextChangedAt = 76;
 constexpr std::size_t kTableEntry = 28;
 constexpr char kTextSuffix[] = ".qwt";
 
+// The checksum of a chunk: four lanes of eight bytes at a time, so that checking a chunk costs
+// far less than decompressing it.
 std::uint32_t ChunkChecksum(std::string_view bytes) {
-    const std::uint64_t h = Mix(Fnv(bytes) ^ bytes.size());
+    std::uint64_t lane[4] = {0x9e3779b97f4a7c15ULL, 0xc2b2ae3d27d4eb4fULL, 0x165667b19e3779f9ULL,
+                             0x27d4eb2f165667c5ULL};
+    const char* p = bytes.data();
+    std::size_t n = bytes.size();
+    for (; n >= 32; p += 32, n -= 32)
+        for (int i = 0; i < 4; ++i) {
+            lane[i] ^= Get64(p + 8 * i);
+            lane[i] *= 0xff51afd7ed558ccdULL;
+            lane[i] ^= lane[i] >> 29;
+        }
+    std::uint64_t h = bytes.size();
+    for (int i = 0; i < 4; ++i) h = Mix(h ^ lane[i]);
+    for (; n > 0; ++p, --n) h = Mix(h ^ static_cast<unsigned char>(*p));
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
