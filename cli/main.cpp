@@ -16,6 +16,7 @@
 #include "cli/SignatureCommand.h"
 #include "core/engine/CookieEngine.h"
 #include "core/files/CookieFileList.h"
+#include "core/search/WordIndex.h"
 #include "core/platform/ConsoleSeam.h"
 #include "core/platform/FileSystem.h"
 #include "core/platform/TempRegistry.h"
@@ -248,6 +249,10 @@ int Show(Cli& cli, const Command& cmd, std::vector<std::string> args) {
         e.settings.WordExclusions = 1;
     }
     e.fetchRequest = kFetchSignature;  // a random cookie that leaves the history alone
+    // The cookie is read from the text cache of its file when a search has made a fresh one.
+    e.cookieTextSource = [](int fd, const std::string& path, std::uint32_t cookie, std::string& text) {
+        return ReadCookieFromTextCache(fd, path, cookie, text);
+    };
     if (!e.FetchCookie()) {
         if (e.LastOpenError() != fs::OpenError::None)
             std::fprintf(stderr, "quiplark-cli: no cookie could be read from %s: %s\n",

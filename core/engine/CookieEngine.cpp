@@ -302,6 +302,12 @@ bool CCookieEngine::LocateBlock(std::uint32_t block) {
 void CCookieEngine::DecodeCookieBlock() {
     blockDamaged_ = true;
     decodedLength_ = 0;
+    if (!keepOpen && file_ && cookieTextSource &&
+        cookieTextSource(fileno(file_), current.currentPath, current.cookieNumber, raw_)) {
+        blockDamaged_ = blockUnreadable_ = false;
+        CloseCookieFile();
+        return;
+    }
     std::size_t got = 0;
     if (file_ && current.blockLength <= compressed_.size() &&
         std::fseek(file_,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,6 +141,12 @@ public:
     std::int32_t fetchRequest = kFetchRandom;
     SearchPosition search;
     bool keepOpen = false;            // openings keep the whole block and the file open
+    // Where a fetch outside keep-open mode may take its cookie's text from instead of decoding
+    // its block (the search's text caches): called with the open file's descriptor, its path
+    // and the cookie's number, it fills `text` with the cookie as CutCookie cuts it from its
+    // block and returns true, or returns false and the block is decoded.
+    std::function<bool(int fd, const std::string& path, std::uint32_t cookie, std::string& text)>
+        cookieTextSource;
 
     // Fetches a cookie as the fetch request says. Returns false when no cookie could be had
     // (no files, a file that cannot be opened, holds no cookies or is damaged); otherwise

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include <unistd.h>
+
 #include "core/engine/CookieEngine.h"
 #include "core/platform/Format.h"
 #include "core/platform/FileSystem.h"
@@ -397,23 +399,51 @@ CSearchEngine::FileEnd CSearchEngine::ScanBlocks(Cursor& c) {
     }
 }
 
-// The scan of a file through its word index: only the blocks that may hold a match are
-// decoded, and their cookies are scanned as in a full scan; the cookies of the other blocks
-// cannot match and are passed over.
+// The scan of a file through its word index: only the cookies that may hold a match are read,
+// from the text cache when there is one, else in their blocks, and scanned as in a full scan;
+// the other cookies cannot match and are passed over. Progress and Stop are looked at block by
+// block, as in a full scan. When the file is not `opened` and a block must be read, it ends
+// with NeedBlocks at the cookie from which the blocks are wanted.
 CSearchEngine::FileEnd CSearchEngine::ScanCandidates(Cursor& c,
-                                                     const std::vector<std::uint32_t>& blocks) {
-    for (auto it = std::lower_bound(blocks.begin(), blocks.end(), c.cookie / kPerBlock);
-         it != blocks.end(); ++it) {
+                                                     const std::vector<std::uint32_t>& cookies,
+                                                     TextCache* text, bool opened) {
+    auto it = std::lower_bound(cookies.begin(), cookies.end(), c.cookie);
+    while (it != cookies.end()) {
         if (HitLimitReached()) return FileEnd::HitLimit;
-        const std::uint32_t b = *it;
+        const std::uint32_t b = *it / kPerBlock;
         const std::uint64_t first = static_cast<std::uint64_t>(b) * kPerBlock;
         if (first >= c.count) break;
         c.cookie = std::max(c.cookie, static_cast<std::uint32_t>(first));
-        const IBlockSource::Block block = blocks_.Decode(b);
-        // The file read differently when its index was made: the full scan reads the rest
-        // and reports what it finds.
-        if (block.status != IBlockSource::BlockStatus::Ok) return ScanBlocks(c);
-        if (const FileEnd r = ScanBlock(c, b, block); r != FileEnd::Done) return r;
+        const std::uint32_t blockEnd = NextBlockStart(c.cookie, c.count);
+        bool whole = text == nullptr;  // the block is to be read
+        for (; !whole && it != cookies.end() && *it < blockEnd; ++it) {
+            if (HitLimitReached()) return FileEnd::HitLimit;
+            const std::optional<std::string_view> t = text->Cookie(*it);
+            if (!t) {
+                // A chunk that does not read back: this block is read as without the cache.
+                c.cookie = *it;
+                whole = true;
+                break;
+            }
+            std::uint32_t k = *it;
+            const char* p = t->data();
+            const TextEnd r = ScanText(c, k, p, p + t->size(), true, k + 1, false);
+            if (r == TextEnd::Found) {
+                c.cookie = k;
+                return FileEnd::Found;
+            }
+            if (r == TextEnd::HitLimit) return FileEnd::HitLimit;
+        }
+        if (whole && !opened) return FileEnd::NeedBlocks;
+        if (whole) {
+            const IBlockSource::Block block = blocks_.Decode(b);
+            // The file read differently when its index was made: the full scan reads the rest
+            // and reports what it finds.
+            if (block.status != IBlockSource::BlockStatus::Ok) return ScanBlocks(c);
+            if (const FileEnd r = ScanBlock(c, b, block); r != FileEnd::Done) return r;
+            while (it != cookies.end() && *it < blockEnd) ++it;
+        }
+        c.cookie = blockEnd;
         if (c.cookie >= c.count) return FileEnd::Done;
         if (ProgressAndStop(c.cookie, c.count)) return FileEnd::Stopped;
     }
@@ -528,7 +558,46 @@ CSearchEngine::FileEnd CSearchEngine::ScanSpeedup(Cursor& c, std::FILE* f, bool&
     return FileEnd::Done;
 }
 
+// A file whose fresh index names no candidates, or whose candidates its text cache holds, is
+// searched without opening it: it is the file its index was made from (checked as the run
+// began, and once more before its cookies are read), so its opening would find what it found
+// then. True when that decided the file, with the outcome in `r`.
+bool CSearchEngine::ScanUnopened(std::int32_t file, std::uint32_t& cookie, FileEnd& r) {
+    const auto f = static_cast<std::size_t>(file);
+    if (f >= runFiles_.size()) return false;
+    RunFile& rf = runFiles_[f];
+    if (!rf.index || rf.deferred || rf.companion || (!rf.candidates.empty() && !rf.text))
+        return false;
+    const std::string& path = engine_.FileTable()[f];
+    if (!rf.candidates.empty()) {
+        const auto id = IdentityOf(path);
+        if (!id || !(*id == rf.index->Identity())) return false;
+    }
+    Cursor c;
+    c.file = file;
+    c.path = path;
+    c.count = rf.index->Identity().cookies;
+    c.cookie = cookie;
+    r = FileEnd::Done;
+    if (c.cookie >= c.count) return true;
+    if (kind_ == RunKind::FindAll)
+        progress_.SetTitle(
+            WholeArchiveText(file + 1, static_cast<int>(engine_.FileTable().size()), hitCount_));
+    if (ProgressAndStop(c.cookie, c.count)) {
+        r = FileEnd::Stopped;
+        return true;
+    }
+    resumePath_.clear();
+    r = ScanCandidates(c, rf.candidates, rf.text.get(), false);
+    cookie = c.cookie;
+    if (r == FileEnd::NeedBlocks) return false;  // read on through the file's blocks
+    ++indexedFiles_;
+    if (rf.text && !rf.candidates.empty()) ++textFiles_;
+    return true;
+}
+
 CSearchEngine::FileEnd CSearchEngine::ScanFile(std::int32_t file, std::uint32_t& cookie) {
+    if (FileEnd r; ScanUnopened(file, cookie, r)) return r;
     const IBlockSource::OpenedFile opened = blocks_.Open(file);
     Cursor c;
     c.file = file;
@@ -556,9 +625,17 @@ CSearchEngine::FileEnd CSearchEngine::ScanFile(std::int32_t file, std::uint32_t&
     }
     if (fallBack) {
         resumePath_.clear();
+        const auto f = static_cast<std::size_t>(file);
+        // A file that was to be read through its speedup file and is not: its index now.
+        if (!opened.speedup && f < runFiles_.size() && runFiles_[f].deferred) {
+            runFiles_[f].deferred = false;
+            LoadIndex(f, runFiles_[f].path, true);
+        }
         if (!opened.speedup && FreshIndex(file, opened)) {
             ++indexedFiles_;
-            r = ScanCandidates(c, runFiles_[static_cast<std::size_t>(file)].candidates);
+            RunFile& rf = runFiles_[f];
+            if (rf.text && !rf.candidates.empty()) ++textFiles_;
+            r = ScanCandidates(c, rf.candidates, rf.text.get());
         } else {
             StartIndex(c, opened);
             r = ScanBlocks(c);
@@ -568,7 +645,7 @@ CSearchEngine::FileEnd CSearchEngine::ScanFile(std::int32_t file, std::uint32_t&
     return r;
 }
 
-// Finds the fresh indexes of the files from `file` on, the blocks that may hold matches in
+// Finds the fresh indexes of the files from `file` on, the cookies that may hold matches in
 // each, and tells the block source which blocks the run will want.
 void CSearchEngine::PrepareIndexes(std::int32_t file, std::uint32_t cookie) {
     runFiles_.clear();
@@ -578,12 +655,13 @@ void CSearchEngine::PrepareIndexes(std::int32_t file, std::uint32_t cookie) {
     cache_ = fs::UserCacheFolder();
     if (cache_.empty()) return;
     if (!pruned_ && engine_.settings.CheckDelete == 1 && engine_.seam().clock) {
-        // What is kept for cookie files that are gone goes after their days: word indexes,
-        // and the speedup files and markers of files in folders the user may not write.
+        // What is kept for cookie files that are gone goes after their days, looked for at most
+        // once a day: word indexes and text caches, and the speedup files and markers of files
+        // in folders the user may not write.
         const std::time_t now = engine_.seam().clock->Now();
-        PruneWordIndexes(cache_, engine_.settings.SpeedupAge, now);
-        PruneCachedCompanions(fs::Join(cache_, fs::kCompanionsFolder), engine_.settings.SpeedupAge,
-                              now);
+        if (PruneWordIndexesDaily(cache_, engine_.settings.SpeedupAge, now))
+            PruneCachedCompanions(fs::Join(cache_, fs::kCompanionsFolder),
+                                  engine_.settings.SpeedupAge, now);
         pruned_ = true;
     }
     runFiles_.resize(table.size());
@@ -592,40 +670,28 @@ void CSearchEngine::PrepareIndexes(std::int32_t file, std::uint32_t cookie) {
     for (auto f = static_cast<std::size_t>(file); f < table.size(); ++f) {
         RunFile& rf = runFiles_[f];
         rf.path = AbsolutePath(table[f]);
-        const std::uint32_t first = f == static_cast<std::size_t>(file) ? cookie / kPerBlock : 0;
+        const std::uint32_t first = f == static_cast<std::size_t>(file) ? cookie : 0;
         IBlockSource::FilePlan p{static_cast<std::int32_t>(f), {}};
-        // A file read through its speedup file needs no blocks; its index is still looked
-        // up, for the case that the engine's opening finds the speedup file no good.
-        const bool speedup = CCookieEngine::SpeedupFileBelongs(table[f]);
-        const auto id = IdentityOf(table[f]);
-        if (!id) {
+        // A file read through its speedup file needs no blocks and no index; its index is
+        // read only when the engine's opening finds the speedup file no good.
+        // (A file with nothing where its speedup file would be needs no closer look.)
+        rf.companion = fs::Status(fs::CompanionPath(table[f], ".idx")).has_value();
+        if (rf.companion && CCookieEngine::SpeedupFileBelongs(table[f])) {
+            rf.deferred = true;
             plan.push_back(std::move(p));
             continue;
         }
-        auto known = std::find_if(known_.begin(), known_.end(),
-                                  [&](const Known& k) { return k.path == rf.path; });
-        if (known != known_.end() && !(known->index->Identity() == *id)) {
-            known_.erase(known);
-            known = known_.end();
-        }
-        if (known == known_.end()) {
-            auto index = std::make_unique<WordIndex>();
-            if (index->Load(WordIndexPath(cache_, rf.path, *id), rf.path, *id) ==
-                WordIndex::LoadStatus::Ok) {
-                Remember(rf.path, std::move(index));
-                known = known_.end() - 1;
-            }
-        }
-        if (known != known_.end()) {
-            rf.index = known->index;
-            rf.candidates = rf.index->Candidates(matcher_->Words(), mode_ == SearchMode::MatchAll);
-            for (std::uint32_t b : rf.candidates)
-                if (b >= first && !speedup) p.blocks.push_back(b);
+        LoadIndex(f, table[f], true);
+        if (rf.index) {
             anyIndex = true;
-        } else if (!speedup) {
+            if (!rf.text)
+                for (std::uint32_t k : rf.candidates)
+                    if (k >= first && (p.blocks.empty() || p.blocks.back() != k / kPerBlock))
+                        p.blocks.push_back(k / kPerBlock);
+        } else if (const auto id = IdentityOf(table[f])) {
             // Blocks that exist: an index entry each, so no more than a quarter of the bytes.
             const std::uint64_t blocks = std::min<std::uint64_t>(id->Blocks(), id->size / 4);
-            for (std::uint64_t b = first; b < blocks; ++b)
+            for (std::uint64_t b = first / kPerBlock; b < blocks; ++b)
                 p.blocks.push_back(static_cast<std::uint32_t>(b));
         }
         plan.push_back(std::move(p));
@@ -634,10 +700,94 @@ void CSearchEngine::PrepareIndexes(std::int32_t file, std::uint32_t cookie) {
     if (anyIndex) blocks_.PlanFiles(std::move(plan));
 }
 
-void CSearchEngine::Remember(const std::string& path, std::shared_ptr<const WordIndex> index) {
-    // Room for the indexes of a whole file table, and then some.
-    if (known_.size() >= 2 * CCookieEngine::kMaxFiles) known_.erase(known_.begin());
-    known_.push_back({path, std::move(index)});
+CSearchEngine::Known* CSearchEngine::Lookup(const std::string& path,
+                                            const CookieFileIdentity& id) {
+    auto known = std::find_if(known_.begin(), known_.end(),
+                              [&](const Known& k) { return k.path == path; });
+    if (known == known_.end()) return nullptr;
+    // Another file at the path, or this one changed: what was kept of it is dropped.
+    if (!(known->index->Identity() == id)) {
+        known_.erase(known);
+        return nullptr;
+    }
+    known->used = ++useClock_;
+    return &*known;
+}
+
+// The fresh index of file `file` (at `tablePath` as the table names it) for this run, its
+// candidates and, when it has any and `withText`, its text cache.
+void CSearchEngine::LoadIndex(std::size_t file, const std::string& tablePath, bool withText) {
+    RunFile& rf = runFiles_[file];
+    const auto id = IdentityOf(tablePath);
+    if (!id) return;
+    Known* known = Lookup(rf.path, *id);
+    if (!known) {
+        auto index = std::make_shared<WordIndex>();
+        ++cacheFilesRead_;
+        if (index->Load(WordIndexPath(cache_, rf.path, *id), rf.path, *id) !=
+            WordIndex::LoadStatus::Ok)
+            return;
+        Remember(rf.path, std::move(index), nullptr);
+        known = &known_.back();
+    }
+    rf.index = known->index;
+    rf.candidates = rf.index->Candidates(matcher_->Words(), mode_ == SearchMode::MatchAll);
+    if (!withText || rf.candidates.empty()) return;
+    if (!known->textLooked) {
+        known->textLooked = true;
+        auto text = std::make_shared<TextCache>();
+        ++cacheFilesRead_;
+        if (rf.index->TextSum() != 0 &&
+            text->Load(TextCachePath(cache_, rf.path, *id), rf.path, *id) ==
+                TextCache::LoadStatus::Ok &&
+            text->Sum() == rf.index->TextSum()) {
+            known->text = std::move(text);
+        } else if (rf.index->TextSum() != 0) {
+            // The text cache made with the index is gone or no good: the file is scanned,
+            // which makes both again.
+            known_.erase(known_.begin() + (known - known_.data()));
+            rf.index.reset();
+            rf.candidates.clear();
+            return;
+        }
+        rf.text = known->text;
+        Trim();  // `known` may move
+        return;
+    }
+    rf.text = known->text;
+}
+
+void CSearchEngine::Remember(const std::string& path, std::shared_ptr<const WordIndex> index,
+                             std::shared_ptr<TextCache> text) {
+    known_.erase(std::remove_if(known_.begin(), known_.end(),
+                                [&](const Known& k) { return k.path == path; }),
+                 known_.end());
+    Known k;
+    k.path = path;
+    k.index = std::move(index);
+    k.textLooked = text != nullptr;
+    k.text = std::move(text);
+    k.used = ++useClock_;
+    known_.push_back(std::move(k));
+    Trim();
+}
+
+std::size_t CSearchEngine::KeptCacheBytes() const {
+    std::size_t bytes = 0;
+    for (const Known& k : known_) bytes += k.index->Bytes() + (k.text ? k.text->Bytes() : 0);
+    return bytes;
+}
+
+// Drops what was least recently used until what is kept fits its budget; what the run in
+// progress holds stays alive through the run's own references.
+void CSearchEngine::Trim() {
+    std::size_t bytes = KeptCacheBytes();
+    while (bytes > kKeptCacheBytes && known_.size() > 1) {
+        auto oldest = std::min_element(known_.begin(), known_.end(),
+                                       [](const Known& a, const Known& b) { return a.used < b.used; });
+        bytes -= oldest->index->Bytes() + (oldest->text ? oldest->text->Bytes() : 0);
+        known_.erase(oldest);
+    }
 }
 
 // The index of the open file `file`, when it was fresh as the run began and the file the
@@ -665,7 +815,7 @@ void CSearchEngine::StartIndex(const Cursor& c, const IBlockSource::OpenedFile& 
     building_.reset();
     if (c.cookie >= kPerBlock) return;  // the blocks before would be missing
     if (!indexPool_) indexPool_ = std::make_unique<WorkerPool>(engine_.work.workerThreads);
-    building_ = std::make_unique<WordIndexBuilder>(*id, indexPool_.get());
+    building_ = std::make_unique<WordIndexBuilder>(*id, indexPool_.get(), true);
     buildingPath_ = path;
 }
 
@@ -688,12 +838,22 @@ void CSearchEngine::FinishIndex() {
     std::shared_ptr<WordIndexBuilder> done = std::move(building_);
     if (!done->Complete()) return;
     const std::string path = buildingPath_;
-    const std::string target = WordIndexPath(cache_, path, done->Identity());
     IndexWrites* writes = writes_.get();
-    auto encode = [done, path, target, writes] {
-        std::string bytes = done->Encode(path);
+    auto encode = [done, path, writes] {
+        IndexWrites::Encoded e;
+        e.cookiePath = path;
+        e.identity = done->Identity();
+        e.textHead = done->TextHead(path);
+        e.index = done->Encode(path, TextCache::SumOf(e.textHead));
+        done->DropPostings();
+        if (!e.index.empty() &&
+            e.index.size() + done->TextBytes(e.textHead) > WordIndex::kMaxShare * e.identity.size) {
+            e.textHead.clear();
+            WordIndex::ForgetTextCache(e.index);
+        }
+        e.builder = done;
         std::lock_guard<std::mutex> lock(writes->mutex);
-        if (!bytes.empty()) writes->ready.emplace_back(target, std::move(bytes));
+        if (!e.index.empty()) writes->ready.push_back(std::move(e));
         if (--writes->pending == 0) writes->done.notify_all();
     };
     {
@@ -707,14 +867,39 @@ void CSearchEngine::FinishIndex() {
     WriteEncodedIndexes();
 }
 
+// Writes the encoded indexes and text caches, and keeps them for the runs to come.
 void CSearchEngine::WriteEncodedIndexes() {
-    std::vector<std::pair<std::string, std::string>> ready;
+    std::vector<IndexWrites::Encoded> ready;
     {
         std::lock_guard<std::mutex> lock(writes_->mutex);
         ready.swap(writes_->ready);
     }
-    for (const auto& [target, bytes] : ready)
-        if (WriteWordIndex(target, bytes)) ++indexesWritten_;
+    for (IndexWrites::Encoded& e : ready) {
+        const std::string indexPath = WordIndexPath(cache_, e.cookiePath, e.identity);
+        const std::string textPath = TextCachePath(cache_, e.cookiePath, e.identity);
+        // The text cache goes first, so that an index never names one that is not there; one
+        // that cannot be written is left out, and the index names none: the blocks serve.
+        if (!e.textHead.empty() && !e.builder->WriteText(e.textHead, textPath)) {
+            e.textHead.clear();
+            WordIndex::ForgetTextCache(e.index);
+        }
+        e.builder.reset();
+        if (e.textHead.empty()) ::unlink(textPath.c_str());
+        if (!WriteWordIndex(indexPath, e.index)) continue;
+        ++indexesWritten_;
+        auto index = std::make_shared<WordIndex>();
+        if (index->Parse(std::move(e.index), e.cookiePath, e.identity) != WordIndex::LoadStatus::Ok)
+            continue;
+        // Kept for the runs to come, read back as written.
+        std::shared_ptr<TextCache> text;
+        if (!e.textHead.empty()) {
+            text = std::make_shared<TextCache>();
+            if (text->Load(textPath, e.cookiePath, e.identity) != TextCache::LoadStatus::Ok ||
+                text->Sum() != index->TextSum())
+                text.reset();
+        }
+        Remember(e.cookiePath, std::move(index), std::move(text));
+    }
 }
 
 void CSearchEngine::WaitForIndexWrites() {
@@ -729,7 +914,7 @@ CSearchEngine::FileEnd CSearchEngine::Run(std::int32_t& file, std::uint32_t& coo
     stopped_ = false;
     reported_.clear();
     matcher_->Build(query_, mode_);
-    indexedFiles_ = indexesWritten_ = 0;
+    indexedFiles_ = indexesWritten_ = textFiles_ = cacheFilesRead_ = 0;
     const CurrentCookie saved(engine_);
     const auto files = static_cast<std::int32_t>(engine_.FileTable().size());
     progress_.Open(kProgressTitle);

@@ -39,14 +39,19 @@
 // matches when any query word is met in it; a query without words matches none.
 //
 // Word indexes. A file without a speedup file is searched through its word index (see
-// WordIndex.h) when the user's cache folder holds a fresh one: only the blocks that can hold a
-// match are decoded, and every cookie in them goes through the same matcher as in a full scan,
-// so hits, their order, previews, messages and the search position are what the full scan
-// gives. A file without a fresh index is scanned in full, and the scan makes its index as it
-// goes (on the worker threads), to be written once the scan has passed the file's last block;
-// a run stopped inside a file leaves no index of it, though the next Find Next that goes on in
-// that file goes on with the index too. When the cache folder cannot be used, searches go on
-// without indexes and say nothing.
+// WordIndex.h) when the user's cache folder holds a fresh one: only the cookies that can hold a
+// match are read, from the file's text cache when it has one (else in their blocks), and each
+// goes through the same matcher as in a full scan, so hits, their order, previews, messages
+// and the search position are what the full scan gives. A file without a fresh index (or
+// whose index names a text cache that is gone or no good) is scanned in full, and the scan
+// makes its index and text cache as it goes (on the worker threads), to be written once the
+// scan has passed the file's last block; a run stopped inside a file leaves none of it, though
+// the next Find Next that goes on in that file goes on with them too. The indexes and text
+// caches read or made are kept for the runs to come (kKeptCacheBytes, the least recently used
+// let go first), each checked against its file at every run. A file read through its speedup
+// file has its index read only when the speedup file turns out to be no good. The cache folder
+// is cleared of orphans at most once a day. When the cache folder cannot be used, searches go
+// on without indexes and say nothing.
 //
 // Cookies. A cookie ends at its delimiter line, a line of exactly "%%" (LF or CR LF). In a
 // block the cookies are numbered from 100 * block on; text after a block's last delimiter line
@@ -144,6 +149,14 @@ public:
     bool UseIndex() const { return useIndex_; }
     // Files the last run searched through their word index (for tests and benchmarks).
     std::size_t FilesSearchedByIndex() const { return indexedFiles_; }
+    // Of those, the files whose candidate cookies were read from their text cache.
+    std::size_t FilesReadFromTextCache() const { return textFiles_; }
+    // Index and text cache files the last run read from the disk (the rest it had kept).
+    std::size_t CacheFilesRead() const { return cacheFilesRead_; }
+    // The indexes and text caches kept between runs take at most about this many bytes; the
+    // least recently used go first.
+    static constexpr std::size_t kKeptCacheBytes = 64 * 1024 * 1024;
+    std::size_t KeptCacheBytes() const;
     // Word indexes the last run wrote.
     std::size_t IndexesWritten() const { return indexesWritten_; }
 
@@ -158,7 +171,7 @@ public:
 
 private:
     enum class RunKind { FindNext, FindAll };
-    enum class FileEnd { Done, Found, Stopped, HitLimit };
+    enum class FileEnd { Done, Found, Stopped, HitLimit, NeedBlocks };
     enum class TextEnd { Reached, Found, NeedMore, Ended, HitLimit };
     enum class PassEnd { Done, Found, Stopped, HitLimit, Short };
     struct Cursor;
@@ -167,14 +180,21 @@ private:
     FileEnd Run(std::int32_t& file, std::uint32_t& cookie);
     FileEnd ScanFile(std::int32_t file, std::uint32_t& cookie);
     FileEnd ScanBlocks(Cursor& c);
-    FileEnd ScanCandidates(Cursor& c, const std::vector<std::uint32_t>& blocks);
+    FileEnd ScanCandidates(Cursor& c, const std::vector<std::uint32_t>& cookies,
+                           TextCache* text, bool opened = true);
+    bool ScanUnopened(std::int32_t file, std::uint32_t& cookie, FileEnd& r);
     FileEnd ScanBlock(Cursor& c, std::uint32_t block, const IBlockSource::Block& text);
     void PrepareIndexes(std::int32_t file, std::uint32_t cookie);
     const WordIndex* FreshIndex(std::int32_t file, const IBlockSource::OpenedFile& opened);
     void StartIndex(const Cursor& c, const IBlockSource::OpenedFile& opened);
     void FeedIndex(std::uint32_t block, const IBlockSource::Block& text);
     void FinishIndex();
-    void Remember(const std::string& path, std::shared_ptr<const WordIndex> index);
+    struct Known;
+    Known* Lookup(const std::string& path, const CookieFileIdentity& id);
+    void LoadIndex(std::size_t file, const std::string& tablePath, bool withText);
+    void Remember(const std::string& path, std::shared_ptr<const WordIndex> index,
+                  std::shared_ptr<TextCache> text);
+    void Trim();
     void WaitForIndexWrites();
     void WriteEncodedIndexes();
     FileEnd ScanSpeedup(Cursor& c, std::FILE* f, bool& fallBack);
@@ -218,29 +238,43 @@ private:
     struct RunFile {
         std::string path;  // absolute
         std::shared_ptr<const WordIndex> index;  // fresh when the run began
-        std::vector<std::uint32_t> candidates;
+        std::shared_ptr<TextCache> text;         // its text cache, when there is one
+        std::vector<std::uint32_t> candidates;   // cookies
+        bool deferred = false;  // read through its speedup file: its index is read when needed
+        bool companion = false;  // a file where its speedup file would be (its opening sees to it)
     };
     struct Known {
         std::string path;  // the cookie file's absolute path
         std::shared_ptr<const WordIndex> index;
+        std::shared_ptr<TextCache> text;
+        bool textLooked = false;  // the text cache was looked for
+        std::uint64_t used = 0;   // when it was last used
     };
     bool useIndex_ = true;
     bool pruned_ = false;            // orphaned indexes were cleared in this object's life
     std::string cache_;              // the cache folder of this run, "" for none
     std::vector<RunFile> runFiles_;  // by file number, for this run
-    std::vector<Known> known_;       // indexes read or made, most recent last
+    std::vector<Known> known_;       // indexes and text caches read or made
+    std::uint64_t useClock_ = 0;
     // Indexes being encoded on the workers, and those encoded and not yet written.
     struct IndexWrites {
         std::mutex mutex;
         std::condition_variable done;
         std::size_t pending = 0;
-        std::vector<std::pair<std::string, std::string>> ready;  // index path, bytes
+        struct Encoded {
+            std::string cookiePath;
+            CookieFileIdentity identity;
+            std::string index;        // its bytes
+            std::string textHead;     // the text cache's header and table, empty for none
+            std::shared_ptr<WordIndexBuilder> builder;  // that spooled the text's chunks
+        };
+        std::vector<Encoded> ready;
     };
     std::unique_ptr<WordIndexBuilder> building_;
     std::string buildingPath_;       // the absolute path of the file being indexed
     std::unique_ptr<WorkerPool> indexPool_;
     std::unique_ptr<IndexWrites> writes_;
-    std::size_t indexedFiles_ = 0, indexesWritten_ = 0;
+    std::size_t indexedFiles_ = 0, indexesWritten_ = 0, textFiles_ = 0, cacheFilesRead_ = 0;
 };
 
 }  // namespace qp

@@ -2,12 +2,16 @@
 #include "core/search/WordIndex.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <unordered_map>
+
+#include <lz4.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,6 +20,7 @@
 
 #include "core/engine/BlockReadAhead.h"
 #include "core/engine/CookieFormat.h"
+#include "core/engine/WorkerPool.h"
 #include "core/platform/FileSystem.h"
 #include "core/platform/UnicodeText.h"
 #include "core/search/Words.h"
@@ -42,7 +47,8 @@ constexpr std::size_t kStreamBytesAt = 72;
 constexpr std::size_t kChecksumAt = 76;
 constexpr std::size_t kPathLengthAt = 84;
 constexpr std::size_t kChangedAt = 88;  // the cookie file's status change time, nanoseconds
-static_assert(kChangedAt + 8 == WordIndex::kHeaderSize);
+constexpr std::size_t kTextSumAt = 96;  // the text cache's checksum
+static_assert(kTextSumAt + 8 == WordIndex::kHeaderSize);
 // Where a cookie file's header keeps its cookie count and creation date.
 constexpr off_t kCookieCountAt = format::kTagInfoOffset - 4;
 constexpr off_t kCreationDateAt = format::kIndexSizeOffset - 4;
@@ -152,10 +158,13 @@ public:
         Bits(v, r);
     }
     std::uint64_t Count() const { return count_; }
-    // The bytes written, the last one padded with zeros.
-    std::string Bytes() const {
-        std::string out = out_;
+    // The bytes written, the last one padded with zeros; the writer is left empty.
+    std::string Take() {
+        std::string out = std::move(out_);
         for (unsigned i = 0; i < used_; i += 8) out += static_cast<char>((acc_ >> i) & 0xFF);
+        out_.clear();
+        acc_ = used_ = 0;
+        count_ = 0;
         return out;
     }
 
@@ -317,7 +326,7 @@ int OpenIndexFile(const std::string& path, struct stat& st) {
 struct IndexHeader {
     CookieFileIdentity identity;
     std::uint32_t bits = 0, count = 0, samples = 0, streamBytes = 0;
-    std::uint64_t checksum = 0;
+    std::uint64_t checksum = 0, textSum = 0;
     std::string path;
     std::size_t size = 0;  // of the header, path included
 };
@@ -341,6 +350,7 @@ bool ParseHeader(std::string_view d, IndexHeader& h) {
     h.checksum = Get64(d.data() + kChecksumAt);
     const std::uint32_t pathLength = Get32(d.data() + kPathLengthAt);
     h.identity.changedNs = static_cast<std::int64_t>(Get64(d.data() + kChangedAt));
+    h.textSum = Get64(d.data() + kTextSumAt);
     if (pathLength > WordIndex::kMaxPath || h.size != WordIndex::kHeaderSize + pathLength ||
         d.size() < h.size)
         return false;
@@ -395,8 +405,8 @@ std::uint64_t WordHash(std::string_view word) {
 // --- Reading ----------------------------------------------------------------------------------
 
 std::uint64_t WordIndex::MaxIndexBytes(const CookieFileIdentity& identity) {
-    // Far above what the encoder makes (at most a third of the cookie file), but bounded.
-    return identity.size + kHeaderSize + kMaxPath + 64 * 1024;
+    // Above what the encoder makes, but bounded.
+    return kMaxShare * identity.size + kHeaderSize + kMaxPath + 64 * 1024;
 }
 
 WordIndex::LoadStatus WordIndex::Load(const std::string& indexPath, const std::string& cookiePath,
@@ -450,22 +460,37 @@ WordIndex::LoadStatus WordIndex::Parse(std::string bytes, const std::string& coo
     samplesAt_ = h.size;
     streamAt_ = h.size + 16 * static_cast<std::size_t>(h.samples);
     streamBytes_ = h.streamBytes;
+    textSum_ = h.textSum;
     return LoadStatus::Ok;
 }
 
-std::vector<std::uint32_t> WordIndex::AllBlocks() const {
-    std::vector<std::uint32_t> all(identity_.Blocks());
+void WordIndex::ForgetTextCache(std::string& bytes) {
+    if (bytes.size() < kHeaderSize) return;
+    for (std::size_t i = 0; i < 8; ++i) bytes[kTextSumAt + i] = '\0';
+    const std::uint64_t sum = Checksum(bytes);
+    for (int i = 0; i < 8; ++i) bytes[kChecksumAt + static_cast<std::size_t>(i)] = static_cast<char>((sum >> (8 * i)) & 0xFF);
+}
+
+std::vector<std::uint32_t> WordIndex::AllCookies() const {
+    std::vector<std::uint32_t> all(identity_.cookies);
     for (std::uint32_t b = 0; b < all.size(); ++b) all[b] = b;
     return all;
 }
 
 std::vector<std::uint32_t> WordIndex::Blocks(std::string_view word) const {
-    if (data_.empty()) return AllBlocks();
-    // Words no text word can equal hold no block. A folded query word longer than the longest
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t c : Cookies(word))
+        if (out.empty() || out.back() != c / kPerBlock) out.push_back(c / kPerBlock);
+    return out;
+}
+
+std::vector<std::uint32_t> WordIndex::Cookies(std::string_view word) const {
+    if (data_.empty()) return AllCookies();
+    // Words no text word can equal are in no cookie. A folded query word longer than the longest
     // word kept may still equal a text word the index left out: it could be in any block. (An
     // ASCII query word is never that long: the query is cut to as many bytes.)
     if (!words::CanBeTextWord(word)) return {};
-    if (word.size() > kLongestWord) return text::IsAscii(word) ? std::vector<std::uint32_t>{} : AllBlocks();
+    if (word.size() > kLongestWord) return text::IsAscii(word) ? std::vector<std::uint32_t>{} : AllCookies();
     if (count_ == 0) return {};
     const std::uint64_t fp = WordHash(word) >> (64 - bits_);
     // The last sample at or below the fingerprint.
@@ -482,16 +507,16 @@ std::vector<std::uint32_t> WordIndex::Blocks(std::string_view word) const {
     if (cur > fp) return {};
     BitReader r(data_.data() + streamAt_, streamBytes_, Get64(sample + 8));
     const unsigned gapBits = bits_ > BitLength(count_) ? bits_ - BitLength(count_) : 0;
-    const std::uint32_t total = identity_.Blocks();
+    const std::uint32_t total = identity_.cookies;
     const std::uint32_t last = std::min(count_, (lo + 1) * kSampleEvery);
     for (std::uint32_t e = lo * kSampleEvery; e < last; ++e) {
         if (e != lo * kSampleEvery) {
             cur += r.Rice(gapBits) + 1;
-            if (r.bad) return AllBlocks();
+            if (r.bad) return AllCookies();
         }
         if (cur > fp) return {};
         std::vector<std::uint32_t> out;
-        if (!ReadBlocks(r, total, cur == fp ? &out : nullptr)) return AllBlocks();
+        if (!ReadBlocks(r, total, cur == fp ? &out : nullptr)) return AllCookies();
         if (cur == fp) return out;
     }
     return {};
@@ -505,7 +530,7 @@ std::vector<std::uint32_t> WordIndex::Candidates(const std::vector<std::string>&
     std::vector<std::uint32_t> out;
     bool firstWord = true;
     for (const std::string& w : distinct) {
-        std::vector<std::uint32_t> b = Blocks(w);
+        std::vector<std::uint32_t> b = Cookies(w);
         std::vector<std::uint32_t> merged;
         if (firstWord) {
             merged = std::move(b);
@@ -522,27 +547,192 @@ std::vector<std::uint32_t> WordIndex::Candidates(const std::vector<std::string>&
     return out;
 }
 
+// --- Text caches -------------------------------------------------------------------------------
+
+namespace {
+
+constexpr char kTextMagic[8] = {'Q', 'P', 'T', 'E', 'X', 'T', 'S', '\0'};
+constexpr std::size_t kTextChunksAt = 60;
+constexpr std::size_t kTextChecksumAt = 64;
+constexpr std::size_t kTextPathLengthAt = 72;
+constexpr std::size_t kTextChangedAt = 76;
+constexpr std::size_t kTableEntry = 28;
+constexpr char kTextSuffix[] = ".qwt";
+
+// The checksum of a chunk: four lanes of eight bytes at a time, so that checking a chunk costs
+// far less than decompressing it.
+std::uint32_t ChunkChecksum(std::string_view bytes) {
+    std::uint64_t lane[4] = {0x9e3779b97f4a7c15ULL, 0xc2b2ae3d27d4eb4fULL, 0x165667b19e3779f9ULL,
+                             0x27d4eb2f165667c5ULL};
+    const char* p = bytes.data();
+    std::size_t n = bytes.size();
+    for (; n >= 32; p += 32, n -= 32)
+        for (int i = 0; i < 4; ++i) {
+            lane[i] ^= Get64(p + 8 * i);
+            lane[i] *= 0xff51afd7ed558ccdULL;
+            lane[i] ^= lane[i] >> 29;
+        }
+    std::uint64_t h = bytes.size();
+    for (int i = 0; i < 4; ++i) h = Mix(h ^ lane[i]);
+    for (; n > 0; ++p, --n) h = Mix(h ^ static_cast<unsigned char>(*p));
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+// The checksum of a text cache's header (but its checksum field) and table.
+std::uint64_t TableChecksum(std::string_view headAndTable) {
+    std::string copy(headAndTable);
+    for (std::size_t i = 0; i < 8 && kTextChecksumAt + i < copy.size(); ++i)
+        copy[kTextChecksumAt + i] = '\0';
+    return Mix(Fnv(copy) ^ copy.size());
+}
+
+// The identity and path that a text cache's header names.
+bool ParseTextHeader(std::string_view d, CookieFileIdentity& id, std::string& path,
+                     std::size_t& size, std::uint32_t& chunks) {
+    if (d.size() < TextCache::kHeaderSize ||
+        std::memcmp(d.data(), kTextMagic, sizeof kTextMagic) != 0 ||
+        Get32(d.data() + kVersionAt) != TextCache::kVersion)
+        return false;
+    size = Get32(d.data() + kHeaderSizeAt);
+    id.device = Get64(d.data() + kDeviceAt);
+    id.inode = Get64(d.data() + kInodeAt);
+    id.size = Get64(d.data() + kFileSizeAt);
+    id.modifiedNs = static_cast<std::int64_t>(Get64(d.data() + kModifiedAt));
+    id.created = Get32(d.data() + kCreatedAt);
+    id.cookies = Get32(d.data() + kCookiesAt);
+    id.checksum = Get32(d.data() + kFileChecksumAt);
+    chunks = Get32(d.data() + kTextChunksAt);
+    id.changedNs = static_cast<std::int64_t>(Get64(d.data() + kTextChangedAt));
+    const std::uint32_t pathLength = Get32(d.data() + kTextPathLengthAt);
+    if (pathLength > WordIndex::kMaxPath || size != TextCache::kHeaderSize + pathLength ||
+        d.size() < size)
+        return false;
+    path.assign(d.data() + TextCache::kHeaderSize, pathLength);
+    return true;
+}
+
+// Reads a whole cache file of at most `limit` bytes: Missing when it is no regular file,
+// Damaged when it is larger or changes while it is read.
+WordIndex::LoadStatus ReadCacheFile(const std::string& path, std::uint64_t limit,
+                                    std::string& bytes) {
+    struct stat st {};
+    const int fd = OpenIndexFile(path, st);
+    if (fd < 0) return WordIndex::LoadStatus::Missing;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > limit) {
+        ::close(fd);
+        return WordIndex::LoadStatus::Damaged;
+    }
+    bytes.assign(static_cast<std::size_t>(size), '\0');
+    const bool read = bytes.empty() || ReadAt(fd, bytes.data(), bytes.size(), 0);
+    char extra;
+    const bool more = ::pread(fd, &extra, 1, static_cast<off_t>(size)) > 0;
+    ::close(fd);
+    return read && !more ? WordIndex::LoadStatus::Ok : WordIndex::LoadStatus::Damaged;
+}
+
+}  // namespace
+
+std::uint64_t TextCache::MaxBytes(const CookieFileIdentity& identity) {
+    return WordIndex::kMaxShare * identity.size + kHeaderSize + WordIndex::kMaxPath + 64 * 1024;
+}
+
+TextCache::LoadStatus TextCache::Load(const std::string& path, const std::string& cookiePath,
+                                      const CookieFileIdentity& identity) {
+    std::string bytes;
+    const LoadStatus r = ReadCacheFile(path, MaxBytes(identity), bytes);
+    if (r != LoadStatus::Ok) return r;
+    return Parse(std::move(bytes), cookiePath, identity);
+}
+
+TextCache::LoadStatus TextCache::Parse(std::string bytes, const std::string& cookiePath,
+                                       const CookieFileIdentity& identity) {
+    data_.clear();
+    chunks_.clear();
+    open_ = SIZE_MAX;
+    CookieFileIdentity id;
+    std::string path;
+    std::size_t headSize = 0;
+    std::uint32_t count = 0;
+    if (!ParseTextHeader(bytes, id, path, headSize, count)) return LoadStatus::Damaged;
+    const std::uint64_t tableEnd = headSize + static_cast<std::uint64_t>(count) * kTableEntry;
+    if (tableEnd > bytes.size() ||
+        TableChecksum({bytes.data(), static_cast<std::size_t>(tableEnd)}) !=
+            Get64(bytes.data() + kTextChecksumAt))
+        return LoadStatus::Damaged;
+    if (!(id == identity) || path != cookiePath) return LoadStatus::Stale;
+    std::vector<Chunk> chunks(count);
+    std::uint64_t next = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const char* p = bytes.data() + headSize + static_cast<std::size_t>(i) * kTableEntry;
+        Chunk& c = chunks[i];
+        c.first = Get32(p);
+        c.cookies = Get32(p + 4);
+        c.offset = Get64(p + 8);
+        c.size = Get32(p + 16);
+        c.decoded = Get32(p + 20);
+        c.checksum = Get32(p + 24);
+        // The chunks take the cookies in order, every one once, and lie after the table.
+        if (c.first != next || c.cookies == 0 || c.cookies > kPerBlock || c.offset < tableEnd ||
+            c.offset > bytes.size() || c.size > bytes.size() - c.offset || c.decoded > kMaxChunk ||
+            c.decoded < 4 + 4ULL * c.cookies)
+            return LoadStatus::Damaged;
+        next += c.cookies;
+    }
+    if (next != identity.cookies) return LoadStatus::Damaged;
+    data_ = std::move(bytes);
+    identity_ = id;
+    sum_ = Get64(data_.data() + kTextChecksumAt);
+    chunks_ = std::move(chunks);
+    return LoadStatus::Ok;
+}
+
+std::uint64_t TextCache::SumOf(std::string_view bytes) {
+    return bytes.size() >= kHeaderSize ? Get64(bytes.data() + kTextChecksumAt) : 0;
+}
+
+std::optional<std::string_view> TextCache::Cookie(std::uint32_t cookie) {
+    if (chunks_.empty() || cookie >= identity_.cookies) return std::nullopt;
+    auto it = std::upper_bound(chunks_.begin(), chunks_.end(), cookie,
+                               [](std::uint32_t v, const Chunk& c) { return v < c.first; });
+    const auto i = static_cast<std::size_t>(it - chunks_.begin()) - 1;
+    const Chunk& c = chunks_[i];
+    if (open_ != i) {
+        open_ = SIZE_MAX;
+        const std::string_view raw(data_.data() + c.offset, c.size);
+        if (ChunkChecksum(raw) != c.checksum) return std::nullopt;
+        decoded_.resize(c.decoded);
+        const int got = LZ4_decompress_safe(raw.data(), decoded_.data(), static_cast<int>(c.size),
+                                            static_cast<int>(c.decoded));
+        if (got != static_cast<int>(c.decoded) || Get32(decoded_.data()) != c.cookies)
+            return std::nullopt;
+        starts_.assign(c.cookies + 1, 0);
+        std::uint64_t at = 4 + 4ULL * c.cookies;
+        for (std::uint32_t k = 0; k < c.cookies; ++k) {
+            starts_[k] = static_cast<std::uint32_t>(at);
+            at += Get32(decoded_.data() + 4 + 4 * static_cast<std::size_t>(k));
+            if (at > c.decoded) return std::nullopt;
+        }
+        if (at != c.decoded) return std::nullopt;
+        starts_[c.cookies] = static_cast<std::uint32_t>(at);
+        open_ = i;
+    }
+    const std::uint32_t k = cookie - c.first;
+    return std::string_view(decoded_.data() + starts_[k], starts_[k + 1] - starts_[k]);
+}
+
 // --- Making ------------------------------------------------------------------------------------
 
-WordIndexBuilder::WordIndexBuilder(const CookieFileIdentity& identity, WorkerPool* pool)
-    : identity_(identity), pool_(pool) {}
+namespace {
 
-WordIndexBuilder::~WordIndexBuilder() {
-    Wait();
-}
-
-void WordIndexBuilder::Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return pending_ == 0; });
-}
-
-std::vector<std::uint64_t> WordIndexBuilder::BlockWords(std::string_view text,
-                                                        std::uint32_t cookies) {
-    std::vector<std::uint64_t> out;
+// Walks the cookies of a decoded block as the scanner reads them: lines up to the delimiter
+// line, until the block has served its cookies. A last line without its line end is never
+// read. Calls cookie(start, end) for each cookie whose delimiter line ends at `end`, after
+// word(b, e) for each of its words.
+template <typename WordFn, typename CookieFn>
+void WalkBlock(std::string_view text, std::uint32_t cookies, WordFn&& word, CookieFn&& cookieDone) {
     const char* s = text.data();
     const char* const end = s + text.size();
-    // Cookie after cookie as the scanner reads them: lines up to the delimiter line, until the
-    // block has served its cookies. A last line without its line end is never read.
     const char* cookieStart = s;
     bool encodingKnown = false;
     words::Encoding encoding = words::Encoding::Utf8;
@@ -559,107 +749,375 @@ std::vector<std::uint64_t> WordIndexBuilder::BlockWords(std::string_view text,
         if (!nl) break;
         const char* le = words::LineEnd(s, nl);
         if (words::IsDelimiterLine(s, le)) {
+            cookieDone(cookieStart, nl + 1);
             ++cookie;
             cookieStart = nl + 1;
             encodingKnown = false;
         } else {
-            words::ForEachWord(s, le, cookieEncoding, [&out](const char* b, const char* e) {
+            words::ForEachWord(s, le, cookieEncoding, [&word](const char* b, const char* e) {
                 const auto len = static_cast<std::size_t>(e - b);
-                if (len <= kLongestWord) out.push_back(WordHash({b, len}));
+                if (len <= kLongestWord) word(WordHash({b, len}));
                 return false;
             });
         }
         s = nl + 1;
     }
+}
+
+void PutVar(std::string& out, std::uint32_t v) {
+    while (v >= 0x80) {
+        out += static_cast<char>((v & 0x7F) | 0x80);
+        v >>= 7;
+    }
+    out += static_cast<char>(v);
+}
+
+std::uint32_t GetVar(const std::string& in, std::size_t& at) {
+    std::uint32_t v = 0;
+    for (unsigned shift = 0; at < in.size(); shift += 7) {
+        const auto c = static_cast<unsigned char>(in[at++]);
+        v |= static_cast<std::uint32_t>(c & 0x7F) << shift;
+        if (!(c & 0x80)) break;
+    }
+    return v;
+}
+
+}  // namespace
+
+// One block's words and text, worked out on a worker.
+struct WordIndexBuilder::Work {
+    std::string text;          // the block, until it is worked
+    std::uint32_t cookies = 0;  // that it serves
+    bool ready = false;
+    std::vector<std::uint64_t> hashes;  // per cookie its words, ascending, each once
+    std::vector<std::uint32_t> ends;    // where each cookie's words end in hashes
+    // Its text chunks: compressed bytes, and per chunk its cookies, size, decoded size and sum.
+    std::string chunks;
+    std::vector<std::array<std::uint32_t, 4>> table;
+    bool textOk = true;
+
+    void Run(bool withText) {
+        std::vector<std::string_view> spans;
+        std::size_t from = 0;
+        WalkBlock(
+            text, cookies, [this](std::uint64_t h) { hashes.push_back(h); },
+            [&](const char* b, const char* e) {
+                std::sort(hashes.begin() + static_cast<std::ptrdiff_t>(from), hashes.end());
+                hashes.erase(std::unique(hashes.begin() + static_cast<std::ptrdiff_t>(from), hashes.end()),
+                             hashes.end());
+                from = hashes.size();
+                ends.push_back(static_cast<std::uint32_t>(from));
+                spans.emplace_back(b, static_cast<std::size_t>(e - b));
+            });
+        hashes.resize(from);  // words after the last delimiter line belong to no cookie
+        if (withText) {
+            spans.resize(cookies);  // cookies the block holds no text for are empty
+            std::string payload;
+            std::string out;
+            for (std::uint32_t k = 0; k < cookies;) {
+                std::uint32_t n = 0;
+                std::size_t bytes = 0;
+                while (k + n < cookies && (n == 0 || bytes < TextCache::kChunkText))
+                    bytes += spans[k + n++].size();
+                payload.clear();
+                Put32(payload, n);
+                for (std::uint32_t i = 0; i < n; ++i)
+                    Put32(payload, static_cast<std::uint32_t>(spans[k + i].size()));
+                for (std::uint32_t i = 0; i < n; ++i) payload += spans[k + i];
+                out.resize(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(payload.size()))));
+                const int size = LZ4_compress_default(payload.data(), out.data(),
+                                                      static_cast<int>(payload.size()),
+                                                      static_cast<int>(out.size()));
+                if (size <= 0) {
+                    textOk = false;
+                    break;
+                }
+                const std::string_view raw(out.data(), static_cast<std::size_t>(size));
+                table.push_back({n, static_cast<std::uint32_t>(size),
+                                 static_cast<std::uint32_t>(payload.size()), ChunkChecksum(raw)});
+                chunks += raw;
+                k += n;
+            }
+        }
+        text.clear();
+        text.shrink_to_fit();
+    }
+};
+
+WordIndexBuilder::WordIndexBuilder(const CookieFileIdentity& identity, WorkerPool* pool,
+                                   bool withText)
+    : identity_(identity), pool_(pool), withText_(withText) {}
+
+WordIndexBuilder::~WordIndexBuilder() {
+    Wait();
+    if (spool_) std::fclose(spool_);
+}
+
+void WordIndexBuilder::DropPostings() {
+    hashes_ = {};
+    postings_ = {};
+    lastCookie_ = {};
+    slots_ = {};
+}
+
+void WordIndexBuilder::Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return pending_ == 0; });
+}
+
+std::vector<std::uint64_t> WordIndexBuilder::BlockWords(std::string_view text,
+                                                        std::uint32_t cookies) {
+    std::vector<std::uint64_t> out;
+    std::size_t served = 0;
+    WalkBlock(text, cookies, [&out](std::uint64_t h) { out.push_back(h); },
+              [&](const char*, const char*) { served = out.size(); });
+    out.resize(served);
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
 
+// Adds a worked block's postings and text to what is made.
+void WordIndexBuilder::Take(Work& w) {
+    const std::uint32_t firstCookie = (next_ - static_cast<std::uint32_t>(work_.size())) * kPerBlock;
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < w.ends.size(); ++k) {
+        const std::uint32_t cookie = firstCookie + static_cast<std::uint32_t>(k);
+        for (; from < w.ends[k]; ++from) {
+            const std::uint64_t h = w.hashes[from];
+            if (4 * (hashes_.size() + 1) > 3 * slots_.size()) {
+                // Grow the table: twice the slots, every term placed anew.
+                std::vector<std::uint64_t> grown(std::max<std::size_t>(1024, 2 * slots_.size()), 0);
+                for (std::size_t t = 0; t < hashes_.size(); ++t) {
+                    std::size_t at = Mix(hashes_[t]) & (grown.size() - 1);
+                    while (grown[at]) at = (at + 1) & (grown.size() - 1);
+                    grown[at] = t + 1;
+                }
+                slots_.swap(grown);
+            }
+            std::size_t at = Mix(h) & (slots_.size() - 1);
+            while (slots_[at] && hashes_[slots_[at] - 1] != h) at = (at + 1) & (slots_.size() - 1);
+            if (!slots_[at]) {
+                hashes_.push_back(h);
+                postings_.emplace_back();
+                lastCookie_.push_back(0);
+                slots_[at] = hashes_.size();
+                PutVar(postings_.back(), cookie);
+            } else {
+                const std::size_t t = slots_[at] - 1;
+                PutVar(postings_[t], cookie - lastCookie_[t]);
+                lastCookie_[t] = cookie;
+                continue;
+            }
+            lastCookie_.back() = cookie;
+        }
+    }
+    if (withText_ && textOk_) {
+        if (!spool_) spool_ = std::tmpfile();
+        if (!w.textOk || !spool_ ||
+            std::fwrite(w.chunks.data(), 1, w.chunks.size(), spool_) != w.chunks.size()) {
+            // No room for the text (or no temporary file): the index is made without it.
+            textOk_ = false;
+            table_.clear();
+            table_.shrink_to_fit();
+            return;
+        }
+        std::uint32_t cookie = firstCookie;
+        std::uint64_t offset = spooled_;  // from the first chunk on; made absolute when encoded
+        for (const auto& e : w.table) {
+            Put32(table_, cookie);
+            Put32(table_, e[0]);
+            Put64(table_, offset);
+            offset += e[1];
+            Put32(table_, e[1]);
+            Put32(table_, e[2]);
+            Put32(table_, e[3]);
+            cookie += e[0];
+            ++chunkCount_;
+        }
+        spooled_ += w.chunks.size();
+    }
+}
+
+// Takes the worked blocks at the front while more than `keep` are outstanding or they are ready.
+void WordIndexBuilder::TakeReady(std::size_t keep) {
+    while (!work_.empty()) {
+        std::shared_ptr<Work> front = work_.front();
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!front->ready) {
+                if (work_.size() <= keep) return;
+                done_.wait(lock, [&] { return front->ready; });
+            }
+        }
+        Take(*front);
+        work_.pop_front();
+    }
+}
+
 void WordIndexBuilder::AddBlock(std::string_view text) {
     const std::uint64_t first = static_cast<std::uint64_t>(next_) * kPerBlock;
-    const auto cookies = static_cast<std::uint32_t>(
+    auto w = std::make_shared<Work>();
+    w->cookies = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(kPerBlock, identity_.cookies > first ? identity_.cookies - first : 0));
+    w->text.assign(text);
     ++next_;
-    blocks_.emplace_back();
-    std::vector<std::uint64_t>* slot = &blocks_.back();
+    work_.push_back(w);
     if (!pool_ || pool_->Threads() <= 1) {
-        *slot = BlockWords(text, cookies);
+        w->Run(withText_);
+        w->ready = true;
+        TakeReady(0);
         return;
     }
-    auto copy = std::make_shared<std::string>(text);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ++pending_;
     }
-    pool_->Submit([this, slot, copy, cookies](unsigned) {
-        std::vector<std::uint64_t> words = BlockWords(*copy, cookies);
+    const bool withText = withText_;
+    pool_->Submit([this, w, withText](unsigned) {
+        w->Run(withText);
         std::lock_guard<std::mutex> lock(mutex_);
-        *slot = std::move(words);
-        if (--pending_ == 0) done_.notify_all();
+        w->ready = true;
+        --pending_;
+        done_.notify_all();
     });
+    // Blocks in flight are bounded, so that the text waiting for the workers stays small.
+    TakeReady(static_cast<std::size_t>(pool_->Threads()) + 1);
 }
 
-std::string WordIndexBuilder::Encode(const std::string& cookiePath) {
+std::string WordIndexBuilder::Encode(const std::string& cookiePath, std::uint64_t textSum) {
     Wait();
+    TakeReady(0);
     // Fewer spare bits make a smaller index whose words share fingerprints more often.
     for (std::uint32_t spare : {kSpareBits, 3u, 0u}) {
-        std::string bytes = EncodeWith(cookiePath, spare);
-        if (bytes.size() <= identity_.size / WordIndex::kMaxShare) return bytes;
+        std::string bytes = EncodeWith(cookiePath, spare, textSum);
+        if (bytes.size() <= identity_.size * WordIndex::kMaxShare) return bytes;
     }
     return {};
 }
 
-std::string WordIndexBuilder::EncodeWith(const std::string& cookiePath, std::uint32_t spareBits) {
-    struct Pair {
-        std::uint64_t hash;
-        std::uint32_t block;
-    };
-    std::vector<Pair> pairs;
-    std::size_t total = 0;
-    for (const auto& b : blocks_) total += b.size();
-    pairs.reserve(total);
-    std::uint32_t block = 0;
-    for (const auto& b : blocks_) {
-        for (std::uint64_t h : b) pairs.push_back({h, block});
-        ++block;
-    }
-    std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
-        return a.hash != b.hash ? a.hash < b.hash : a.block < b.block;
-    });
-    std::size_t distinct = 0;
-    for (std::size_t i = 0; i < pairs.size(); ++i)
-        if (i == 0 || pairs[i].hash != pairs[i - 1].hash) ++distinct;
-    const std::uint32_t bits = std::min(kMaxBits, std::max(1u, BitLength(distinct) + spareBits));
+std::string WordIndexBuilder::EncodeText(const std::string& cookiePath) {
+    std::string out = TextHead(cookiePath);
+    if (out.empty()) return out;
+    const std::size_t head = out.size();
+    out.resize(head + spooled_);
+    if (std::fseek(spool_, 0, SEEK_SET) != 0 ||
+        std::fread(out.data() + head, 1, spooled_, spool_) != spooled_)
+        return {};
+    return out;
+}
 
-    // Entries: the fingerprint and its blocks (words that share a fingerprint share blocks).
-    std::vector<std::uint64_t> fps;
-    std::vector<std::vector<std::uint32_t>> lists;
-    for (const Pair& p : pairs) {
-        const std::uint64_t fp = p.hash >> (64 - bits);
-        if (fps.empty() || fps.back() != fp) {
-            fps.push_back(fp);
-            lists.emplace_back();
-        }
-        lists.back().push_back(p.block);
+bool WordIndexBuilder::WriteText(const std::string& head, const std::string& target) {
+    if (head.empty() || !spool_ || std::fflush(spool_) != 0 || std::fseek(spool_, 0, SEEK_SET) != 0)
+        return false;
+    auto tmp = fs::TempFile::Create(fs::DirName(target), "words");
+    if (!tmp) return false;
+    if (std::fwrite(head.data(), 1, head.size(), tmp->stream()) != head.size()) return false;
+    std::vector<char> piece(256 * 1024);
+    for (std::uint64_t left = spooled_; left > 0;) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+        if (std::fread(piece.data(), 1, want, spool_) != want ||
+            std::fwrite(piece.data(), 1, want, tmp->stream()) != want)
+            return false;
+        left -= want;
     }
-    for (auto& l : lists) {
-        std::sort(l.begin(), l.end());
-        l.erase(std::unique(l.begin(), l.end()), l.end());
+    return tmp->CommitAs(target);
+}
+
+std::string WordIndexBuilder::TextHead(const std::string& cookiePath) {
+    Wait();
+    TakeReady(0);
+    if (!withText_ || !textOk_ || chunkCount_ == 0 || !Complete() || !spool_ ||
+        std::fflush(spool_) != 0)
+        return {};
+    std::uint32_t covered = 0;
+    for (std::uint32_t i = 0; i < chunkCount_; ++i)
+        covered += Get32(table_.data() + static_cast<std::size_t>(i) * kTableEntry + 4);
+    if (covered != identity_.cookies) return {};
+    const std::string path = cookiePath.substr(0, WordIndex::kMaxPath);
+    std::string out(kTextMagic, sizeof kTextMagic);
+    Put32(out, TextCache::kVersion);
+    Put32(out, static_cast<std::uint32_t>(TextCache::kHeaderSize + path.size()));
+    Put64(out, identity_.device);
+    Put64(out, identity_.inode);
+    Put64(out, identity_.size);
+    Put64(out, static_cast<std::uint64_t>(identity_.modifiedNs));
+    Put32(out, identity_.created);
+    Put32(out, identity_.cookies);
+    Put32(out, identity_.checksum);
+    Put32(out, chunkCount_);
+    Put64(out, 0);  // the checksum, below
+    Put32(out, static_cast<std::uint32_t>(path.size()));
+    Put64(out, static_cast<std::uint64_t>(identity_.changedNs));
+    Put32(out, 0);
+    assert(out.size() == TextCache::kHeaderSize);
+    out += path;
+    const std::uint64_t base = out.size() + table_.size();
+    std::string table = table_;
+    for (std::uint32_t i = 0; i < chunkCount_; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i) * kTableEntry + 8;
+        const std::uint64_t offset = Get64(table.data() + at) + base;
+        for (int b = 0; b < 8; ++b) table[at + static_cast<std::size_t>(b)] = static_cast<char>((offset >> (8 * b)) & 0xFF);
     }
-    const auto count = static_cast<std::uint32_t>(fps.size());
+    out += table;
+    const std::uint64_t sum = TableChecksum(out);
+    for (int i = 0; i < 8; ++i) out[kTextChecksumAt + static_cast<std::size_t>(i)] = static_cast<char>((sum >> (8 * i)) & 0xFF);
+    return out;
+}
+
+std::string WordIndexBuilder::EncodeWith(const std::string& cookiePath, std::uint32_t spareBits,
+                                         std::uint64_t textSum) {
+    const std::size_t distinct = hashes_.size();
+    const std::uint32_t bits = std::min(kMaxBits, std::max(1u, BitLength(distinct) + spareBits));
+    // Terms by fingerprint; words that share a fingerprint share their cookies.
+    std::vector<std::uint32_t> order(distinct);
+    for (std::uint32_t t = 0; t < distinct; ++t) order[t] = t;
+    std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+        return hashes_[a] < hashes_[b];
+    });
+    std::uint32_t count = 0;
+    for (std::size_t i = 0; i < distinct; ++i)
+        if (i == 0 || hashes_[order[i]] >> (64 - bits) != hashes_[order[i - 1]] >> (64 - bits)) ++count;
     const unsigned gapBits = bits > BitLength(count) ? bits - BitLength(count) : 0;
-    const std::uint32_t totalBlocks = identity_.Blocks();
+    const std::uint32_t total = identity_.cookies;
+    auto decode = [this](std::uint32_t t, std::vector<std::uint32_t>& out) {
+        std::size_t at = 0;
+        std::uint32_t c = 0;
+        bool first = true;
+        const std::string& p = postings_[t];
+        while (at < p.size()) {
+            const std::uint32_t d = GetVar(p, at);
+            c = first ? d : c + d;
+            first = false;
+            out.push_back(c);
+        }
+    };
     BitWriter w;
     std::string samples;
-    for (std::uint32_t e = 0; e < count; ++e) {
+    std::vector<std::uint32_t> list, other, merged;
+    std::uint64_t prevFp = 0;
+    std::uint32_t e = 0;
+    for (std::size_t i = 0; i < distinct;) {
+        const std::uint64_t fp = hashes_[order[i]] >> (64 - bits);
+        list.clear();
+        decode(order[i++], list);
+        for (; i < distinct && hashes_[order[i]] >> (64 - bits) == fp; ++i) {
+            other.clear();
+            decode(order[i], other);
+            merged.clear();
+            std::set_union(list.begin(), list.end(), other.begin(), other.end(),
+                           std::back_inserter(merged));
+            list.swap(merged);
+        }
         if (e % WordIndex::kSampleEvery == 0) {
-            Put64(samples, fps[e]);
+            Put64(samples, fp);
             Put64(samples, w.Count());
         } else {
-            w.Rice(fps[e] - fps[e - 1] - 1, gapBits);
+            w.Rice(fp - prevFp - 1, gapBits);
         }
-        WriteBlocks(w, lists[e], totalBlocks);
+        WriteBlocks(w, list, total);
+        prevFp = fp;
+        ++e;
     }
 
     const std::string path = cookiePath.substr(0, WordIndex::kMaxPath);
@@ -676,15 +1134,19 @@ std::string WordIndexBuilder::EncodeWith(const std::string& cookiePath, std::uin
     Put32(out, bits);
     Put32(out, count);
     Put32(out, (count + WordIndex::kSampleEvery - 1) / WordIndex::kSampleEvery);
-    const std::string stream = w.Bytes();
+    std::string stream = w.Take();
     Put32(out, static_cast<std::uint32_t>(stream.size()));
     Put64(out, 0);  // the checksum, below
     Put32(out, static_cast<std::uint32_t>(path.size()));
     Put64(out, static_cast<std::uint64_t>(identity_.changedNs));
+    Put64(out, textSum);
     assert(out.size() == WordIndex::kHeaderSize);  // the fields went where the reader looks
     out += path;
     out += samples;
+    samples = {};
+    out.reserve(out.size() + stream.size());
     out += stream;
+    stream = {};
     const std::uint64_t sum = Checksum(out);
     for (int i = 0; i < 8; ++i) out[kChecksumAt + static_cast<std::size_t>(i)] = static_cast<char>((sum >> (8 * i)) & 0xFF);
     return out;
@@ -708,6 +1170,37 @@ std::string WordIndexPath(const std::string& folder, const std::string& cookiePa
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Mix(Fnv(key))));
     return fs::Join(folder, std::string(kNamePrefix) + hex + kNameSuffix);
+}
+
+std::string TextCachePath(const std::string& folder, const std::string& cookiePath,
+                          const CookieFileIdentity& identity) {
+    std::string path = WordIndexPath(folder, cookiePath, identity);
+    path.replace(path.size() - std::strlen(kNameSuffix), std::strlen(kNameSuffix), kTextSuffix);
+    return path;
+}
+
+bool ReadCookieFromTextCache(int fd, const std::string& cookiePath, std::uint32_t cookie,
+                             std::string& text, const std::string& folder) {
+    const auto id = IdentityOf(fd);
+    if (!id || cookie >= id->cookies) return false;
+    const std::string cache = folder.empty() ? fs::UserCacheFolder() : folder;
+    if (cache.empty()) return false;
+    const std::string abs = AbsolutePath(cookiePath);
+    TextCache t;
+    if (t.Load(TextCachePath(cache, abs, *id), abs, *id) != TextCache::LoadStatus::Ok) return false;
+    // A fetch cuts at every "%%" LF from the block's start: the cookies before this one in its
+    // block must hold that only as their own delimiter line, and so must this one.
+    const std::string_view delimiter(format::kDelimiter);
+    for (std::uint32_t k = cookie / kPerBlock * kPerBlock; k <= cookie; ++k) {
+        const auto span = t.Cookie(k);
+        if (!span || span->size() < delimiter.size() || !span->ends_with(delimiter) ||
+            span->find(delimiter) != span->size() - delimiter.size())
+            return false;
+        if (k == cookie)
+            text.assign(span->substr(0, std::min<std::size_t>(span->size() - delimiter.size(),
+                                                               format::kMaxCookieText)));
+    }
+    return true;
 }
 
 bool WriteWordIndex(const std::string& indexPath, std::string_view bytes) {
@@ -735,12 +1228,14 @@ MakeIndexResult MakeWordIndex(const std::string& cookiePath, unsigned threads,
     }
     r.cookieBytes = id->size;
     const std::uint32_t indexSize = format::GetBE32(head + format::kIndexSizeOffset);
-    CBlockReadAhead reader(threads);
+    // One pool decodes the blocks and works out their words and text.
+    WorkerPool pool(threads);
+    CBlockReadAhead reader(pool, 2);
     if (!reader.Attach(fd, indexSize, id->cookies)) {
         r.status = MakeIndexResult::Status::CannotOpen;
         return r;
     }
-    WordIndexBuilder builder(*id);
+    WordIndexBuilder builder(*id, &pool, true);
     while (!builder.Complete()) {
         const DecodedBlock d = reader.Decode(builder.NextBlock());
         if (d.status != BlockStatus::Ok) {
@@ -756,13 +1251,31 @@ MakeIndexResult MakeWordIndex(const std::string& cookiePath, unsigned threads,
         return r;
     }
     const std::string abs = AbsolutePath(cookiePath);
-    const std::string bytes = builder.Encode(abs);
+    std::string textHead = builder.TextHead(abs);
+    std::string bytes = builder.Encode(abs, TextCache::SumOf(textHead));
+    builder.DropPostings();
+    if (!bytes.empty() && bytes.size() + builder.TextBytes(textHead) > WordIndex::kMaxShare * id->size) {
+        textHead.clear();
+        WordIndex::ForgetTextCache(bytes);
+    }
     r.indexPath = WordIndexPath(cache, abs, *id);
     r.indexBytes = bytes.size();
-    if (bytes.empty())
+    if (bytes.empty()) {
         r.status = MakeIndexResult::Status::TooSmall;
-    else if (abs.size() > WordIndex::kMaxPath || !WriteWordIndex(r.indexPath, bytes))
+        return r;
+    }
+    const std::string textPath = TextCachePath(cache, abs, *id);
+    // The text cache goes first: an index never names a text cache that is not there.
+    if (!textHead.empty() && !builder.WriteText(textHead, textPath)) {
+        textHead.clear();
+        WordIndex::ForgetTextCache(bytes);
+    }
+    if (textHead.empty()) ::unlink(textPath.c_str());  // an old one would be stale anyway
+    if (abs.size() > WordIndex::kMaxPath || !WriteWordIndex(r.indexPath, bytes)) {
         r.status = MakeIndexResult::Status::CannotWrite;
+        return r;
+    }
+    r.textBytes = builder.TextBytes(textHead);
     return r;
 }
 
@@ -770,12 +1283,15 @@ int PruneWordIndexes(const std::string& folder, int maxAgeDays, std::time_t now)
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return 0;
     int removed = 0;
-    const std::string prefix = kNamePrefix, suffix = kNameSuffix;
+    const std::string prefix = kNamePrefix;
     while (const dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
-        if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) ||
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix))
-            continue;
+        auto endsWith = [&name, &prefix](const std::string& suffix) {
+            return name.size() > prefix.size() + suffix.size() &&
+                   name.compare(0, prefix.size(), prefix) == 0 &&
+                   name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+        };
+        if (!endsWith(kNameSuffix) && !endsWith(kTextSuffix)) continue;
         const std::string path = fs::Join(folder, name);
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
@@ -790,8 +1306,12 @@ int PruneWordIndexes(const std::string& folder, int maxAgeDays, std::time_t now)
             ::close(fd);
             IndexHeader h;
             struct stat cst {};
-            if (got > 0 && ParseHeader(std::string_view(head.data(), static_cast<std::size_t>(got)), h) &&
-                ::stat(h.path.c_str(), &cst) == 0 &&
+            const std::string_view d(head.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
+            std::size_t size = 0;
+            std::uint32_t chunks = 0;
+            const bool named = ParseHeader(d, h) ||
+                               ParseTextHeader(d, h.identity, h.path, size, chunks);
+            if (named && ::stat(h.path.c_str(), &cst) == 0 &&
                 static_cast<std::uint64_t>(cst.st_dev) == h.identity.device &&
                 static_cast<std::uint64_t>(cst.st_ino) == h.identity.inode)
                 orphan = false;
@@ -800,6 +1320,22 @@ int PruneWordIndexes(const std::string& folder, int maxAgeDays, std::time_t now)
     }
     ::closedir(dir);
     return removed;
+}
+
+bool PruneWordIndexesDaily(const std::string& folder, int maxAgeDays, std::time_t now) {
+    const std::string stamp = fs::Join(folder, "prune-stamp");
+    struct stat st {};
+    if (::lstat(stamp.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_mtim.tv_sec <= now &&
+        now - st.st_mtim.tv_sec < kSecondsPerDay)
+        return false;
+    PruneWordIndexes(folder, maxAgeDays, now);
+    // The stamp's time is the pruning's; a stamp that cannot be written only means the next
+    // search prunes again.
+    if (fs::WriteFileAtomic(stamp, "")) {
+        const struct timespec times[2] = {{now, 0}, {now, 0}};
+        ::utimensat(AT_FDCWD, stamp.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
+    return true;
 }
 
 }  // namespace qp

@@ -118,16 +118,16 @@ expect "others searched" "$work/out" "The cat sat."
 check "missing file" 2 "$cli" search cat -- "$work/missing.dat"
 expect "missing message" "$work/err" "missing.dat: cannot open"
 
-# Word indexes: made ahead by index (a file of three cookies is too small for one), used by the
-# next search with the same output as a search without them, and refused for what is not a
+# Word indexes and their text caches: made ahead by index, used by the next search with the same output as a search without them, and refused for what is not a
 # cookie file. (d.dat has a speedup file by now: it is read through that.)
 rm -rf "$work/cache"
 "$cli" --quiet compile "$dev" "$work/x.dat" 2>/dev/null || { echo "FAIL: compile $dev"; exit 1; }
 check "index" 0 "$cli" index "$work/x.dat" "$three"
 expect "index names its file" "$work/out" "^$work/x.dat${tab}$work/cache/quiplark/words-[0-9a-f]*\.qwi${tab}[0-9]* bytes"
-expect "index too small" "$work/out" "^$three${tab}no index"
-if [[ $(ls "$work/cache/quiplark" | wc -l) -eq 1 ]]; then passed=$((passed + 1)); else
-  failed=$((failed + 1)); echo "FAIL: one index file"; ls -la "$work/cache/quiplark"; fi
+expect "small files too" "$work/out" "^$three${tab}$work/cache/quiplark/words-[0-9a-f]*\.qwi"
+if [[ $(ls "$work/cache/quiplark"/words-*.qwi | wc -l) -eq 2 &&
+      $(ls "$work/cache/quiplark"/words-*.qwt | wc -l) -eq 2 ]]; then passed=$((passed + 1)); else
+  failed=$((failed + 1)); echo "FAIL: an index and a text cache each"; ls -la "$work/cache/quiplark"; fi
 for q in "the" "law" "a a" "--any time money" "--full the world"; do
   # shellcheck disable=SC2086
   "$cli" search $q -- "$work/x.dat" "$three" >"$work/indexed" 2>&1
@@ -136,13 +136,21 @@ for q in "the" "law" "a a" "--any time money" "--full the world"; do
   if cmp -s "$work/indexed" "$work/scanned"; then passed=$((passed + 1)); else
     failed=$((failed + 1)); echo "FAIL: '$q' differs with the word index"; fi
 done
+# show reads its cookie from the text cache and shows what the block holds.
+for seed in 1 2 3 4 5 6 7 8; do
+  "$cli" show --seed $seed "$work/x.dat" >"$work/cached" 2>&1
+  XDG_CACHE_HOME=$work/nocache "$cli" show --seed $seed "$work/x.dat" >"$work/decoded" 2>&1
+  if [[ -s $work/cached ]] && cmp -s "$work/cached" "$work/decoded"; then passed=$((passed + 1)); else
+    failed=$((failed + 1)); echo "FAIL: show --seed $seed differs with the text cache"; fi
+done
 # A search without the index makes none; one with it makes the index it lacks.
 rm -rf "$work/cache"
 check "no index made" 0 "$cli" search --no-index the -- "$work/x.dat"
 if [[ -z $(ls -A "$work/cache/quiplark" 2>/dev/null) ]]; then passed=$((passed + 1)); else
   failed=$((failed + 1)); echo "FAIL: --no-index made an index"; fi
 check "index made by a search" 0 "$cli" search the -- "$work/x.dat"
-if [[ $(ls "$work/cache/quiplark" | wc -l) -eq 1 ]]; then passed=$((passed + 1)); else
+if [[ $(ls "$work/cache/quiplark"/words-*.qwi | wc -l) -eq 1 &&
+      $(ls "$work/cache/quiplark"/words-*.qwt | wc -l) -eq 1 ]]; then passed=$((passed + 1)); else
   failed=$((failed + 1)); echo "FAIL: a search made no index"; ls -la "$work/cache/quiplark"; fi
 check "index of no cookie file" 1 "$cli" index "$work/three.dev"
 expect "index of no cookie file says so" "$work/err" "three.dev: not a cookie file"

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Any bytes as the decoded blocks of a cookie file: the word index made from them must name
-// every block in which the scan finds a match, for words of the blocks themselves and for the
-// query the input ends with, in both modes. And any bytes as an index file must be refused or
-// read without a fault.
+// every cookie in which the scan finds a match, for words of the blocks themselves and for the
+// query the input ends with, in both modes, and the text cache made with it must give every
+// cookie as the scan meets it: blocks put together from its cookies are found the same. And any
+// bytes as an index file or as a text cache must be refused or read without a fault.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -34,15 +35,17 @@ public:
     void Close() override {}
 };
 
-// The blocks of the cookies Find All lists for `query`.
-std::vector<std::uint32_t> ScanBlocks(CSearchEngine& search, const std::string& query,
-                                      SearchMode mode) {
+// The cookies Find All lists for `query`, and their previews.
+std::vector<std::uint32_t> ScanCookies(CSearchEngine& search, const std::string& query,
+                                       SearchMode mode, std::vector<std::string>* previews = nullptr) {
     search.SetMode(mode);
     search.SetQueryText(query);
     search.FindAll();
     std::vector<std::uint32_t> out;
-    for (const auto& h : search.Hits()) out.push_back(static_cast<std::uint32_t>(h.cookie) / kPerBlock);
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    for (const auto& h : search.Hits()) {
+        out.push_back(static_cast<std::uint32_t>(h.cookie));
+        if (previews) previews->push_back(h.preview);
+    }
     return out;
 }
 
@@ -82,18 +85,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CookieFileIdentity id;
     id.size = 1u << 30;
     id.cookies = source.cookies;
-    WordIndexBuilder builder(id);
+    WordIndexBuilder builder(id, nullptr, true);
     for (const auto& t : source.texts) builder.AddBlock(t);
     if (!builder.Complete()) __builtin_trap();
+    const std::string textBytes = builder.EncodeText("/fuzz.dat");
     WordIndex index;
-    if (index.Parse(builder.Encode("/fuzz.dat"), "/fuzz.dat", id) != WordIndex::LoadStatus::Ok)
+    if (index.Parse(builder.Encode("/fuzz.dat", TextCache::SumOf(textBytes)), "/fuzz.dat", id) !=
+        WordIndex::LoadStatus::Ok)
         __builtin_trap();
+    TextCache cache;
+    if (cache.Parse(textBytes, "/fuzz.dat", id) != TextCache::LoadStatus::Ok ||
+        cache.Sum() != index.TextSum())
+        __builtin_trap();
+    // The blocks again, each put together from its cookies as the text cache gives them.
+    Blocks fromText;
+    fromText.cookies = source.cookies;
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+        std::string t;
+        for (std::uint32_t k = b * kPerBlock; k < std::min(source.cookies, (b + 1) * kPerBlock); ++k) {
+            const auto cookie = cache.Cookie(k);
+            if (!cookie) __builtin_trap();
+            t += *cookie;
+        }
+        fromText.texts.push_back(std::move(t));
+    }
 
     fuzz::FuzzSeam seam;
     CCookieEngine engine(seam.seam());
     engine.SetFileTable({"fuzz.dat"});
-    CSearchEngine search(engine, &source);
+    CSearchEngine search(engine, &source), again(engine, &fromText);
     search.SetUseIndex(false);
+    again.SetUseIndex(false);
     try {
         // Words of the blocks, as queries of one and of two words, and the input's query.
         std::vector<std::string> queries{query};
@@ -108,9 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::vector<std::string> words = search.QueryWords();
             if (words.empty()) continue;
             for (const SearchMode mode : {SearchMode::MatchAll, SearchMode::MatchAny}) {
-                const auto found = ScanBlocks(search, q, mode);
+                std::vector<std::string> previews, previewsAgain;
+                const auto found = ScanCookies(search, q, mode, &previews);
                 const auto named = index.Candidates(words, mode == SearchMode::MatchAll);
                 if (!std::includes(named.begin(), named.end(), found.begin(), found.end()))
+                    __builtin_trap();
+                if (ScanCookies(again, q, mode, &previewsAgain) != found || previewsAgain != previews)
                     __builtin_trap();
             }
         }
@@ -120,8 +145,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The input itself as an index file.
     WordIndex junk;
     if (junk.Parse(std::string(in), "/fuzz.dat", id) == WordIndex::LoadStatus::Ok) {
-        const auto b = junk.Blocks(query);
+        const auto b = junk.Cookies(query);
         if (!std::is_sorted(b.begin(), b.end())) __builtin_trap();
     }
+    // And as a text cache, whole and written over the chunks of the good one (whose header
+    // and table then still hold).
+    TextCache junkText;
+    if (junkText.Parse(std::string(in), "/fuzz.dat", id) == TextCache::LoadStatus::Ok)
+        for (std::uint32_t k = 0; k < id.cookies && k < 1000; ++k) (void)junkText.Cookie(k);
+    std::string spoiled = textBytes;
+    const std::size_t from = spoiled.size() - std::min(spoiled.size(), in.size());
+    spoiled.replace(from, spoiled.size() - from, in.substr(0, spoiled.size() - from));
+    if (junkText.Parse(spoiled, "/fuzz.dat", id) == TextCache::LoadStatus::Ok)
+        for (std::uint32_t k = 0; k < id.cookies && k < 1000; ++k) (void)junkText.Cookie(k);
     return 0;
 }

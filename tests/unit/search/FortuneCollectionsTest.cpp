@@ -491,13 +491,14 @@ protected:
     void Agree(CachedBlockSource& source, std::size_t n, unsigned seed) {
         CSearchEngine scan(engine_, &source), indexed(engine_, &source);
         scan.SetUseIndex(false);
-        std::size_t withHits = 0, findNexts = 0, byIndex = 0;
+        std::size_t withHits = 0, findNexts = 0, byIndex = 0, byText = 0;
         for (const Query& q : RandomQueries(n, seed)) {
             SCOPED_TRACE("[" + q.text + "] " + (q.mode == SearchMode::MatchAll ? "AND" : "OR"));
             const Outcome expected = FindAll(scan, q);
             const Outcome got = FindAll(indexed, q);
             ASSERT_EQ(got, expected);
             byIndex += indexed.FilesSearchedByIndex();
+            byText += indexed.FilesReadFromTextCache();
             if (!expected.hits.empty()) ++withHits;
             if (expected.hits.size() <= 40 && findNexts < n / 8) {
                 ++findNexts;
@@ -508,9 +509,11 @@ protected:
                 EXPECT_EQ(FindNext(scan, q, places.size()), places);
             }
         }
-        // The queries found something often enough, and the indexes were used.
+        // The queries found something often enough, and the indexes and text caches were used:
+        // every query with hits read some of them from a text cache.
         EXPECT_GT(withHits, n / 3);
         EXPECT_GT(byIndex, n * shared->plainFiles.size() / 2);
+        EXPECT_GE(byText, withHits);
         seam_.messages.shown.clear();
     }
 };
@@ -553,12 +556,15 @@ TEST_F(IndexedAgainstScan, TheReadAheadDecodesOnlyTheCandidatesAndFindsTheSame) 
     // The first run makes the indexes as it scans, on the worker threads.
     const Query first{"love", SearchMode::MatchAll};
     EXPECT_EQ(FindAll(indexed, first), FindAll(scan, first));
+    std::size_t textFiles = 0;
     for (const Query& q : RandomQueries(60, 5)) {
         SCOPED_TRACE("[" + q.text + "]");
         EXPECT_EQ(FindAll(indexed, q), FindAll(scan, q));
         // Every file but the smallest, for which no index is as small as it must be.
         EXPECT_GE(indexed.FilesSearchedByIndex(), shared->plainFiles.size() * 9 / 10);
+        textFiles += indexed.FilesReadFromTextCache();
     }
+    EXPECT_GT(textFiles, 60u) << "the candidates were read from the text caches";
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ TEST_P(LanguageCollections, TheIndexesFindWhatTheBlockScanFinds) {
     engine.SetFileTable(files);
     CSearchEngine scan(engine), indexed(engine);
     scan.SetUseIndex(false);
-    std::size_t withHits = 0, byIndex = 0, findNexts = 0;
+    std::size_t withHits = 0, byIndex = 0, findNexts = 0, byText = 0;
     // ThreadSanitizer, some sixty times slower at decoding, looks at fewer.
     const auto queries = RandomQueries(test::kUnderTsan ? 30 : 120, 7);
     for (const Query& q : queries) {
@@ -190,6 +190,7 @@ TEST_P(LanguageCollections, TheIndexesFindWhatTheBlockScanFinds) {
         const std::vector<Place> places = Places(scan);
         ASSERT_EQ(FindAll(indexed, q), expected);
         byIndex += indexed.FilesSearchedByIndex();
+        byText += indexed.FilesReadFromTextCache();
         if (!expected.empty()) ++withHits;
         if (!expected.empty() && expected.size() <= 20 && findNexts < 25) {
             ++findNexts;
@@ -206,6 +207,7 @@ TEST_P(LanguageCollections, TheIndexesFindWhatTheBlockScanFinds) {
     // Most queries find their own cookie, and the indexes did the work.
     EXPECT_GT(withHits, queries.size() * 2 / 3);
     EXPECT_GT(byIndex, queries.size() * files.size() / 2);
+    EXPECT_GE(byText, withHits) << "the candidates were read from the text caches";
 
     // Through speedup files the same cookies come out.
     std::vector<std::string> speedup;

@@ -129,9 +129,11 @@ TEST_P(Runs, StopThenFindNextSkipsNoCookie) {
     engine.SetFileTable({Make("a.dat", WithTargets(450, {0, 99, 100, 101, 250, 449}), speedup()),
                          Make("b.dat", WithTargets(60, {}), speedup()),
                          Make("c.dat", WithTargets(230, {5, 199, 200}), speedup())});
-    scripted.progress.positions.clear();
+    // The first runs make the word indexes; the runs below go through them.
     const auto expected = FindNextPlaces("target", kAll);
     ASSERT_EQ(expected.size(), 9u);
+    scripted.progress.positions.clear();
+    ASSERT_EQ(FindNextPlaces("target", kAll), expected);
     // Every position set in all those runs is a moment at which Stop can come.
     const std::size_t moments = scripted.progress.positions.size();
     for (std::size_t stopAt = 0; stopAt < moments; ++stopAt) {

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The word index: the words it takes from a block are the words the matcher meets there; it
-// names every block that holds a word; an index file that is cut short, junk, damaged, made
-// from another file or not a file at all is never used; searches with it find what searches
-// without it find, make it as they go, make it again when it is no good, and leave none half
-// made; orphaned indexes are cleared.
+// The word index and its text cache: the words the index takes from a block are the words the
+// matcher meets there; it names every cookie that holds a word; the text cache gives every
+// cookie as the scanner cuts it; an index file or text cache that is cut short, junk, damaged,
+// made from another file or not a file at all is never used; searches with them find what
+// searches without them find, make them as they go, make them again when they are no good,
+// keep them between runs, and leave none half made; orphans are cleared at most once a day.
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,6 +44,33 @@ std::string Sentence(int n) {
     for (int i = 0; i < 6; ++i) {
         x = x * 1103515245u + 12345u;
         s += std::string(i ? " " : "") + kWords[(x >> 16) % std::size(kWords)];
+    }
+    return s;
+}
+
+// A line of words for cookie `n` as prose has them: a vocabulary of 3,000 made-up words, a few
+// of them met often and most seldom, so that the cookie files, their indexes and text caches
+// stand to one another about as they do for real collections.
+std::string Prose(int n) {
+    static const std::vector<std::string> vocabulary = [] {
+        const char letters[] = "etaoinshrdlucmfwypvbgk";
+        std::vector<std::string> v;
+        unsigned x = 12345;
+        auto next = [&x] { return (x = x * 1103515245u + 12345u) >> 16; };
+        for (int i = 0; i < 3000; ++i) {
+            std::string w(3 + next() % 7, ' ');
+            for (char& c : w) c = letters[next() % (sizeof letters - 1)];
+            v.push_back(w);
+        }
+        return v;
+    }();
+    unsigned x = static_cast<unsigned>(n) * 2654435761u + 99u;
+    auto next = [&x] { return (x = x * 1103515245u + 12345u) >> 16; };
+    std::string s;
+    const unsigned words = 12 + next() % 20;
+    for (unsigned i = 0; i < words; ++i) {
+        const double u = next() / 65536.0;
+        s += (i ? " " : "") + vocabulary[static_cast<std::size_t>(u * u * u * 2999)];
     }
     return s;
 }
@@ -105,26 +135,71 @@ TEST(WordIndexWords, TheIndexTakesTheWordsTheMatcherMeets) {
     EXPECT_TRUE(longWords.Blocks(limit + "q").empty());
 }
 
-TEST(WordIndexWords, CandidatesIntersectInMatchAllModeAndUniteInMatchAnyMode) {
-    // Words spread over 12 blocks: "common" in all, "even" in the even ones, "third" in every
-    // third, "lone" in block 7 only.
+TEST(WordIndexWords, CandidatesAreCookiesIntersectedInMatchAllModeAndUnitedInMatchAnyMode) {
+    // 12 blocks: "common" in every cookie, "even" in cookie 5 of the even blocks and in cookie
+    // 650, "third" in cookie 50 of every third block, "lone" in cookie 799 only.
     const std::uint32_t blocks = 12;
     std::vector<std::string> texts;
     for (std::uint32_t b = 0; b < blocks; ++b) {
         std::vector<std::string> cookies(100, "common words\n");
-        if (b % 2 == 0) cookies[5] = "even\n";
-        if (b % 3 == 0) cookies[50] = "third\n";
-        if (b == 7) cookies[99] = "lone\n";
+        if (b % 2 == 0) cookies[5] += "even\n";
+        if (b % 3 == 0) cookies[50] += "third\n";
+        if (b == 6) cookies[50] += "even\n";
+        if (b == 7) cookies[99] += "lone\n";
         texts.push_back(BlockText(cookies));
     }
     const WordIndex index = Build(texts, blocks * 100);
     using V = std::vector<std::uint32_t>;
-    EXPECT_EQ(index.Candidates({"even", "third"}, true), (V{0, 6}));
-    EXPECT_EQ(index.Candidates({"even", "third"}, false), (V{0, 2, 3, 4, 6, 8, 9, 10}));
-    EXPECT_EQ(index.Candidates({"lone", "lone"}, true), (V{7}));
+    EXPECT_EQ(index.Candidates({"even", "third"}, true), (V{650}));
+    EXPECT_EQ(index.Candidates({"even", "third"}, false),
+              (V{5, 50, 205, 350, 405, 605, 650, 805, 950, 1005}));
+    EXPECT_EQ(index.Candidates({"lone", "lone"}, true), (V{799}));
     EXPECT_EQ(index.Candidates({"lone", "absent"}, true), V{});
-    EXPECT_EQ(index.Candidates({"lone", "absent"}, false), (V{7}));
-    EXPECT_EQ(index.Candidates({"common"}, true).size(), blocks);
+    EXPECT_EQ(index.Candidates({"lone", "absent"}, false), (V{799}));
+    EXPECT_EQ(index.Candidates({"common"}, true).size(), blocks * 100);
+    EXPECT_EQ(index.Blocks("third"), (V{0, 3, 6, 9}));
+}
+
+TEST(WordIndexWords, TheTextCacheHoldsEachCookieAsTheBlockScannerCutsIt) {
+    // Block 0: a cookie with CR LF line ends, one with a "%%" inside a line, and so on; block 1
+    // ends before its third cookie's delimiter line, so that cookie and the ones after have no
+    // text; a tail after the last delimiter belongs to no cookie.
+    // Cookies of some 300 bytes, so that a block takes more than one chunk.
+    const std::string filler = Prose(1) + " " + Prose(2) + " " + Prose(3) + "\n";
+    ASSERT_GT(filler.size(), 250u);
+    std::vector<std::string> first(100, filler);
+    first[0] = "The Dog! barks\r\nline two\r\n";
+    first[1] = "a %% in a line\n";
+    first[99] = std::string(20000, 'x') + "\n";  // a cookie longer than a chunk's text
+    const std::vector<std::string> blocks{BlockText(first),
+                                          BlockText({"one\n", "two\n"}, "cut off\n")};
+    const CookieFileIdentity id = FakeIdentity(105);
+    WordIndexBuilder b(id, nullptr, true);
+    for (const auto& text : blocks) b.AddBlock(text);
+    const std::string bytes = b.EncodeText("/x/a.dat");
+    TextCache cache;
+    ASSERT_EQ(cache.Parse(bytes, "/x/a.dat", id), TextCache::LoadStatus::Ok);
+    EXPECT_LT(bytes.size(), 40000u) << "compressed";
+    EXPECT_EQ(cache.Cookie(0), "The Dog! barks\r\nline two\r\n%%\n");
+    EXPECT_EQ(cache.Cookie(1), "a %% in a line\n%%\n");
+    for (std::uint32_t k = 2; k < 99; ++k) EXPECT_EQ(cache.Cookie(k), filler + "%%\n") << k;
+    EXPECT_EQ(cache.Cookie(99), std::string(20000, 'x') + "\n%%\n");
+    EXPECT_EQ(cache.Cookie(100), "one\n%%\n");
+    EXPECT_EQ(cache.Cookie(101), "two\n%%\n");
+    for (std::uint32_t k = 102; k < 105; ++k) EXPECT_EQ(cache.Cookie(k), "") << k;
+    EXPECT_EQ(cache.Cookie(105), std::nullopt);
+    EXPECT_EQ(cache.Cookie(0), "The Dog! barks\r\nline two\r\n%%\n") << "back to a chunk read before";
+    // Another file's identity, another path: not this file's cache.
+    CookieFileIdentity other = id;
+    other.changedNs += 1;
+    EXPECT_EQ(TextCache().Parse(bytes, "/x/a.dat", other), TextCache::LoadStatus::Stale);
+    EXPECT_EQ(TextCache().Parse(bytes, "/x/b.dat", id), TextCache::LoadStatus::Stale);
+    // The index names the text cache made with it.
+    WordIndex index;
+    ASSERT_EQ(index.Parse(b.Encode("/x/a.dat", TextCache::SumOf(bytes)), "/x/a.dat", id),
+              WordIndex::LoadStatus::Ok);
+    EXPECT_EQ(index.TextSum(), cache.Sum());
+    EXPECT_NE(cache.Sum(), 0u);
 }
 
 // --- Index files that must not be used ---------------------------------------------------
@@ -140,6 +215,13 @@ protected:
         return WordIndexPath(Cache(), AbsolutePath(dat), *id);
     }
 
+    // Its text cache.
+    std::string TextOf(const std::string& dat) {
+        const auto id = IdentityOf(dat);
+        EXPECT_TRUE(id.has_value());
+        return TextCachePath(Cache(), AbsolutePath(dat), *id);
+    }
+
     WordIndex::LoadStatus Load(const std::string& dat) {
         WordIndex index;
         const auto id = IdentityOf(dat);
@@ -150,7 +232,7 @@ protected:
         std::vector<std::string> names;
         std::error_code ec;
         for (const auto& e : std::filesystem::directory_iterator(Cache(), ec))
-            names.push_back(e.path().filename().string());
+            if (e.path().extension() == ".qwi") names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -159,11 +241,11 @@ protected:
     std::vector<std::string> ThreeFiles() {
         std::vector<std::string> a, b, c;
         for (int i = 0; i < 450; ++i)
-            a.push_back(Sentence(i) + (i % 97 == 5 ? " Target!\n" : "\n"));
+            a.push_back(Prose(i) + (i % 97 == 5 ? " Target!\n" : "\n"));
         for (int i = 0; i < 230; ++i)
-            b.push_back(i == 201 ? "other target\n" : Sentence(i + 1000) + "\n");
+            b.push_back(i == 201 ? "other target\n" : Prose(i + 1000) + "\n");
         for (int i = 0; i < 310; ++i)
-            c.push_back(i % 150 == 0 ? "\"other\" words\n" : Sentence(i + 2000) + "\n");
+            c.push_back(i % 150 == 0 ? "\"other\" words\n" : Prose(i + 2000) + "\n");
         return {Make("a.dat", a), Make("b.dat", b), Make("c.dat", c)};
     }
 
@@ -512,14 +594,211 @@ TEST_F(IndexFiles, OrphanedIndexesAreClearedAfterTheirDays) {
     const std::time_t now = std::time(nullptr);
     // Too young to go, all of them.
     EXPECT_EQ(PruneWordIndexes(Cache(), 31, now), 0);
-    // 40 days on: the orphans go; the index of a.dat, which is still there, and files that
-    // are not ours stay.
-    EXPECT_EQ(PruneWordIndexes(Cache(), 31, now + 40 * 86400), 3);
+    // 40 days on: the orphans go (the indexes and text caches of b.dat and c.dat, and the
+    // junk); the index of a.dat, which is still there, and files that are not ours stay.
+    EXPECT_EQ(PruneWordIndexes(Cache(), 31, now + 40 * 86400), 5);
     EXPECT_TRUE(fs::Exists(keptIndex));
     EXPECT_FALSE(fs::Exists(goneIndex));
     EXPECT_FALSE(fs::Exists(replacedIndex));
     EXPECT_FALSE(fs::Exists(junk));
     EXPECT_TRUE(fs::Exists(notOurs));
+}
+
+// The text cache of a.dat spoiled in every way: a search never trusts it, finds what the block
+// scan finds, says nothing, and makes it again (a damaged chunk only sends its block back to
+// the blocks).
+TEST_F(IndexFiles, ABadTextCacheIsNeverTrustedAndIsMadeAgain) {
+    const auto files = ThreeFiles();
+    engine.SetFileTable(files);
+    const Result expected = FindAll("target other", kAny, false);
+    FindAll("target other", kAny);  // makes the indexes and text caches
+    const std::string path = TextOf(files[0]);
+    const std::string good = *fs::ReadFile(path);
+    const std::string foreign = *fs::ReadFile(TextOf(files[2]));
+    ASSERT_GT(good.size(), 300u);
+    auto write = [](std::string bytes) {
+        return [bytes](const std::string& p) {
+            fs::Remove(p);
+            std::FILE* f = std::fopen(p.c_str(), "wb");
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        };
+    };
+    std::string flippedTable = good, flippedChunk = good;
+    flippedTable[TextCache::kHeaderSize + AbsolutePath(files[0]).size() + 5] ^= 0x04;
+    flippedChunk[good.size() - 20] ^= 0x21;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> spoil;
+        bool remade;  // the file was scanned and its text cache made again
+    };
+    const Case cases[] = {
+        {"missing", [](const std::string& p) { fs::Remove(p); }, true},
+        {"empty", write(""), true},
+        {"cut short", write(good.substr(0, good.size() / 2)), true},
+        {"cut in the header", write(good.substr(0, 50)), true},
+        {"a bit flipped in the table", write(flippedTable), true},
+        {"bits flipped in a chunk", write(flippedChunk), false},
+        {"junk", write(std::string(good.size(), '\x5a')), true},
+        {"from another file", write(foreign), true},
+        {"a FIFO",
+         [](const std::string& p) {
+             fs::Remove(p);
+             ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+         },
+         true},
+        {"a symbolic link to a good text cache",
+         [this, &good](const std::string& p) {
+             fs::Remove(p);
+             dir.write("elsewhere.qwt", good);
+             ASSERT_EQ(::symlink(dir.file("elsewhere.qwt").c_str(), p.c_str()), 0);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil(path);
+        // A fresh search engine, so that nothing of the good text cache is remembered.
+        CSearchEngine fresh(engine);
+        fresh.SetMode(kAny);
+        fresh.SetQueryText("target other");
+        scripted.messages.shown.clear();
+        fresh.FindAll();
+        std::vector<Place> got;
+        for (const auto& h : fresh.Hits()) got.push_back({h.file, static_cast<std::uint32_t>(h.cookie)});
+        EXPECT_EQ(got, expected.places);
+        EXPECT_TRUE(scripted.messages.shown.empty());
+        EXPECT_EQ(fresh.FilesSearchedByIndex(), c.remade ? files.size() - 1 : files.size());
+        EXPECT_EQ(fresh.IndexesWritten(), c.remade ? 1u : 0u);
+        if (c.remade) {
+            EXPECT_EQ(*fs::ReadFile(path), good) << "made again, as it was";
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+        write(good)(path);
+    }
+}
+
+// A text cache that cannot be written (here a folder stands in its place, as a full disk or a
+// folder that may not be written would refuse it): the index is written without one, and the
+// searches read the candidates' blocks, say nothing and find the same.
+TEST_F(IndexFiles, ATextCacheThatCannotBeWrittenLeavesAnIndexWithoutOne) {
+    const auto files = ThreeFiles();
+    engine.SetFileTable(files);
+    const Result expected = FindAll("target", kAll, false);
+    const std::string path = TextOf(files[0]);
+    std::filesystem::create_directories(Cache());
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    EXPECT_EQ(FindAll("target", kAll), expected);
+    EXPECT_EQ(search.IndexesWritten(), files.size());
+    EXPECT_EQ(Load(files[0]), WordIndex::LoadStatus::Ok);
+    for (int run = 0; run < 2; ++run) {
+        CSearchEngine fresh(engine);
+        fresh.SetQueryText("target");
+        scripted.messages.shown.clear();
+        fresh.FindAll();
+        std::vector<Place> got;
+        for (const auto& h : fresh.Hits()) got.push_back({h.file, static_cast<std::uint32_t>(h.cookie)});
+        EXPECT_EQ(got, expected.places);
+        EXPECT_TRUE(scripted.messages.shown.empty());
+        EXPECT_EQ(fresh.FilesSearchedByIndex(), files.size());
+        EXPECT_EQ(fresh.FilesReadFromTextCache(), 1u) << "b.dat (c.dat has no candidates)";
+        EXPECT_EQ(fresh.IndexesWritten(), 0u) << "an index without a text cache is used as it is";
+    }
+}
+
+// The search keeps what it read: a second search reads no index or text cache from the disk,
+// and a file replaced meanwhile is found out by its identity and read anew.
+TEST_F(IndexFiles, ASecondSearchReadsNothingFromTheDiskButSeesAFileReplaced) {
+    const auto files = ThreeFiles();
+    engine.SetFileTable(files);
+    FindAll("target", kAll);  // makes them, and keeps them
+    CSearchEngine fresh(engine);
+    fresh.SetQueryText("target");
+    fresh.FindAll();
+    EXPECT_EQ(fresh.CacheFilesRead(), 5u) << "three indexes, two text caches with candidates";
+    EXPECT_EQ(fresh.FilesReadFromTextCache(), 2u);
+    const std::size_t hits = fresh.HitCount();
+    fresh.SetQueryText("target other");
+    fresh.FindAll();
+    EXPECT_EQ(fresh.CacheFilesRead(), 0u);
+    EXPECT_EQ(fresh.FilesReadFromTextCache(), 1u) << "only b.dat holds both";
+    EXPECT_GT(fresh.KeptCacheBytes(), 0u);
+    EXPECT_LE(fresh.KeptCacheBytes(), CSearchEngine::kKeptCacheBytes);
+    // b.dat compiled anew with other cookies while the engine keeps its caches.
+    std::vector<std::string> other;
+    for (int i = 0; i < 230; ++i) other.push_back(i == 17 ? "a new target here\n" : Prose(i + 5000) + "\n");
+    Make("b.dat", other);
+    fresh.SetQueryText("target");
+    fresh.FindAll();
+    std::vector<Place> got;
+    for (const auto& h : fresh.Hits()) got.push_back({h.file, static_cast<std::uint32_t>(h.cookie)});
+    EXPECT_EQ(std::count(got.begin(), got.end(), Place{1, 17}), 1);
+    EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const Place& p) { return p.file == 1; }), 1);
+    EXPECT_EQ(fresh.HitCount(), hits);
+    fresh.FindAll();
+    EXPECT_EQ(fresh.CacheFilesRead(), 0u) << "the new file's caches were kept as they were made";
+    EXPECT_EQ(fresh.FilesSearchedByIndex(), files.size());
+}
+
+TEST_F(IndexFiles, TheCacheFolderIsPrunedAtMostOnceADay) {
+    const auto files = ThreeFiles();
+    engine.SetFileTable(files);
+    FindAll("target", kAll);
+    const std::string goneText = TextOf(files[1]);
+    ASSERT_TRUE(fs::Exists(goneText));
+    fs::Remove(files[1]);
+    const std::time_t now = std::time(nullptr) + 40 * 86400;
+    EXPECT_TRUE(PruneWordIndexesDaily(Cache(), 31, now));
+    EXPECT_FALSE(fs::Exists(goneText)) << "a text cache whose file is gone goes with its index";
+    EXPECT_FALSE(PruneWordIndexesDaily(Cache(), 31, now + 3600));
+    EXPECT_FALSE(PruneWordIndexesDaily(Cache(), 31, now + 86399));
+    EXPECT_TRUE(PruneWordIndexesDaily(Cache(), 31, now + 86400));
+    EXPECT_TRUE(fs::Exists(TextOf(files[0])));
+}
+
+// A fetch outside keep-open mode (quiplark-cli show) takes its cookie from a fresh text cache,
+// and gets exactly what decoding its block gives; where the cache cannot tell the cookie as a
+// fetch cuts it (a "%%" line end inside a line before it in its block), the block is decoded.
+TEST_F(IndexFiles, AFetchReadsItsCookieFromTheTextCacheAsTheBlockGivesIt) {
+    std::vector<std::string> cookies;
+    for (int i = 0; i < 330; ++i) cookies.push_back(Prose(i) + "\n");
+    cookies[3] = "first line\nsecond line\n";
+    cookies[150] = "a rise of 100%%\nand more\n";  // the block's cut and the scanner's differ
+    cookies[151] = "after it\n";
+    cookies[329] = "";
+    const std::string dat = Make("a.dat", cookies);
+    engine.SetFileTable({dat});
+    FindAll("target", kAll);
+    ASSERT_TRUE(fs::Exists(TextOf(dat)));
+    std::size_t fromCache = 0;
+    for (std::uint32_t k = 0; k < 330; ++k) {
+        SCOPED_TRACE(k);
+        std::string expected, got;
+        for (const bool cache : {false, true}) {
+            bool used = false;
+            engine.cookieTextSource = nullptr;
+            if (cache)
+                engine.cookieTextSource = [&used](int fd, const std::string& path, std::uint32_t c,
+                                                  std::string& text) {
+                    used = ReadCookieFromTextCache(fd, path, c, text);
+                    return used;
+                };
+            engine.search.searchCycle = true;
+            engine.search.searchFile = 0;
+            engine.search.searchCookie = k;
+            engine.fetchRequest = kFetchSearchHit;
+            ASSERT_TRUE(engine.FetchCookie());
+            (cache ? got : expected) = engine.DisplayText();
+            fromCache += used;
+        }
+        EXPECT_EQ(got, expected);
+    }
+    engine.cookieTextSource = nullptr;
+    engine.search.searchCycle = false;
+    // All but the block after the odd cookie's line came from the cache.
+    EXPECT_GE(fromCache, 200u);
+    EXPECT_LT(fromCache, 330u);
 }
 
 }  // namespace
