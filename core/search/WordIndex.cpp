@@ -611,45 +611,68 @@ bool ParseTextHeader(std::string_view d, CookieFileIdentity& id, std::string& pa
     return true;
 }
 
-// Reads a whole cache file of at most `limit` bytes: Missing when it is no regular file,
-// Damaged when it is larger or changes while it is read.
-WordIndex::LoadStatus ReadCacheFile(const std::string& path, std::uint64_t limit,
-                                    std::string& bytes) {
-    struct stat st {};
-    const int fd = OpenIndexFile(path, st);
-    if (fd < 0) return WordIndex::LoadStatus::Missing;
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size > limit) {
-        ::close(fd);
-        return WordIndex::LoadStatus::Damaged;
-    }
-    bytes.assign(static_cast<std::size_t>(size), '\0');
-    const bool read = bytes.empty() || ReadAt(fd, bytes.data(), bytes.size(), 0);
-    char extra;
-    const bool more = ::pread(fd, &extra, 1, static_cast<off_t>(size)) > 0;
-    ::close(fd);
-    return read && !more ? WordIndex::LoadStatus::Ok : WordIndex::LoadStatus::Damaged;
-}
-
 }  // namespace
 
 std::uint64_t TextCache::MaxBytes(const CookieFileIdentity& identity) {
     return WordIndex::kMaxShare * identity.size + kHeaderSize + WordIndex::kMaxPath + 64 * 1024;
 }
 
+TextCache::~TextCache() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
 TextCache::LoadStatus TextCache::Load(const std::string& path, const std::string& cookiePath,
                                       const CookieFileIdentity& identity) {
-    std::string bytes;
-    const LoadStatus r = ReadCacheFile(path, MaxBytes(identity), bytes);
-    if (r != LoadStatus::Ok) return r;
-    return Parse(std::move(bytes), cookiePath, identity);
+    struct stat st {};
+    const int fd = OpenIndexFile(path, st);
+    if (fd < 0) return LoadStatus::Missing;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(size, kHeaderSize + WordIndex::kMaxPath)), '\0');
+    CookieFileIdentity id;
+    std::string named;
+    std::size_t headSize = 0;
+    std::uint32_t count = 0;
+    std::uint64_t tableEnd = 0;
+    const bool sound = size <= MaxBytes(identity) && !head.empty() &&
+                       ReadAt(fd, head.data(), head.size(), 0) &&
+                       ParseTextHeader(head, id, named, headSize, count) &&
+                       (tableEnd = headSize + static_cast<std::uint64_t>(count) * kTableEntry) <= size;
+    if (!sound) {
+        ::close(fd);
+        return LoadStatus::Damaged;
+    }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+    data_.assign(static_cast<std::size_t>(tableEnd), '\0');
+    if (!ReadAt(fd, data_.data(), data_.size(), 0)) {
+        data_.clear();
+        return LoadStatus::Damaged;
+    }
+    const LoadStatus r = ParseTable(cookiePath, identity, size);
+    read_.assign(r == LoadStatus::Ok ? chunks_.size() : 0, std::string());
+    held_ = 0;
+    return r;
 }
 
 TextCache::LoadStatus TextCache::Parse(std::string bytes, const std::string& cookiePath,
                                        const CookieFileIdentity& identity) {
-    data_.clear();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    read_.clear();
+    held_ = 0;
+    data_ = std::move(bytes);
+    const std::uint64_t size = data_.size();
+    return ParseTable(cookiePath, identity, size);
+}
+
+// Checks the header and table in data_ against `identity` and `cookiePath`, for a file of
+// `fileSize` bytes.
+TextCache::LoadStatus TextCache::ParseTable(const std::string& cookiePath,
+                                            const CookieFileIdentity& identity,
+                                            std::uint64_t fileSize) {
     chunks_.clear();
     open_ = SIZE_MAX;
+    const std::string& bytes = data_;
     CookieFileIdentity id;
     std::string path;
     std::size_t headSize = 0;
@@ -674,13 +697,12 @@ TextCache::LoadStatus TextCache::Parse(std::string bytes, const std::string& coo
         c.checksum = Get32(p + 24);
         // The chunks take the cookies in order, every one once, and lie after the table.
         if (c.first != next || c.cookies == 0 || c.cookies > kPerBlock || c.offset < tableEnd ||
-            c.offset > bytes.size() || c.size > bytes.size() - c.offset || c.decoded > kMaxChunk ||
+            c.offset > fileSize || c.size > fileSize - c.offset || c.decoded > kMaxChunk ||
             c.decoded < 4 + 4ULL * c.cookies)
             return LoadStatus::Damaged;
         next += c.cookies;
     }
     if (next != identity.cookies) return LoadStatus::Damaged;
-    data_ = std::move(bytes);
     identity_ = id;
     sum_ = Get64(data_.data() + kTextChecksumAt);
     chunks_ = std::move(chunks);
@@ -699,8 +721,24 @@ std::optional<std::string_view> TextCache::Cookie(std::uint32_t cookie) {
     const Chunk& c = chunks_[i];
     if (open_ != i) {
         open_ = SIZE_MAX;
-        const std::string_view raw(data_.data() + c.offset, c.size);
-        if (ChunkChecksum(raw) != c.checksum) return std::nullopt;
+        std::string_view raw;
+        if (fd_ < 0) {
+            raw = std::string_view(data_.data() + c.offset, c.size);
+        } else {
+            std::string& kept = read_[i];
+            if (kept.size() != c.size) {
+                kept.assign(c.size, '\0');
+                // A file cut short or changed since it was opened reads short or fails its sum.
+                if (!ReadAt(fd_, kept.data(), kept.size(), static_cast<off_t>(c.offset)) ||
+                    ChunkChecksum(kept) != c.checksum) {
+                    kept.clear();
+                    return std::nullopt;
+                }
+                held_ += kept.size();
+            }
+            raw = kept;
+        }
+        if (fd_ < 0 && ChunkChecksum(raw) != c.checksum) return std::nullopt;
         decoded_.resize(c.decoded);
         const int got = LZ4_decompress_safe(raw.data(), decoded_.data(), static_cast<int>(c.size),
                                             static_cast<int>(c.decoded));

@@ -163,9 +163,15 @@ public:
     static constexpr std::size_t kMaxChunk = 1024 * 1024;
     using LoadStatus = WordIndex::LoadStatus;
 
-    // Reads the text cache at `path` as WordIndex::Load reads an index (regular files only,
-    // not through a symbolic link, bounded), and checks it against `identity` and
-    // `cookiePath`. Chunks are checked as they are read. Any bytes are safe.
+    TextCache() = default;
+    ~TextCache();
+    TextCache(const TextCache&) = delete;
+    TextCache& operator=(const TextCache&) = delete;
+
+    // Opens the text cache at `path` as WordIndex::Load opens an index (regular files only,
+    // not through a symbolic link, bounded), reads its header and table and checks them
+    // against `identity` and `cookiePath`. The file stays open: its chunks are read when a
+    // cookie in them is asked for, checked, and kept. Any bytes are safe.
     LoadStatus Load(const std::string& path, const std::string& cookiePath,
                     const CookieFileIdentity& identity);
     LoadStatus Parse(std::string bytes, const std::string& cookiePath,
@@ -178,7 +184,8 @@ public:
     std::optional<std::string_view> Cookie(std::uint32_t cookie);
 
     const CookieFileIdentity& Identity() const { return identity_; }
-    std::size_t Bytes() const { return data_.size(); }
+    // The bytes it holds in memory (its header, table and the chunks read so far).
+    std::size_t Bytes() const { return data_.size() + held_; }
     // The checksum of its header and table, which its word index names.
     std::uint64_t Sum() const { return sum_; }
     static std::uint64_t SumOf(std::string_view bytes);
@@ -189,7 +196,13 @@ private:
         std::uint64_t offset = 0;
         std::uint32_t size = 0, decoded = 0, checksum = 0;
     };
-    std::string data_;
+    LoadStatus ParseTable(const std::string& cookiePath, const CookieFileIdentity& identity,
+                          std::uint64_t fileSize);
+
+    std::string data_;   // the whole file (Parse), or its header and table (Load)
+    int fd_ = -1;        // the open file (Load)
+    std::vector<std::string> read_;  // by chunk: its bytes once read (Load)
+    std::size_t held_ = 0;
     CookieFileIdentity identity_;
     std::uint64_t sum_ = 0;
     std::vector<Chunk> chunks_;
