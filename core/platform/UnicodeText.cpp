@@ -34,10 +34,14 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
+// Asked for once, under a C++ static, so that threads of ours are ordered after its making.
 const icu::Normalizer2* NfcInstance() {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    return U_SUCCESS(status) ? nfc : nullptr;
+    static const icu::Normalizer2* const nfc = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+        return U_SUCCESS(status) ? n : nullptr;
+    }();
+    return nfc;
 }
 
 std::string ToStd(const icu::UnicodeString& s) {

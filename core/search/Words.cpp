@@ -71,7 +71,37 @@ struct Work {
     }
 };
 
+// ICU makes its shared objects (the normalizer, the break rules, the dictionaries of each
+// script) when they are first asked for, behind once-flags of its own. They are all made here,
+// once, under a C++ static, before any thread of ours uses them: the index is made on the
+// workers while the search matches on its own thread, and the static's guard is what orders
+// the making before every later use, for ThreadSanitizer as for the processor.
+void PrepareIcu() {
+    static const bool ready = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Normalizer2::getNFCInstance(status);
+        status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> breaker(
+            icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+        if (U_SUCCESS(status) && breaker) {
+            // A word of each dictionary script loads its dictionary.
+            const icu::UnicodeString sample = icu::UnicodeString::fromUTF8(
+                "\u660e\u6708\u5149 \u3072\u3089\u304c\u306a \u30ab\u30bf\u30ab\u30ca "
+                "\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22 \u0e9e\u0eb2\u0eaa\u0eb2\u0ea5\u0eb2\u0ea7 "
+                "\u1797\u17b6\u179f\u17b6\u1781\u17d2\u1798\u17c2\u179a \u1019\u103c\u1014\u103a\u1019\u102c");
+            breaker->setText(sample);
+            for (std::int32_t p = breaker->first(); p != icu::BreakIterator::DONE;)
+                p = breaker->next();
+        }
+        icu::UnicodeString folded = icu::UnicodeString::fromUTF8("\u00c4\u00df\u03a3");
+        folded.foldCase(U_FOLD_CASE_DEFAULT);
+        return true;
+    }();
+    (void)ready;
+}
+
 Work& ThreadWork() {
+    PrepareIcu();
     thread_local Work work;
     return work;
 }
