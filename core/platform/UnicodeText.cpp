@@ -99,7 +99,12 @@ std::size_t DecodeUtf8At(std::string_view bytes, std::size_t i, char32_t& c) {
     return n;
 }
 
-bool IsValidUtf8(std::string_view bytes) {
+namespace {
+
+enum class Utf8Kind { Invalid, Ascii, MultiByte };
+
+Utf8Kind KindOf(std::string_view bytes) {
+    Utf8Kind kind = Utf8Kind::Ascii;
     for (std::size_t i = 0; i < bytes.size();) {
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             ++i;
@@ -107,26 +112,21 @@ bool IsValidUtf8(std::string_view bytes) {
         }
         char32_t c = 0;
         const std::size_t n = DecodeUtf8At(bytes, i, c);
-        if (n == 0) return false;
+        if (n == 0) return Utf8Kind::Invalid;
+        kind = Utf8Kind::MultiByte;
         i += n;
     }
-    return true;
+    return kind;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view bytes) {
+    return KindOf(bytes) != Utf8Kind::Invalid;
 }
 
 bool IsUtf8Text(std::string_view bytes) {
-    bool multi = false;
-    for (std::size_t i = 0; i < bytes.size();) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        char32_t c = 0;
-        const std::size_t n = DecodeUtf8At(bytes, i, c);
-        if (n == 0) return false;
-        multi = true;
-        i += n;
-    }
-    return multi;
+    return KindOf(bytes) == Utf8Kind::MultiByte;
 }
 
 char32_t FromWindows1252(unsigned char byte) {

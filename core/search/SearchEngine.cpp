@@ -681,14 +681,14 @@ void CSearchEngine::PrepareIndexes(std::int32_t file, std::uint32_t cookie) {
             plan.push_back(std::move(p));
             continue;
         }
-        LoadIndex(f, table[f], true);
+        const auto id = LoadIndex(f, table[f], true);
         if (rf.index) {
             anyIndex = true;
             if (!rf.text)
                 for (std::uint32_t k : rf.candidates)
                     if (k >= first && (p.blocks.empty() || p.blocks.back() != k / kPerBlock))
                         p.blocks.push_back(k / kPerBlock);
-        } else if (const auto id = IdentityOf(table[f])) {
+        } else if (id) {
             // Blocks that exist: an index entry each, so no more than a quarter of the bytes.
             const std::uint64_t blocks = std::min<std::uint64_t>(id->Blocks(), id->size / 4);
             for (std::uint64_t b = first / kPerBlock; b < blocks; ++b)
@@ -715,24 +715,27 @@ CSearchEngine::Known* CSearchEngine::Lookup(const std::string& path,
 }
 
 // The fresh index of file `file` (at `tablePath` as the table names it) for this run, its
-// candidates and, when it has any and `withText`, its text cache.
-void CSearchEngine::LoadIndex(std::size_t file, const std::string& tablePath, bool withText) {
+// candidates and, when it has any and `withText`, its text cache. Returns the file's identity
+// (nullopt when it has none), so that the caller need not look at the file again.
+std::optional<CookieFileIdentity> CSearchEngine::LoadIndex(std::size_t file,
+                                                           const std::string& tablePath,
+                                                           bool withText) {
     RunFile& rf = runFiles_[file];
     const auto id = IdentityOf(tablePath);
-    if (!id) return;
+    if (!id) return id;
     Known* known = Lookup(rf.path, *id);
     if (!known) {
         auto index = std::make_shared<WordIndex>();
         ++cacheFilesRead_;
         if (index->Load(WordIndexPath(cache_, rf.path, *id), rf.path, *id) !=
             WordIndex::LoadStatus::Ok)
-            return;
+            return id;
         Remember(rf.path, std::move(index), nullptr);
         known = &known_.back();
     }
     rf.index = known->index;
     rf.candidates = rf.index->Candidates(matcher_->Words(), mode_ == SearchMode::MatchAll);
-    if (!withText || rf.candidates.empty()) return;
+    if (!withText || rf.candidates.empty()) return id;
     if (!known->textLooked) {
         known->textLooked = true;
         auto text = std::make_shared<TextCache>();
@@ -748,13 +751,14 @@ void CSearchEngine::LoadIndex(std::size_t file, const std::string& tablePath, bo
             known_.erase(known_.begin() + (known - known_.data()));
             rf.index.reset();
             rf.candidates.clear();
-            return;
+            return id;
         }
         rf.text = known->text;
         Trim();  // `known` may move
-        return;
+        return id;
     }
     rf.text = known->text;
+    return id;
 }
 
 void CSearchEngine::Remember(const std::string& path, std::shared_ptr<const WordIndex> index,

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -191,7 +192,8 @@ private:
     void FinishIndex();
     struct Known;
     Known* Lookup(const std::string& path, const CookieFileIdentity& id);
-    void LoadIndex(std::size_t file, const std::string& tablePath, bool withText);
+    std::optional<CookieFileIdentity> LoadIndex(std::size_t file, const std::string& tablePath,
+                                                bool withText);
     void Remember(const std::string& path, std::shared_ptr<const WordIndex> index,
                   std::shared_ptr<TextCache> text);
     void Trim();

@@ -331,18 +331,33 @@ struct IndexHeader {
     std::size_t size = 0;  // of the header, path included
 };
 
+// The fields of the cookie file's identity at offsets 16 to 59, which the index and the text
+// cache write alike (the status change time stands elsewhere in each).
+void GetIdentityFields(std::string_view d, CookieFileIdentity& id) {
+    id.device = Get64(d.data() + kDeviceAt);
+    id.inode = Get64(d.data() + kInodeAt);
+    id.size = Get64(d.data() + kFileSizeAt);
+    id.modifiedNs = static_cast<std::int64_t>(Get64(d.data() + kModifiedAt));
+    id.created = Get32(d.data() + kCreatedAt);
+    id.cookies = Get32(d.data() + kCookiesAt);
+    id.checksum = Get32(d.data() + kFileChecksumAt);
+}
+void PutIdentityFields(std::string& out, const CookieFileIdentity& id) {
+    Put64(out, id.device);
+    Put64(out, id.inode);
+    Put64(out, id.size);
+    Put64(out, static_cast<std::uint64_t>(id.modifiedNs));
+    Put32(out, id.created);
+    Put32(out, id.cookies);
+    Put32(out, id.checksum);
+}
+
 bool ParseHeader(std::string_view d, IndexHeader& h) {
     if (d.size() < WordIndex::kHeaderSize || std::memcmp(d.data(), kMagic, sizeof kMagic) != 0 ||
         Get32(d.data() + kVersionAt) != WordIndex::kVersion)
         return false;
     h.size = Get32(d.data() + kHeaderSizeAt);
-    h.identity.device = Get64(d.data() + kDeviceAt);
-    h.identity.inode = Get64(d.data() + kInodeAt);
-    h.identity.size = Get64(d.data() + kFileSizeAt);
-    h.identity.modifiedNs = static_cast<std::int64_t>(Get64(d.data() + kModifiedAt));
-    h.identity.created = Get32(d.data() + kCreatedAt);
-    h.identity.cookies = Get32(d.data() + kCookiesAt);
-    h.identity.checksum = Get32(d.data() + kFileChecksumAt);
+    GetIdentityFields(d, h.identity);
     h.bits = Get32(d.data() + kBitsAt);
     h.count = Get32(d.data() + kCountAt);
     h.samples = Get32(d.data() + kSamplesAt);
@@ -594,13 +609,7 @@ bool ParseTextHeader(std::string_view d, CookieFileIdentity& id, std::string& pa
         Get32(d.data() + kVersionAt) != TextCache::kVersion)
         return false;
     size = Get32(d.data() + kHeaderSizeAt);
-    id.device = Get64(d.data() + kDeviceAt);
-    id.inode = Get64(d.data() + kInodeAt);
-    id.size = Get64(d.data() + kFileSizeAt);
-    id.modifiedNs = static_cast<std::int64_t>(Get64(d.data() + kModifiedAt));
-    id.created = Get32(d.data() + kCreatedAt);
-    id.cookies = Get32(d.data() + kCookiesAt);
-    id.checksum = Get32(d.data() + kFileChecksumAt);
+    GetIdentityFields(d, id);
     chunks = Get32(d.data() + kTextChunksAt);
     id.changedNs = static_cast<std::int64_t>(Get64(d.data() + kTextChangedAt));
     const std::uint32_t pathLength = Get32(d.data() + kTextPathLengthAt);
@@ -1076,13 +1085,7 @@ std::string WordIndexBuilder::TextHead(const std::string& cookiePath) {
     std::string out(kTextMagic, sizeof kTextMagic);
     Put32(out, TextCache::kVersion);
     Put32(out, static_cast<std::uint32_t>(TextCache::kHeaderSize + path.size()));
-    Put64(out, identity_.device);
-    Put64(out, identity_.inode);
-    Put64(out, identity_.size);
-    Put64(out, static_cast<std::uint64_t>(identity_.modifiedNs));
-    Put32(out, identity_.created);
-    Put32(out, identity_.cookies);
-    Put32(out, identity_.checksum);
+    PutIdentityFields(out, identity_);
     Put32(out, chunkCount_);
     Put64(out, 0);  // the checksum, below
     Put32(out, static_cast<std::uint32_t>(path.size()));
@@ -1162,13 +1165,7 @@ std::string WordIndexBuilder::EncodeWith(const std::string& cookiePath, std::uin
     std::string out(kMagic, sizeof kMagic);
     Put32(out, WordIndex::kVersion);
     Put32(out, static_cast<std::uint32_t>(WordIndex::kHeaderSize + path.size()));
-    Put64(out, identity_.device);
-    Put64(out, identity_.inode);
-    Put64(out, identity_.size);
-    Put64(out, static_cast<std::uint64_t>(identity_.modifiedNs));
-    Put32(out, identity_.created);
-    Put32(out, identity_.cookies);
-    Put32(out, identity_.checksum);
+    PutIdentityFields(out, identity_);
     Put32(out, bits);
     Put32(out, count);
     Put32(out, (count + WordIndex::kSampleEvery - 1) / WordIndex::kSampleEvery);

@@ -9,42 +9,18 @@
 #include <QStringList>
 #include <QTimerEvent>
 
+#include "core/platform/UnicodeText.h"
+
 namespace qp {
 
-namespace {
-
-// Windows-1252 bytes 0x80..0x9F; the rest of the upper half equals Latin-1.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-// True when `bytes` is valid UTF-8 and holds at least one multi-byte sequence.
-bool IsMultiByteUtf8(const std::string& bytes) {
-    bool multi = false;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || (extra == 1 && c < 0xC2)) return false;
-        if (i + static_cast<std::size_t>(extra) >= bytes.size() + (extra ? 0 : 1)) return false;
-        for (int k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]) & 0xC0) != 0x80) return false;
-        multi = multi || extra > 0;
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return multi;
-}
-
-}  // namespace
-
+// The core's reading of cookie bytes (core/platform/UnicodeText.h), which the search and the
+// signatures share: the window shows what they compare and write.
 QString FromCookieBytes(const std::string& bytes) {
-    if (IsMultiByteUtf8(bytes)) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (text::IsUtf8Text(bytes)) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QString out;
     out.reserve(static_cast<qsizetype>(bytes.size()));
-    for (char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        out += (c >= 0x80 && c < 0xA0) ? QChar(kCp1252High[c - 0x80]) : QChar(c);
-    }
+    for (char ch : bytes)
+        out += QChar(static_cast<char16_t>(text::FromWindows1252(static_cast<unsigned char>(ch))));
     return out;
 }
 
@@ -58,8 +34,8 @@ std::string ToCookieBytes(const QString& text) {
             continue;
         }
         char mapped = '?';
-        for (int i = 0; i < 32; ++i)
-            if (kCp1252High[i] == u) mapped = static_cast<char>(0x80 + i);
+        for (int b = 0x80; b < 0xA0; ++b)
+            if (text::FromWindows1252(static_cast<unsigned char>(b)) == u) mapped = static_cast<char>(b);
         out += mapped;
     }
     return out;

@@ -6,8 +6,6 @@
 // of the best of five runs and the speed-up over one thread with the same model.
 //   build/tests/bench/bench_parallel [--benchmark_filter=...]
 // Durable writes (fsync) are off, so the figures are the work itself, not the disk's.
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,32 +28,11 @@ using namespace qp;
 constexpr char kFortunes[] = "/usr/share/games/fortunes";
 constexpr int kRepetitions = 5;
 
-// The fortune collections as one Dev file ("" when the machine has none).
+// The English fortune collections as one Dev file ("" when the machine has none).
 std::string FortuneDev() {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(kFortunes)) {
-        while (auto* e = ::readdir(d)) {
-            const std::string n = e->d_name;
-            struct stat st {};
-            const std::string p = std::string(kFortunes) + "/" + n;
-            if (n.find('.') == std::string::npos && ::stat(p.c_str(), &st) == 0 &&
-                S_ISREG(st.st_mode))
-                names.push_back(p);
-        }
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
     std::string dev;
-    for (const auto& p : names) {
-        const std::string text = fs::ReadFile(p).value_or("");
-        for (std::size_t at = 0; at < text.size();) {
-            std::size_t end = text.find('\n', at);
-            if (end == std::string::npos) end = text.size();
-            const std::string line = text.substr(at, end - at);
-            dev += (line == "%" ? "%%" : line) + "\n";
-            at = end + 1;
-        }
-    }
+    for (const std::string& p : test::FortuneFiles(kFortunes))
+        dev += test::FortuneDevText(fs::ReadFile(p).value_or(""));
     return dev;
 }
 

@@ -38,35 +38,9 @@ trap 'rm -rf "$work"' EXIT
 export TMPDIR=$work XDG_CACHE_HOME=$work/cache
 mkdir -p "$work/plain" "$work/speedup" "$work/fortunes"
 
-# The English collections: the files of the fortunes and fortunes-min packages where dpkg
-# can tell (fortunes-zh puts collections beside them that do not all fit a cookie file), or
-# COLLECTIONS="file ..." instead.
-english=$(dpkg -L fortunes fortunes-min 2>/dev/null || true)
-collections=()
-if [[ -n ${COLLECTIONS:-} ]]; then
-  read -r -a collections <<<"$COLLECTIONS"
-else
-  for f in "$source_dir"/*; do
-    name=${f##*/}
-    [[ -f $f && $name != *.* ]] || continue
-    [[ -z $english ]] || grep -qxF "$f" <<<"$english" || continue
-    collections+=("$f")
-  done
-fi
-[[ ${#collections[@]} -gt 0 ]] || { echo "no fortune files in $source_dir" >&2; exit 1; }
-
-printf 'compiling %d collections' "${#collections[@]}"
-bytes=0
-for f in "${collections[@]}"; do
-  name=${f##*/}
-  sed 's/^%$/%%/' "$f" >"$work/$name.dev"
-  "$cli" --quiet compile "$work/$name.dev" "$work/plain/$name.dat"
-  cp "$work/plain/$name.dat" "$work/speedup/$name.dat"
-  "$cli" --yes --quiet speedup "$work/speedup/$name.dat" >/dev/null 2>&1
-  bytes=$((bytes + $(stat -c %s "$f")))
-  printf '.'
-done
-printf ' %d bytes of text\n' "$bytes"
+source "$here/collections.sh"
+find_collections
+compile_collections "$work/speedup"
 plain=("$work"/plain/*.dat)
 speedup=("$work"/speedup/*.dat)
 

@@ -62,32 +62,9 @@ before_cache=$work/cache-before
 mkdir -p "$work/plain" "$work/fortunes" "$work/many"
 
 # --- The collections -----------------------------------------------------------------------
-# The files of the fortunes and fortunes-min packages where dpkg can tell (fortunes-zh puts
-# collections beside them that do not all fit a cookie file), or COLLECTIONS="file ..."
-english=$(dpkg -L fortunes fortunes-min 2>/dev/null || true)
-collections=()
-if [[ -n ${COLLECTIONS:-} ]]; then
-  read -r -a collections <<<"$COLLECTIONS"
-else
-  for f in "$source_dir"/*; do
-    name=${f##*/}
-    [[ -f $f && $name != *.* ]] || continue
-    [[ -z $english ]] || grep -qxF "$f" <<<"$english" || continue
-    collections+=("$f")
-  done
-fi
-[[ ${#collections[@]} -gt 0 ]] || { echo "no fortune files in $source_dir" >&2; exit 1; }
-
-printf 'compiling %d collections' "${#collections[@]}"
-bytes=0
-for f in "${collections[@]}"; do
-  name=${f##*/}
-  sed 's/^%$/%%/' "$f" >"$work/$name.dev"
-  "$cli" --quiet compile "$work/$name.dev" "$work/plain/$name.dat"
-  bytes=$((bytes + $(stat -c %s "$f")))
-  printf '.'
-done
-printf ' %d bytes of text\n' "$bytes"
+source "$here/collections.sh"
+find_collections
+compile_collections
 plain=("$work"/plain/*.dat)
 
 # Sixteen times the text: copies of every cookie file and of every fortune file (with its

@@ -26,6 +26,8 @@ private slots:
             {"caf\xe9 \x80 \x93quoted\x94", QString::fromUtf8("café € “quoted”")},
             {"caf\xc3\xa9", QString::fromUtf8("café")},
             {"\xc3", QString::fromUtf8("Ã")},  // a lone lead byte is not UTF-8
+            // nor is a surrogate written as UTF-8: read as the search and the signatures read it
+            {"a\xed\xa0\x80", QString::fromUtf8("aí\u00a0€")},
         };
         for (const auto& c : cases) QCOMPARE(FromCookieBytes(c.bytes), c.text);
         QCOMPARE(ToCookieBytes(QString::fromUtf8("café € “quoted”")), std::string("caf\xe9 \x80 \x93quoted\x94"));
