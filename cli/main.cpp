@@ -20,6 +20,7 @@
 #include "core/platform/ConsoleSeam.h"
 #include "core/platform/FileSystem.h"
 #include "core/platform/TempRegistry.h"
+#include "core/platform/Translate.h"
 #include "core/settings/ExclusionList.h"
 
 namespace {
@@ -437,6 +438,7 @@ int Run(Cli& cli, const Command& cmd, std::vector<std::string> args) {
 
 int main(int argc, char** argv) {
     qp::fs::InstallTerminationCleanup();
+    qp::i18n::InitTranslations();
     std::vector<std::string> args(argv + 1, argv + argc);
     AnswerPolicy policy = AnswerPolicy::Ask;
     bool quiet = false;

@@ -25,6 +25,7 @@
 #include "core/platform/TempRegistry.h"
 #include "core/settings/RegistryKey.h"
 #include "core/shell/StartupData.h"
+#include "gui/platform/Translate.h"
 #include "gui/update/UpdateCheckRun.h"
 #include "res/resource.h"
 
@@ -38,6 +39,7 @@ CCookieApp::CCookieApp(int& argc, char** argv) : QApplication(argc, argv) {
     // through it.
     setDesktopFileName(QString::fromLatin1(kThemeIconName));
     setWindowIcon(ThemedProgramIcon(res::IDI_PROGRAM));
+    InstallTranslations();
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/platform/TempRegistry.h"
+#include "core/platform/Translate.h"
 #include "gui/shell/CookieApp.h"
 
 namespace {
@@ -39,6 +40,8 @@ int CommandLineAnswer(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --help and --version speak the user's language before Qt starts.
+    qp::i18n::InitTranslations();
     if (const int answered = CommandLineAnswer(argc, argv); answered >= 0) return answered;
     // Until the program watches for them itself (it then ends as its Exit does), SIGTERM,
     // SIGHUP and SIGINT leave no temporary files behind.

@@ -8,6 +8,7 @@
 #include "gui/controls/LinkText.h"
 #include "gui/controls/Pictures.h"
 #include "gui/platform/QtSeam.h"
+#include "gui/platform/Translate.h"
 #include "res/resource.h"
 #include "gui/controls/ControlFont.h"
 #include "core/update/UpdateCheck.h"
@@ -43,7 +44,7 @@ CLinkText* Link(const char* name, const QString& caption, QWidget* parent) {
 
 CUpgradeDlg::CUpgradeDlg(QWidget* parent, const std::string& text) : QDialog(parent) {
     setObjectName("IDD_UPGRADE");
-    setWindowTitle("Quiplark Upgrade Found...");
+    setWindowTitle(QTr("Quiplark Upgrade Found..."));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setFixedSize(kDialogWidth, kDialogHeight);
 

@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: MIT
+#include "core/platform/Translate.h"
+
+#include <libintl.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "core/platform/FileSystem.h"
+#include "core/platform/Layout.h"
+
+namespace qp {
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The locale name LC_MESSAGES takes from the environment, as setlocale reads it.
+std::string MessagesLocaleName() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        std::string value = Env(name);
+        if (!value.empty()) return value;
+    }
+    return "";
+}
+
+bool IsCLocale(const std::string& name) { return name.empty() || name == "C" || name == "POSIX"; }
+
+// "de_DE.UTF-8@euro" -> "de_DE".
+std::string WithoutCodeset(std::string name) {
+    name = name.substr(0, name.find_first_of(".@"));
+    return name;
+}
+
+// The conversions of a printf format in argument order: (position, conversion letter with its
+// length modifiers). "%%" takes no argument; a '*' width or precision takes an int.
+bool Conversions(const char* format, std::vector<std::pair<int, std::string>>& out) {
+    int next = 1;
+    for (const char* p = format; *p; ++p) {
+        if (*p != '%') continue;
+        ++p;
+        if (*p == '%') continue;
+        int position = 0;
+        const char* q = p;
+        while (*q >= '0' && *q <= '9') ++q;
+        if (q != p && *q == '$') {
+            position = std::atoi(p);
+            p = q + 1;
+        }
+        while (*p && std::strchr("-+ #0'", *p)) ++p;
+        auto number = [&] {
+            if (*p == '*') {
+                ++p;
+                out.emplace_back(position ? -1 : next++, "*");
+                return;
+            }
+            while (*p >= '0' && *p <= '9') ++p;
+        };
+        number();
+        if (*p == '.') {
+            ++p;
+            number();
+        }
+        std::string type;
+        while (*p && std::strchr("hlLqjzt", *p)) type += *p++;
+        if (!*p || !std::strchr("diouxXeEfFgGaAcspn", *p)) return false;
+        type += *p;
+        out.emplace_back(position ? position : next++, type);
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* Tr(const char* msgid) { return ::dgettext(kTextDomain, msgid); }
+
+const char* TrC(const char* context, const char* msgid) {
+    // A message with a context is stored as "context\004msgid".
+    std::string key = std::string(context) + '\004' + msgid;
+    const char* found = ::dgettext(kTextDomain, key.c_str());
+    return found == key.c_str() ? msgid : found;
+}
+
+const char* TrN(const char* singular, const char* plural, unsigned long n) {
+    return ::dngettext(kTextDomain, singular, plural, n);
+}
+
+const char* TrF(const char* format) {
+    const char* translated = Tr(format);
+    return translated == format || i18n::SameConversions(format, translated) ? translated : format;
+}
+
+const char* TrNF(const char* singular, const char* plural, unsigned long n) {
+    const char* translated = TrN(singular, plural, n);
+    const char* english = n == 1 ? singular : plural;
+    if (translated == singular || translated == plural) return translated;
+    // A plural form may leave the number out ("one cookie"), so the form is checked against
+    // both English forms.
+    return i18n::SameConversions(english, translated) || i18n::SameConversions(singular, translated) ||
+                   i18n::SameConversions(plural, translated)
+               ? translated
+               : english;
+}
+
+namespace i18n {
+
+bool SameConversions(const char* a, const char* b) {
+    std::vector<std::pair<int, std::string>> x, y;
+    if (!Conversions(a, x) || !Conversions(b, y)) return false;
+    std::sort(x.begin(), x.end());
+    std::sort(y.begin(), y.end());
+    return x == y;
+}
+
+std::vector<std::string> UiLanguages() {
+    const std::string locale = MessagesLocaleName();
+    if (IsCLocale(locale)) return {};
+    std::vector<std::string> wanted;
+    const std::string list = Env("LANGUAGE");
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t end = std::min(list.find(':', start), list.size());
+        if (end > start) wanted.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    if (wanted.empty()) wanted.push_back(locale);
+    std::vector<std::string> out;
+    const auto add = [&](const std::string& name) {
+        if (!name.empty() && !IsCLocale(name) && std::find(out.begin(), out.end(), name) == out.end())
+            out.push_back(name);
+    };
+    for (const std::string& entry : wanted) {
+        const std::string name = WithoutCodeset(entry);
+        add(name);
+        if (const std::size_t cut = name.find('_'); cut != std::string::npos) add(name.substr(0, cut));
+    }
+    return out;
+}
+
+std::string LocaleFolder() {
+    const std::string program = layout::ProgramFolder();
+    if (program.empty()) return "";
+    if (fs::IsDirectory(program + "/locale")) return program + "/locale";
+    // <prefix>/share/quiplark -> <prefix>/share/locale
+    const std::string data = layout::ProgramDataFolder(program);
+    const std::size_t slash = data.rfind('/');
+    return slash == std::string::npos ? "" : data.substr(0, slash) + "/locale";
+}
+
+void InitTranslations(const std::string& localeFolder) {
+    const std::vector<std::string> languages = UiLanguages();
+    if (!std::setlocale(LC_MESSAGES, "") && !languages.empty()) {
+        // The environment names a locale that was never generated here. gettext ignores
+        // $LANGUAGE under the C locale but not under C.UTF-8, which every glibc has, so the
+        // user's languages are handed to it through $LANGUAGE.
+        std::string list;
+        for (const std::string& language : languages) list += (list.empty() ? "" : ":") + language;
+        if (std::setlocale(LC_MESSAGES, "C.UTF-8")) ::setenv("LANGUAGE", list.c_str(), 1);
+    }
+    const std::string folder = localeFolder.empty() ? LocaleFolder() : localeFolder;
+    if (!folder.empty()) ::bindtextdomain(kTextDomain, folder.c_str());
+    ::bind_textdomain_codeset(kTextDomain, "UTF-8");
+}
+
+}  // namespace i18n
+}  // namespace qp

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Builds the pseudo-translation catalogue "xx" from the current sources into BUILD's locale
+# folders (beside the staged program and the command line). Run the program in it with
+#   LANG=C.UTF-8 LANGUAGE=xx build/stage/Quiplark
+#
+#   tests/i18n/pseudo.sh BUILD
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:?usage: pseudo.sh BUILD}" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+"$root/po/update.sh" --pot "$tmp/quiplark.pot"
+msgen --no-wrap "$tmp/quiplark.pot" -o "$tmp/en.po"
+sed -i 's/^"Plural-Forms:.*/"Plural-Forms: nplurals=2; plural=(n != 1);\\n"/; /^"Language:/d' "$tmp/en.po"
+msgfilter --keep-header --no-wrap -i "$tmp/en.po" -o "$tmp/xx.po" python3 "$root/tests/i18n/pseudo.py"
+for dir in "$build/stage/locale" "$build/cli/locale"; do
+    mkdir -p "$dir/xx/LC_MESSAGES"
+    msgfmt --check -o "$dir/xx/LC_MESSAGES/quiplark.mo" "$tmp/xx.po" 2>/dev/null
+done
