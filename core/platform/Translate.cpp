@@ -98,14 +98,11 @@ const char* TrF(const char* format) {
 
 const char* TrNF(const char* singular, const char* plural, unsigned long n) {
     const char* translated = TrN(singular, plural, n);
-    const char* english = n == 1 ? singular : plural;
     if (translated == singular || translated == plural) return translated;
-    // A plural form may leave the number out ("one cookie"), so the form is checked against
-    // both English forms.
-    return i18n::SameConversions(english, translated) || i18n::SameConversions(singular, translated) ||
-                   i18n::SameConversions(plural, translated)
-               ? translated
-               : english;
+    // A plural form may leave the number out ("noch ein Keks"): it may read fewer arguments
+    // than the English form, as long as those it reads are the same.
+    return i18n::ReadsLeadingConversions(plural, translated) ? translated
+                                                            : (n == 1 ? singular : plural);
 }
 
 namespace i18n {
@@ -116,6 +113,14 @@ bool SameConversions(const char* a, const char* b) {
     std::sort(x.begin(), x.end());
     std::sort(y.begin(), y.end());
     return x == y;
+}
+
+bool ReadsLeadingConversions(const char* format, const char* other) {
+    std::vector<std::pair<int, std::string>> x, y;
+    if (!Conversions(format, x) || !Conversions(other, y)) return false;
+    std::sort(x.begin(), x.end());
+    std::sort(y.begin(), y.end());
+    return y.size() <= x.size() && std::equal(y.begin(), y.end(), x.begin());
 }
 
 std::vector<std::string> UiLanguages() {

@@ -46,6 +46,9 @@ void InitTranslations(const std::string& localeFolder = {});
 // Whether two printf formats take the same arguments: the same conversions, each at the same
 // argument position ("%2$s %1$d" takes what "%d %s" takes).
 bool SameConversions(const char* a, const char* b);
+// Whether `other` reads the first arguments of `format`, each as `format` does, and no more
+// (printf ignores the arguments a format does not read).
+bool ReadsLeadingConversions(const char* format, const char* other);
 
 }  // namespace i18n
 }  // namespace qp
