@@ -5,20 +5,21 @@
 # without a warning and document every command and option quiplark-cli takes; the shell
 # completions offer the right words; both programs answer --version without a display.
 #
-#   dist_test.sh <dist folder> <project version> <quiplark-cli> <quiplark program file>
+#   dist_test.sh <dist folder> <project version> <quiplark-cli> <quiplark program file> \
+#                <built dist folder: the menu entry and metadata with their translations>
 set -uo pipefail
-dist=$(realpath "$1") version=$2 cli=$(realpath "$3") program=$(realpath "$4")
+dist=$(realpath "$1") version=$2 cli=$(realpath "$3") program=$(realpath "$4") built=$(realpath "$5")
 failures=0
 fail() { printf 'FAIL: %s\n' "$*"; failures=$((failures + 1)); }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 # ---- Menu entry and AppStream metadata -------------------------------------------------------
-out=$(desktop-file-validate "$dist/org.nookware.Quiplark.desktop" 2>&1) && [[ -z $out ]] ||
+out=$(desktop-file-validate "$built/org.nookware.Quiplark.desktop" 2>&1) && [[ -z $out ]] ||
   fail "desktop entry: $out"
-out=$(appstreamcli validate --no-net --no-color "$dist/org.nookware.Quiplark.metainfo.xml" 2>&1) ||
+out=$(appstreamcli validate --no-net --no-color "$built/org.nookware.Quiplark.metainfo.xml" 2>&1) ||
   fail "metainfo: $out"
-grep -q "<release version=\"$version\"" "$dist/org.nookware.Quiplark.metainfo.xml" ||
+grep -q "<release version=\"$version\"" "$built/org.nookware.Quiplark.metainfo.xml" ||
   fail "metainfo: no release $version"
 
 # ---- Manual pages ----------------------------------------------------------------------------
