@@ -24,7 +24,8 @@ source "$(dirname "$0")/checks.sh"
 mkdir -p "$work/build/cli" "$work/build/stage"
 cp "$cli_built" "$work/build/cli/quiplark-cli"
 cli=$work/build/cli/quiplark-cli
-"$root/tests/i18n/pseudo.sh" "$work/build" || { echo "FAIL: the pseudo catalogue was not built"; exit 1; }
+"$root/tests/i18n/pseudo.sh" "$work/build" 2>"$work/pseudo.log" ||
+  { echo "FAIL: the pseudo catalogue was not built:"; cat "$work/pseudo.log"; exit 1; }
 
 same() {  # same NAME FILE EXPECTED-TEXT-ON-STDIN
   if cmp -s "$2" -; then passed=$((passed + 1)); else
@@ -105,6 +106,12 @@ check "xx: compile" 0 "$cli" compile "$work/two.dev" "$work/two.dat"
 expect "xx: count translated" "$work/err" "^⟦$work/two.dat: 2 çóóķíéš~*⟧$"
 check "xx: import refusal" 2 "$cli" import --title "$(printf 'x%.0s' {1..60})" a.txt b.dat
 expect "xx: plural form with its numbers" "$work/err" '^quiplark-cli: ⟦--title íš 60 ƀýŧéš ĺóñĝ; íŧ ɱáý ƀé áŧ ɱóšŧ 49~*⟧$'
+# The engine's own texts: a file access reason and the fatal error table.
+check "xx: missing file" 1 "$cli" verify "$work/missing.dat"
+expect "xx: access reason translated" "$work/err" "^quiplark-cli: $work/missing.dat: ⟦ñó šúçĥ ƒíĺé~*⟧$"
+head -c 400 /dev/zero | tr '\0' x >"$work/not.dat"
+check "xx: not a cookie file" 1 "$cli" info "$work/not.dat"
+expect "xx: fatal error text translated" "$work/err" "^quiplark-cli: $work/not.dat: ⟦Çóúĺđñ'ŧ íđéñŧíƒý đáŧá ƒíĺé.~*⟧$"
 # What scripts read keeps its form.
 check "xx: search" 0 "$cli" search cat -- "$work/two.dat"
 same "xx: search lines as in C" "$work/out" <"$work/search.C"
