@@ -16,6 +16,7 @@
 #include "core/engine/CookieEngine.h"
 #include "res/resource.h"
 #include "gui/controls/ControlFont.h"
+#include "gui/platform/Translate.h"
 
 namespace qp {
 
@@ -63,7 +64,7 @@ CProgressDlg::CProgressDlg(QWidget* owner) : QDialog(nullptr), givenOwner_(owner
     // maximize box.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QString::fromLatin1(kProgressTitle));
+    setWindowTitle(QTr(kProgressTitle));
     setWindowIcon(ThemedProgramIcon(res::IDI_PROGRAM));
     setModal(false);
 
@@ -82,7 +83,7 @@ CProgressDlg::CProgressDlg(QWidget* owner) : QDialog(nullptr), givenOwner_(owner
     stop_->setObjectName(QStringLiteral("IDC_STOP"));
     stop_->setAutoDefault(false);
     connect(stop_, &QPushButton::clicked, this, [this] { stopped_ = true; });
-    title_ = QString::fromLatin1(kProgressTitle);
+    title_ = QTr(kProgressTitle);
     monotonic_.start();
     showLater_.setSingleShot(true);
     connect(&showLater_, &QTimer::timeout, this, [this] {
@@ -147,7 +148,7 @@ void CProgressDlg::Open(const std::string& title) {
         }
         open_ = true;
     }
-    title_ = title.empty() ? QString::fromLatin1(kProgressTitle) : QString::fromStdString(title);
+    title_ = title.empty() ? QTr(kProgressTitle) : QString::fromStdString(title);
     setWindowTitle(title_);
     show();
     raise();

@@ -459,7 +459,7 @@ void CComposerDlg::OnAdd() {
     std::optional<std::string> chosen;
     {
         CommandScope running(commandRunning_);
-        chosen = engine_.seam().files->OpenFile("dat", kDatFilter);
+        chosen = engine_.seam().files->OpenFile("dat", Tr(kDatFilter));
     }
     if (chosen && !chosen->empty() && CanBeListed(*chosen)) {
         QTreeWidgetItem* row = AddRow(*chosen);
@@ -527,7 +527,7 @@ void CComposerDlg::OnUpdateInfo() {
             texts.version = FieldBytes(fields_.version->text(), format::kVersionSize - 1);
             texts.comment = FieldBytes(fields_.comment->text(), format::kCommentSize - 1);
             IProgress& progress = *engine_.seam().progress;
-            progress.Open(kProgressTitle);
+            progress.Open(Tr(kProgressTitle));
             progress.SetRange(0, 100);
             progress.SetStep(1);
             progress.SetPos(50);
