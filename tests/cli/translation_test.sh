@@ -36,6 +36,26 @@ lacks() {  # lacks NAME FILE FIXED-TEXT
     failed=$((failed + 1)); echo "FAIL: $1: '$3' still in $2:"; sed 's/^/  | /' "$2"; fi
 }
 printf 'The cat sat.\n%%%%\nA dog barked.\n%%%%\n' >"$work/two.dev"
+# Texts of the search, the import and the signature, each with a value inside: a cookie file
+# whose only block is damaged, a fortune file with a cookie no Dev file can hold beside an empty
+# one, and a signature into a folder that does not exist.
+"$cli" --quiet compile "$work/two.dev" "$work/whole.dat" || { echo "FAIL: compile"; exit 1; }
+python3 - "$work/whole.dat" "$work/dmg.dat" <<'PY'
+import struct, sys
+b = bytearray(open(sys.argv[1], 'rb').read())
+size = struct.unpack('>I', b[300:304])[0]
+start, end = struct.unpack('>II', b[304:312])
+at = 304 + size + start
+for i in range(end - start):
+    b[at + i] ^= (i * 167 + 13) & 0xff
+b[-4:] = struct.pack('>I', sum(b[:-4]) & 0xffffffff)  # so that only the block tells
+open(sys.argv[2], 'wb').write(b)
+PY
+printf 'A fine one.\n%%\n%%%%\n%%\n' >"$work/unfit.txt"
+: >"$work/empty.txt"
+mkdir -p "$work/inst"
+printf '%s\r\n' "$work/whole.dat" >"$work/inst/Cookies.ini"
+export XDG_CONFIG_HOME=$work/config
 
 # --- English under the C locale, byte for byte ---------------------------------------------
 export LANG=C
@@ -86,6 +106,20 @@ check "C: search" 0 "$cli" search cat -- "$work/two.dat"
 cp "$work/out" "$work/search.C"
 check "C: info" 0 "$cli" info "$work/two.dat"
 sed '/^Created:/d' "$work/out" >"$work/info.C"
+check "C: search a damaged file" 2 "$cli" search --no-index cat -- "$work/dmg.dat"
+same "C: damaged file" "$work/err" <<TEXT
+warning: The cookie file
+$work/dmg.dat
+is damaged: cookie 1 cannot be read.
+TEXT
+check "C: import" 0 "$cli" import --skip-unfit "$work/unfit.txt" "$work/empty.txt" "$work/unfit.dat"
+same "C: import notes" "$work/err" <<TEXT
+quiplark-cli: $work/empty.txt: note: skipped, an empty file
+quiplark-cli: $work/unfit.txt: cookie 2 (line 3) left out: line 3 holds only %%, which ends a cookie in a Dev file
+$work/unfit.dat: 1 cookies from $work/unfit.txt
+TEXT
+check "C: signature" 1 "$cli" signature --install-folder "$work/inst" --out "$work/missing/sig.txt"
+same "C: signature refusal" "$work/err" <<<"quiplark-cli: $work/missing/sig.txt: the signature file cannot be created there"
 
 # --- the pseudo-translation ----------------------------------------------------------------
 export LANG=C.UTF-8 LANGUAGE=xx
@@ -112,6 +146,18 @@ expect "xx: access reason translated" "$work/err" "^quiplark-cli: $work/missing.
 head -c 400 /dev/zero | tr '\0' x >"$work/not.dat"
 check "xx: not a cookie file" 1 "$cli" info "$work/not.dat"
 expect "xx: fatal error text translated" "$work/err" "^quiplark-cli: $work/not.dat: ⟦Çóúĺđñ'ŧ íđéñŧíƒý đáŧá ƒíĺé.~*⟧$"
+# The search's, the import's and the signature's texts, each around its values.
+check "xx: search a damaged file" 2 "$cli" search --no-index cat -- "$work/dmg.dat"
+expect "xx: warning word translated" "$work/err" '^⟦ŵáŕñíñĝ: ~*⟧'
+expect "xx: damaged file translated" "$work/err" '^íš đáɱáĝéđ: çóóķíé 1 çáññóŧ ƀé ŕéáđ.~*⟧$'
+expect "xx: damaged file's path kept" "$work/err" "^$work/dmg.dat\$"
+lacks "xx: no English search message" "$work/err" "is damaged"
+check "xx: import" 0 "$cli" import --skip-unfit "$work/unfit.txt" "$work/empty.txt" "$work/unfit.dat"
+expect "xx: why a file is skipped" "$work/err" "$work/empty.txt: ñóŧé: šķíþþéđ, ⟦áñ éɱþŧý ƒíĺé~*⟧"
+expect "xx: why a cookie is left out" "$work/err" '⟦ĺíñé 3 ĥóĺđš óñĺý %%, ŵĥíçĥ éñđš á çóóķíé íñ á Đéʋ ƒíĺé~*⟧'
+lacks "xx: no English import reason" "$work/err" "holds only"
+check "xx: signature" 1 "$cli" signature --install-folder "$work/inst" --out "$work/missing/sig.txt"
+expect "xx: signature refusal translated" "$work/err" "^quiplark-cli: $work/missing/sig.txt: ⟦ŧĥé šíĝñáŧúŕé ƒíĺé çáññóŧ ƀé çŕéáŧéđ ŧĥéŕé~*⟧$"
 # What scripts read keeps its form.
 check "xx: search" 0 "$cli" search cat -- "$work/two.dat"
 same "xx: search lines as in C" "$work/out" <"$work/search.C"
