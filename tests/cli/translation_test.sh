@@ -165,5 +165,54 @@ check "xx: info" 0 "$cli" info "$work/two.dat"
 sed -i '/^Created:/d' "$work/out"
 same "xx: info as in C" "$work/out" <"$work/info.C"
 
+# --- German, from the catalogue the build made --------------------------------------------
+# A German desktop whether or not de_DE.UTF-8 was generated on this machine. Each message is
+# compared with its translation in the catalogue, so the test follows the translators' words.
+shipped=$(dirname "$cli_built")/locale/de/LC_MESSAGES/quiplark.mo
+if [[ -s $shipped ]]; then
+  mkdir -p "$work/build/cli/locale/de/LC_MESSAGES"
+  cp "$shipped" "$work/build/cli/locale/de/LC_MESSAGES/"
+  de() { LANG=C.UTF-8 LANGUAGE=de TEXTDOMAINDIR=$work/build/cli/locale gettext -d quiplark -- "$1"; }
+  den() { LANG=C.UTF-8 LANGUAGE=de TEXTDOMAINDIR=$work/build/cli/locale ngettext -d quiplark -- "$1" "$2" "$3"; }
+  translated() {  # translated NAME ENGLISH: the catalogue has a German text for it
+    if [[ $(de "$2") != "$2" ]]; then passed=$((passed + 1)); else
+      failed=$((failed + 1)); echo "FAIL: $1: no German for \"$2\""; fi
+  }
+  has() {  # has NAME FILE FIXED-TEXT
+    if grep -qF -- "$3" "$2"; then passed=$((passed + 1)); else
+      failed=$((failed + 1)); echo "FAIL: $1: '$3' not in $2:"; sed 's/^/  | /' "$2"; fi
+  }
+  unset LANGUAGE
+  export LANG=de_DE.UTF-8
+  check "de: --help" 0 "$cli" --help
+  usage=$'usage: quiplark-cli [--yes | --no] [--quiet] COMMAND [ARGS]\n       quiplark-cli --help | --version\n\nCommands:\n'
+  translated "de: usage" "$usage"
+  has "de: usage in German" "$work/out" "$(de "$usage" | tail -n 2 | head -n 1)"
+  lacks "de: no English usage" "$work/out" "Exit status: 0 success"
+  check "de: bad thread count" 2 "$cli" compile --threads x a b
+  translated "de: thread count message" "bad thread count %s"
+  has "de: error in German, value kept" "$work/err" "quiplark-cli: $(printf "$(de "bad thread count %s")" x)"
+  check "de: missing file" 1 "$cli" verify "$work/missing.dat"
+  translated "de: access reason" "no such file"
+  has "de: access reason in German" "$work/err" "$work/missing.dat: $(de "no such file")"
+  check "de: compile" 0 "$cli" compile "$work/two.dev" "$work/two.dat"
+  has "de: count in its German plural form" "$work/err" \
+    "$(printf "$(den '%s: %lu cookies\n' '%s: %lu cookies\n' 2)" "$work/two.dat" 2)"
+  check "de: search" 0 "$cli" search cat -- "$work/two.dat"
+  same "de: search lines as in C" "$work/out" <"$work/search.C"
+  # A catalogue that is cut short or is noise leaves the English texts, without a word more.
+  for damage in cut noise; do
+    if [[ $damage == cut ]]; then head -c 2000 "$shipped" >"$work/build/cli/locale/de/LC_MESSAGES/quiplark.mo"
+    else head -c 4 "$shipped" >"$work/build/cli/locale/de/LC_MESSAGES/quiplark.mo"; head -c 3000 /dev/urandom >>"$work/build/cli/locale/de/LC_MESSAGES/quiplark.mo"; fi
+    check "de, $damage catalogue: bad thread count" 2 "$cli" compile --threads x a b
+    same "de, $damage catalogue: English" "$work/err" <<'TEXT'
+quiplark-cli: bad thread count x
+usage: quiplark-cli compile [--threads N] [--title T] [--description D] [--version V] [--comment C] DEV DAT
+TEXT
+  done
+else
+  failed=$((failed + 1)); echo "FAIL: no German catalogue at $shipped"
+fi
+
 echo "translation: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]
