@@ -8,6 +8,29 @@
 set -u
 source "$(dirname "$0")/lib.sh"
 
+# xdotool's --name does not match titles beyond ASCII here (Cyrillic ones), so the visible
+# windows' names are compared by grep instead.
+wait_window() {
+  local pattern=$1 id
+  for _ in $(seq 1 150); do
+    for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+      LC_ALL=C.UTF-8 xdotool getwindowname "$id" 2>/dev/null | LC_ALL=C.UTF-8 grep -qE -- "$pattern" && { echo "$id"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
+}
+wait_gone() {
+  for _ in $(seq 1 100); do
+    local seen=0 id
+    for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+      LC_ALL=C.UTF-8 xdotool getwindowname "$id" 2>/dev/null | LC_ALL=C.UTF-8 grep -qE -- "$1" && seen=1
+    done
+    ((seen)) || return 0
+    sleep 0.1
+  done
+  return 1
+}
 # The translation of an English text in language $lang, as the program's catalogue has it.
 t() { LANG=C.UTF-8 LANGUAGE=$lang TEXTDOMAINDIR=$work/install/locale gettext -d quiplark -- "$1"; }
 # A window title as a pattern for wait_window: the text, regular-expression characters escaped.
@@ -71,7 +94,8 @@ for lang in ${LANGS:-de ru}; do
   sleep 0.3
   shot_as 07-search
   keys "$search" "alt+$(letter "Find &All")"
-  results=$(wait_window "^$(t "Search Results - Quiplark" | sed 's/ - Quiplark$//; s/[][\.*^$+?(){}|]/\\&/g')") &&
+  # The results window is named after the hit it shows: the title up to the file's number.
+  results=$(wait_window "^$(t "Search Results - File #%1, Cookie #%2 - Quiplark" | sed 's/%1.*//; s/[][\.*^$+?(){}|]/\\&/g')") &&
     ok || fail "$lang: Find All showed no translated results window"
   sleep 0.5
   shot_as 08-results
