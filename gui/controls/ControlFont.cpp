@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -113,6 +114,18 @@ bool ChooseCookieFont(FontStructure& font, QWidget* parent, const char* reason) 
     // shows the pixel size in points at the screen's resolution.
     QFont initial = FontFromStructure(font);
     initial.setFamily(QFontInfo(initial).family());
+    // The chooser looks for the font's style by name in its list, which holds the font's own
+    // style names ("Regular", "Bold Italic"); without a style name it looks for Qt's name of
+    // the style, which Qt's translation changes ("Обычный"), finds nothing and starts on the
+    // list's first style. So the font is given the list's name of its own style.
+    const QFontInfo resolved(initial);
+    for (const QString& style : QFontDatabase::styles(resolved.family())) {
+        if (QFontDatabase::italic(resolved.family(), style) == initial.italic() &&
+            QFontDatabase::weight(resolved.family(), style) == initial.weight()) {
+            initial.setStyleName(style);
+            break;
+        }
+    }
     QFontDialog dialog(initial, parent);
     dialog.setWindowTitle(QTr("Font - Quiplark"));
     dialog.setOption(QFontDialog::DontUseNativeDialog);

@@ -159,6 +159,37 @@ private slots:
         QCOMPARE(visibleBoxes, QStringList{"Beispiel"});
         QVERIFY(reasonBesideSample);
     }
+
+    // Qt's translation names the styles ("Обычный" for Normal) where the font's own style
+    // names ("Regular") fill the chooser's list, so the chooser found none of them and started
+    // on the list's first style: a Russian user's first font came out bold italic.
+    void fontChooserInQtsLanguageStartsOnTheFontsStyle_data() {
+        QTest::addColumn<QString>("language");
+        for (const char* l : {"ru", "de", "fr", "es"}) QTest::newRow(l) << QString(l);
+    }
+    void fontChooserInQtsLanguageStartsOnTheFontsStyle() {
+        QFETCH(QString, language);
+        QTranslator qt;
+        if (!qt.load("qtbase_" + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QSKIP("Qt's translation is not installed");
+        QCoreApplication::installTranslator(&qt);
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&] {
+            if (auto* chooser = qobject_cast<QFontDialog*>(QApplication::activeModalWidget()))
+                chooser->accept();
+        });
+        answer.start(10);
+        for (const bool bold : {false, true}) {
+            FontStructure font;
+            font.SetFace("Courier New");
+            font.height = 12;
+            font.weight = bold ? 700 : 400;
+            QVERIFY(ChooseCookieFont(font, nullptr, nullptr));
+            QCOMPARE(font.weight, bold ? 700 : 400);
+            QCOMPARE(font.italic, 0);
+        }
+        QCoreApplication::removeTranslator(&qt);
+    }
 };
 
 }  // namespace qp
