@@ -36,10 +36,13 @@ constexpr std::size_t kSniffBytes = 64 * 1024;
 // The compiler reports a position of one per thousand cookies while it reads the Dev file.
 constexpr std::uint64_t kCookiesPerCompilerStep = 1000;
 
-// "1,999" for messages.
+// "1,999" for messages, with the digit group separator of the user's language.
 std::string Grouped(std::size_t n) {
+    // TRANSLATORS: what stands between groups of three digits in a number ("1,999"): your
+    // language's thousands separator, e.g. "." or a narrow no-break space.
+    const std::string separator = TrC("digit group separator", ",");
     std::string digits = std::to_string(n);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, separator);
     return digits;
 }
 

@@ -174,6 +174,7 @@ if [[ -s $shipped ]]; then
   cp "$shipped" "$work/build/cli/locale/de/LC_MESSAGES/"
   de() { LANG=C.UTF-8 LANGUAGE=de TEXTDOMAINDIR=$work/build/cli/locale gettext -d quiplark -- "$1"; }
   den() { LANG=C.UTF-8 LANGUAGE=de TEXTDOMAINDIR=$work/build/cli/locale ngettext -e -d quiplark -- "$1" "$2" "$3"; }
+  de_sep() { LANG=C.UTF-8 LANGUAGE=de TEXTDOMAINDIR=$work/build/cli/locale gettext -d quiplark -c "digit group separator" -- ","; }
   translated() {  # translated NAME ENGLISH: the catalogue has a German text for it
     if [[ $(de "$2") != "$2" ]]; then passed=$((passed + 1)); else
       failed=$((failed + 1)); echo "FAIL: $1: no German for \"$2\""; fi
@@ -198,6 +199,11 @@ if [[ -s $shipped ]]; then
   check "de: compile" 0 "$cli" compile "$work/two.dev" "$work/two.dat"
   has "de: count in its German plural form" "$work/err" \
     "$(printf "$(den '%s: %lu cookies\n' '%s: %lu cookies\n' 2)" "$work/two.dat" 2)"
+  # Numbers in the import's reasons take German digit groups.
+  { printf 'Short.\n%%\n'; head -c 2500 /dev/zero | tr '\0' a; printf '\n%%\n'; } >"$work/long.txt"
+  check "de: import a long line" 0 "$cli" import --skip-unfit "$work/long.txt" "$work/long.dat"
+  has "de: digit groups" "$work/err" "2$(de_sep)500"
+  has "de: digit groups of the limit" "$work/err" "1$(de_sep)999"
   check "de: search" 0 "$cli" search cat -- "$work/two.dat"
   same "de: search lines as in C" "$work/out" <"$work/search.C"
   # A catalogue that is cut short or is noise leaves the English texts, without a word more.
