@@ -13,10 +13,14 @@
 #include "core/engine/CookieFormat.h"
 #include "core/platform/ConsoleSeam.h"
 #include "core/platform/FileSystem.h"
+#include "core/platform/Format.h"
+#include "core/platform/Translate.h"
 
 namespace qp::cli {
 
-const char kImportHelp[] =
+// TRANSLATORS: the single % and the %% are printed as they are: the lines that end a
+// cookie in a fortune file and in a Dev file.
+const char* const kImportHelp = TrNoop(
     "Makes cookie files of fortune files, the collections the fortune program reads (cookies\n"
     "between lines that hold a single %, as in /usr/share/games/fortunes). The cookies of all\n"
     "FORTUNEFILEs, in order, go into the cookie file DAT; with --each DIR every FORTUNEFILE\n"
@@ -30,7 +34,7 @@ const char kImportHelp[] =
     "--threads N compresses on N threads (0, the default: one per CPU this process may use).\n"
     "\n"
     "The title is the collection's name (the file name, without .u8 or .txt), or the names\n"
-    "of all the files for one DAT made of several.\n";
+    "of all the files for one DAT made of several.\n");
 
 namespace {
 
@@ -41,11 +45,12 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
+// Written into the cookie file's tag info, which has a fixed form: not translated.
 constexpr char kImportComment[] = "Imported by quiplark-cli";
 
 int UsageError(const std::string& problem) {
-    std::fprintf(stderr, "quiplark-cli: %s\nusage: quiplark-cli %s\n", problem.c_str(),
-                 kImportUsage);
+    std::fprintf(stderr, "quiplark-cli: %s\n", problem.c_str());
+    std::fprintf(stderr, TrF("usage: quiplark-cli %s\n"), Tr(kImportUsage));
     return kExitUsage;
 }
 
@@ -72,14 +77,13 @@ Result Import(CCookieEngine& engine, const std::vector<Input*>& inputs, const st
     std::vector<LeftOutCookie> leftOut;
     const Result r = CompileFittingCookies(engine, parts, dat, tags, leftOut);
     for (const LeftOutCookie& c : leftOut)
-        std::fprintf(stderr, "quiplark-cli: %s: cookie %zu (line %zu) left out: %s\n",
+        std::fprintf(stderr, TrF("quiplark-cli: %s: cookie %zu (line %zu) left out: %s\n"),
                      inputs[c.part]->path.c_str(), c.cookie.number, c.cookie.line, c.why.c_str());
     return r;
 }
 
 // Says why the compile of `inputs` into `dat` failed.
-void SayCompileProblem(const Result& r, const std::vector<Input*>& inputs,
-                       const std::string& dat) {
+void SayCompileProblem(const Result& r, const std::vector<Input*>& inputs, const std::string& dat) {
     if (r.status != Status::TooLarge) {
         std::fprintf(stderr, "quiplark-cli: %s\n",
                      ToUnixLines(CCookieEngine::CompileProblem(r, "", dat)).c_str());
@@ -89,14 +93,21 @@ void SayCompileProblem(const Result& r, const std::vector<Input*>& inputs,
     for (const Input* in : inputs)
         for (const FortuneCookie& c : in->cookies) origins.push_back({in, c.number});
     const std::size_t first = static_cast<std::size_t>(r.failedBlock) * format::kCookiesPerBlock;
-    std::string from;
     if (first < origins.size())
-        from = " (cookie " + std::to_string(origins[first].number) + " of " +
-               origins[first].input->path + ")";
-    std::fprintf(stderr,
-                 "quiplark-cli: %s: Cookie boundary exhausted: the 100 cookies from cookie %zu%s "
-                 "on hold more than 65,533 bytes or do not compress; it was not written\n",
-                 dat.c_str(), first + 1, from.c_str());
+        // TRANSLATORS: the second and third %zu are the cookie's numbers in the new file and in
+        // the fortune file, the last %s that fortune file.
+        std::fprintf(stderr,
+                     TrF("quiplark-cli: %s: Cookie boundary exhausted: the 100 cookies from cookie "
+                         "%zu (cookie %zu of %s) on hold more than 65,533 bytes or do not "
+                         "compress; it was not written\n"),
+                     dat.c_str(), first + 1, origins[first].number,
+                     origins[first].input->path.c_str());
+    else
+        std::fprintf(stderr,
+                     TrF("quiplark-cli: %s: Cookie boundary exhausted: the 100 cookies from cookie "
+                         "%zu on hold more than 65,533 bytes or do not compress; it was not "
+                         "written\n"),
+                     dat.c_str(), first + 1);
 }
 
 }  // namespace
@@ -121,13 +132,17 @@ bool TakeTagOptions(std::vector<std::string>& args, TagOptions& tags, std::strin
             continue;
         }
         if (i + 1 >= args.size()) {
-            problem = std::string(f->option) + " needs a text";
+            // TRANSLATORS: %s is an option such as --title.
+            problem = Format(TrF("%s needs a text"), f->option);
             return false;
         }
         const std::string& text = args[++i];
         if (text.size() >= f->width) {
-            problem = std::string(f->option) + " is " + std::to_string(text.size()) +
-                      " bytes long; it may be at most " + std::to_string(f->width - 1);
+            // TRANSLATORS: %s is an option such as --title, then the text's length in bytes and
+            // the most its field takes.
+            problem = Format(TrNF("%s is %zu bytes long; it may be at most %zu",
+                                  "%s is %zu bytes long; it may be at most %zu", text.size()),
+                             f->option, text.size(), f->width - 1);
             return false;
         }
         *f->value = text;
@@ -143,8 +158,10 @@ bool CreationClock::UseSourceDateEpoch(std::string& problem) {
     errno = 0;
     const unsigned long long seconds = std::strtoull(value, &end, 10);
     if (*end || errno || value[0] == '-' || seconds > 0xFFFFFFFFull) {
-        problem = std::string("SOURCE_DATE_EPOCH=") + value +
-                  " is not a number of seconds since 1970 that a cookie file can hold";
+        problem = Format(
+            TrF("SOURCE_DATE_EPOCH=%s is not a number of seconds since 1970 that a cookie file "
+                "can hold"),
+            value);
         return false;
     }
     fixed_ = static_cast<std::time_t>(seconds);
@@ -161,12 +178,12 @@ int RunImport(CCookieEngine& engine, std::vector<std::string> args, bool quiet) 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--each") {
-            if (i + 1 >= args.size()) return UsageError("--each needs a folder");
+            if (i + 1 >= args.size()) return UsageError(Tr("--each needs a folder"));
             eachDir = args[++i];
         } else if (a == "--skip-unfit") {
             skipUnfit = true;
         } else if (!a.empty() && a[0] == '-') {
-            return UsageError("unknown option " + a);
+            return UsageError(Format(TrF("unknown option %s"), a));
         } else {
             paths.push_back(a);
         }
@@ -174,11 +191,11 @@ int RunImport(CCookieEngine& engine, std::vector<std::string> args, bool quiet) 
     std::string dat;
     if (!eachDir) {
         if (paths.size() < 2)
-            return UsageError("name the fortune files and the cookie file to write");
+            return UsageError(Tr("name the fortune files and the cookie file to write"));
         dat = paths.back();
         paths.pop_back();
     } else if (paths.empty()) {
-        return UsageError("name the fortune files to import");
+        return UsageError(Tr("name the fortune files to import"));
     }
 
     // Where each input goes, checked before anything is read or written.
@@ -189,8 +206,8 @@ int RunImport(CCookieEngine& engine, std::vector<std::string> args, bool quiet) 
             targets.push_back(fs::Join(*eachDir, CollectionName(p) + ".dat"));
             auto [it, fresh] = seen.emplace(targets.back(), p);
             if (!fresh)
-                return UsageError(it->second + " and " + p + " would both be written to " +
-                                  targets.back());
+                return UsageError(Format(TrF("%s and %s would both be written to %s"), it->second,
+                                         p, targets.back()));
         }
     } else {
         targets.push_back(dat);
@@ -211,7 +228,7 @@ int RunImport(CCookieEngine& engine, std::vector<std::string> args, bool quiet) 
             const std::string notOne = NotACollection(p);
             if (!notOne.empty()) {
                 if (!quiet)
-                    std::fprintf(stderr, "quiplark-cli: %s: note: skipped, %s\n", p.c_str(),
+                    std::fprintf(stderr, TrF("quiplark-cli: %s: note: skipped, %s\n"), p.c_str(),
                                  notOne.c_str());
                 continue;
             }
@@ -225,8 +242,8 @@ int RunImport(CCookieEngine& engine, std::vector<std::string> args, bool quiet) 
             if (const auto same = existing.find({st.st_dev, st.st_ino}); same != existing.end()) {
                 std::fprintf(
                     stderr,
-                    "quiplark-cli: the fortune file %s and the cookie file %s are the same "
-                    "file; nothing was written\n",
+                    TrF("quiplark-cli: the fortune file %s and the cookie file %s are the same "
+                        "file; nothing was written\n"),
                     p.c_str(), same->second->c_str());
                 return kExitFailed;
             }
@@ -244,8 +261,9 @@ int RunImport(CCookieEngine& engine, std::vector<std::string> args, bool quiet) 
         paths = std::move(kept);
         targets = std::move(keptTargets);
         if (paths.empty()) {
-            std::fprintf(stderr, "quiplark-cli: none of the files given is a fortune collection; "
-                                 "nothing was written\n");
+            std::fputs(Tr("quiplark-cli: none of the files given is a fortune collection; "
+                          "nothing was written\n"),
+                       stderr);
             return kExitFailed;
         }
     }
@@ -257,7 +275,7 @@ int RunImport(CCookieEngine& engine, std::vector<std::string> args, bool quiet) 
     for (const std::string& p : paths) {
         const std::optional<std::string> bytes = fs::ReadFile(p);
         if (!bytes) {
-            std::fprintf(stderr, "quiplark-cli: %s: cannot be read\n", p.c_str());
+            std::fprintf(stderr, TrF("quiplark-cli: %s: cannot be read\n"), p.c_str());
             return kExitFailed;
         }
         Input in{p, CollectionName(p), {}, 0};
@@ -267,21 +285,23 @@ int RunImport(CCookieEngine& engine, std::vector<std::string> args, bool quiet) 
                 if (c.text.back() != '\n' && !quiet)
                     std::fprintf(
                         stderr,
-                        "quiplark-cli: %s: note: cookie %zu (line %zu) ends the file without "
-                        "a line end; its last line is given one\n",
+                        TrF("quiplark-cli: %s: note: cookie %zu (line %zu) ends the file without "
+                            "a line end; its last line is given one\n"),
                         p.c_str(), c.number, c.line);
                 in.cookies.push_back(std::move(c));
                 continue;
             }
             ++unfit;
             ++in.leftOut;
-            std::fprintf(stderr, "quiplark-cli: %s: cookie %zu (line %zu)%s: %s\n", p.c_str(),
-                         c.number, c.line, skipUnfit ? " left out" : "", why.c_str());
+            std::fprintf(stderr,
+                         skipUnfit ? TrF("quiplark-cli: %s: cookie %zu (line %zu) left out: %s\n")
+                                   : TrF("quiplark-cli: %s: cookie %zu (line %zu): %s\n"),
+                         p.c_str(), c.number, c.line, why.c_str());
         }
         if (in.cookies.empty() && in.leftOut == 0) {
             std::fprintf(stderr,
-                         "quiplark-cli: %s: no cookies (a fortune file has its cookies "
-                         "between lines that hold a single %%)\n",
+                         TrF("quiplark-cli: %s: no cookies (a fortune file has its cookies "
+                             "between lines that hold a single %%)\n"),
                          p.c_str());
             empty = true;
         }
@@ -290,10 +310,12 @@ int RunImport(CCookieEngine& engine, std::vector<std::string> args, bool quiet) 
     if (empty) return kExitFailed;
     if (unfit && !skipUnfit) {
         std::fprintf(stderr,
-                     "quiplark-cli: %zu cookie%s cannot be imported as %s; nothing was written "
-                     "(--skip-unfit leaves %s out)\n",
-                     unfit, unfit == 1 ? "" : "s", unfit == 1 ? "it is" : "they are",
-                     unfit == 1 ? "it" : "them");
+                     TrNF("quiplark-cli: %zu cookie cannot be imported as it is; nothing was "
+                          "written (--skip-unfit leaves it out)\n",
+                          "quiplark-cli: %zu cookies cannot be imported as they are; nothing was "
+                          "written (--skip-unfit leaves them out)\n",
+                          unfit),
+                     unfit);
         return kExitFailed;
     }
 
@@ -301,8 +323,8 @@ int RunImport(CCookieEngine& engine, std::vector<std::string> args, bool quiet) 
         std::error_code ec;
         std::filesystem::create_directory(*eachDir, ec);
         if (ec) {
-            std::fprintf(stderr, "quiplark-cli: %s: cannot make the folder: %s\n", eachDir->c_str(),
-                         ec.message().c_str());
+            std::fprintf(stderr, TrF("quiplark-cli: %s: cannot make the folder: %s\n"),
+                         eachDir->c_str(), ec.message().c_str());
             return kExitFailed;
         }
     }
@@ -327,9 +349,10 @@ int RunImport(CCookieEngine& engine, std::vector<std::string> args, bool quiet) 
             sources.push_back(in->path);
         }
         if (cookies == 0) {
-            std::fprintf(stderr,
-                         "quiplark-cli: %s: no cookies are left to import; it was not written\n",
-                         targets[g].c_str());
+            std::fprintf(
+                stderr,
+                TrF("quiplark-cli: %s: no cookies are left to import; it was not written\n"),
+                targets[g].c_str());
             if (!eachDir) return kExitFailed;
             failures.push_back(group[0]->path);
             continue;
@@ -349,18 +372,26 @@ int RunImport(CCookieEngine& engine, std::vector<std::string> args, bool quiet) 
         }
         ++written;
         if (!quiet)
-            std::fprintf(stderr, "%s: %lu cookies from %s\n", targets[g].c_str(),
-                         static_cast<unsigned long>(r.cookies),
+            // TRANSLATORS: the first %s is the cookie file written, the last one the fortune
+            // file it was made of, or "N fortune files".
+            std::fprintf(stderr,
+                         TrNF("%s: %lu cookies from %s\n", "%s: %lu cookies from %s\n", r.cookies),
+                         targets[g].c_str(), static_cast<unsigned long>(r.cookies),
                          group.size() == 1
                              ? group[0]->path.c_str()
-                             : (std::to_string(group.size()) + " fortune files").c_str());
+                             : Format(TrNF("%zu fortune files", "%zu fortune files", group.size()),
+                                      group.size())
+                                   .c_str());
     }
     if (!failures.empty()) {
         std::string names;
         for (const std::string& f : failures) names += "\n  " + f;
-        std::fprintf(stderr,
-                     "quiplark-cli: %zu of %zu collections could not be written (%d were):%s\n",
-                     failures.size(), groups.size(), written, names.c_str());
+        std::fprintf(
+            stderr,
+            TrNF("quiplark-cli: %zu of %zu collections could not be written (%d were):%s\n",
+                 "quiplark-cli: %zu of %zu collections could not be written (%d were):%s\n",
+                 groups.size()),
+            failures.size(), groups.size(), written, names.c_str());
         return kExitFailed;
     }
     return kExitOk;

@@ -9,6 +9,7 @@
 #include "core/engine/CookieEngine.h"
 #include "core/files/FortuneImport.h"
 #include "core/platform/Seam.h"
+#include "core/platform/Translate.h"
 
 // quiplark-cli import: fortune files (cookies between lines that hold a single '%', as the
 // fortune program reads them) made into cookie files through a Dev file and the engine's
@@ -16,13 +17,13 @@
 
 namespace qp::cli {
 
-inline constexpr char kImportUsage[] =
-    "import [--skip-unfit] [tag options] [--threads N] FORTUNEFILE... {DAT | --each DIR}";
-extern const char kImportHelp[];
-inline constexpr char kTagOptionsHelp[] =
+inline constexpr const char* kImportUsage =
+    TrNoop("import [--skip-unfit] [tag options] [--threads N] FORTUNEFILE... {DAT | --each DIR}");
+extern const char* const kImportHelp;
+inline constexpr const char* kTagOptionsHelp = TrNoop(
     "Tag options: --title, --description, --version and --comment set the tag info of the\n"
     "new file (at most 49, 127, 19 and 63 bytes); fields not given keep the compiler's texts.\n"
-    "When SOURCE_DATE_EPOCH is set, its value (seconds since 1970) is the creation date written.";
+    "When SOURCE_DATE_EPOCH is set, its value (seconds since 1970) is the creation date written.");
 
 // Tag texts given on the command line; a field not given keeps the compiler's text.
 using TagOptions = TagTexts;

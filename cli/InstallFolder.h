@@ -4,7 +4,9 @@
 #include <string>
 
 #include "core/files/CookieFileList.h"
+#include "core/platform/Format.h"
 #include "core/platform/Layout.h"
+#include "core/platform/Translate.h"
 
 namespace qp::cli {
 
@@ -24,9 +26,11 @@ inline std::string DefaultInstallFolder() {
 // collection either.
 inline std::string NoCookieFilesText(const std::string& installFolder, bool usedDefault) {
     const std::string ini = CookieListPath(installFolder);
-    if (!usedDefault) return ini + " lists no cookie files";
-    return ini + ": no such file, and no default collection " + DefaultCookieFile(installFolder) +
-           " (name cookie files, or an install folder)";
+    if (!usedDefault) return Format(TrF("%s lists no cookie files"), ini);
+    // TRANSLATORS: the first %s is the path of Cookies.ini, the second that of DedUzed.dat.
+    return Format(TrF("%s: no such file, and no default collection %s (name cookie files, or an "
+                      "install folder)"),
+                  ini, DefaultCookieFile(installFolder));
 }
 
 }  // namespace qp::cli

@@ -10,13 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "core/settings/ExclusionList.h"
 #include "core/engine/CookieEngine.h"
 #include "core/files/CookieFileList.h"
 #include "core/platform/FileSystem.h"
+#include "core/platform/Format.h"
+#include "core/platform/Translate.h"
 #include "core/platform/UnicodeText.h"
 #include "core/search/SearchEngine.h"
 #include "core/search/WordIndex.h"
+#include "core/settings/ExclusionList.h"
 
 namespace qp::cli {
 
@@ -73,7 +75,8 @@ public:
 };
 
 int Usage(const char* problem, const char* usage = kSearchUsage) {
-    std::fprintf(stderr, "quiplark-cli: %s\nusage: quiplark-cli %s\n", problem, usage);
+    std::fprintf(stderr, "quiplark-cli: %s\n", problem);
+    std::fprintf(stderr, TrF("usage: quiplark-cli %s\n"), Tr(usage));
     return kTrouble;
 }
 
@@ -105,7 +108,7 @@ bool Searchable(const std::string& path) {
     format::Header h;
     switch (format::ReadHeader(path, h)) {
         case format::HeaderStatus::CannotOpen:
-            std::fprintf(stderr, "quiplark-cli: %s: cannot open\n", path.c_str());
+            std::fprintf(stderr, TrF("quiplark-cli: %s: cannot open\n"), path.c_str());
             return false;
         case format::HeaderStatus::NotCookieFile:
             std::fprintf(stderr, "quiplark-cli: %s: %s\n", path.c_str(),
@@ -116,7 +119,8 @@ bool Searchable(const std::string& path) {
     }
     if (h.format != format::kFormat || h.revision != format::kRevision) {
         std::fprintf(
-            stderr, "quiplark-cli: %s is format %u revision %u; run 'quiplark-cli convert' first\n",
+            stderr,
+            TrF("quiplark-cli: %s is format %u revision %u; run 'quiplark-cli convert' first\n"),
             path.c_str(), h.format, h.revision);
         return false;
     }
@@ -144,22 +148,24 @@ int RunSearchCommand(const std::vector<std::string>& args, AnswerPolicy policy, 
         } else if (a == "--no-index") {
             noIndex = true;
         } else if (a == "--threads") {
-            if (i + 1 >= args.size()) return Usage("--threads needs a value");
+            if (i + 1 >= args.size()) return Usage(Tr("--threads needs a value"));
             const std::string& v = args[++i];
-            if (!ParseThreads(v, threads)) return Usage(("bad thread count " + v).c_str());
+            if (!ParseThreads(v, threads))
+                return Usage(Format(TrF("bad thread count %s"), v).c_str());
         } else if (a == "--install-folder" || a == "--exclude-file") {
-            if (i + 1 >= args.size()) return Usage((a + " needs a value").c_str());
+            if (i + 1 >= args.size()) return Usage(Format(TrF("%s needs a value"), a).c_str());
             (a == "--install-folder" ? folder : excludeFile) = args[++i];
         } else if (a.size() > 1 && a[0] == '-') {
-            return Usage(("unknown option " + a).c_str());
+            return Usage(Format(TrF("unknown option %s"), a).c_str());
         } else {
             words.push_back(a);
         }
     }
-    if (words.empty()) return Usage("no words given");
+    if (words.empty()) return Usage(Tr("no words given"));
     for (const auto& w : words)
         if (!text::IsValidUtf8(w))
-            return Usage(("the word '" + w + "' is not UTF-8; search words are UTF-8 text").c_str());
+            return Usage(
+                Format(TrF("the word '%s' is not UTF-8; search words are UTF-8 text"), w).c_str());
     std::string query;
     for (const auto& w : words) query += (query.empty() ? "" : " ") + w;
 
@@ -169,7 +175,8 @@ int RunSearchCommand(const std::vector<std::string>& args, AnswerPolicy policy, 
         bool usedDefault = false;
         dats = InstalledCookieFiles(folder, &usedDefault);
         if (dats.empty() && usedDefault) {
-            std::fprintf(stderr, "quiplark-cli: %s\n", cli::NoCookieFilesText(folder, true).c_str());
+            std::fprintf(stderr, "quiplark-cli: %s\n",
+                         cli::NoCookieFilesText(folder, true).c_str());
             return kTrouble;
         }
         if (!usedDefault) {
@@ -179,8 +186,8 @@ int RunSearchCommand(const std::vector<std::string>& args, AnswerPolicy policy, 
             dats = ReadCookieList(ini, std::numeric_limits<std::size_t>::max());
             if (dats.size() > kMaxCookieFiles) {
                 std::fprintf(stderr,
-                             "quiplark-cli: %s lists %zu cookie files; the %zu after the %zuth are "
-                             "not searched\n",
+                             TrF("quiplark-cli: %s lists %zu cookie files; the %zu after the "
+                                 "%zuth are not searched\n"),
                              ini.c_str(), dats.size(), dats.size() - kMaxCookieFiles,
                              kMaxCookieFiles);
                 dats.resize(kMaxCookieFiles);
@@ -198,7 +205,7 @@ int RunSearchCommand(const std::vector<std::string>& args, AnswerPolicy policy, 
     if (!excludeFile.empty()) {
         auto bytes = fs::ReadFile(excludeFile);
         if (!bytes) {
-            std::fprintf(stderr, "quiplark-cli: %s: no such file\n", excludeFile.c_str());
+            std::fprintf(stderr, TrF("quiplark-cli: %s: no such file\n"), excludeFile.c_str());
             return kTrouble;
         }
         exclusions = ParseExclusionWords(*bytes);
@@ -259,21 +266,21 @@ int RunIndexCommand(const std::vector<std::string>& args, bool quiet) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--threads") {
-            if (i + 1 >= args.size()) return Usage("--threads needs a value", kIndexUsage);
+            if (i + 1 >= args.size()) return Usage(Tr("--threads needs a value"), kIndexUsage);
             if (!ParseThreads(args[++i], threads))
-                return Usage(("bad thread count " + args[i]).c_str(), kIndexUsage);
+                return Usage(Format(TrF("bad thread count %s"), args[i]).c_str(), kIndexUsage);
         } else if (a.size() > 1 && a[0] == '-') {
-            return Usage(("unknown option " + a).c_str(), kIndexUsage);
+            return Usage(Format(TrF("unknown option %s"), a).c_str(), kIndexUsage);
         } else {
             dats.push_back(a);
         }
     }
-    if (dats.empty()) return Usage("no cookie files given", kIndexUsage);
+    if (dats.empty()) return Usage(Tr("no cookie files given"), kIndexUsage);
     const std::string folder = fs::UserCacheFolder();
     if (folder.empty()) {
-        std::fprintf(stderr,
-                     "quiplark-cli: no cache folder of your own can be had: it cannot be made, "
-                     "or others may write to it (HOME or XDG_CACHE_HOME)\n");
+        std::fputs(Tr("quiplark-cli: no cache folder of your own can be had: it cannot be made, "
+                      "or others may write to it (HOME or XDG_CACHE_HOME)\n"),
+                   stderr);
         return kNothingFound;
     }
     int status = 0;
@@ -285,21 +292,22 @@ int RunIndexCommand(const std::vector<std::string>& args, bool quiet) {
                 break;
             case MakeIndexResult::Status::TooSmall:
                 if (!quiet)
-                    std::printf("%s\tno index: the file is small enough to be read whole\n",
-                                dat.c_str());
+                    // The line keeps its form FILE<TAB>TEXT; only the text is translated.
+                    std::printf("%s\t%s\n", dat.c_str(),
+                                Tr("no index: the file is small enough to be read whole"));
                 continue;
             case MakeIndexResult::Status::CannotOpen:
-                problem = "cannot open";
+                problem = Tr("cannot open");
                 break;
             case MakeIndexResult::Status::NotCookieFile:
-                problem = "not a cookie file of the current format";
+                problem = Tr("not a cookie file of the current format");
                 break;
             case MakeIndexResult::Status::Damaged:
-                problem = "damaged: a block cannot be read; no index made";
+                problem = Tr("damaged: a block cannot be read; no index made");
                 break;
             case MakeIndexResult::Status::NoCacheFolder:
             case MakeIndexResult::Status::CannotWrite:
-                problem = "the index could not be written";
+                problem = Tr("the index could not be written");
                 break;
         }
         if (problem) {

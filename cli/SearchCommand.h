@@ -5,15 +5,17 @@
 #include <vector>
 
 #include "core/platform/ConsoleSeam.h"
+#include "core/platform/Translate.h"
 
 // quiplark-cli search: the program's word search from the command line.
 
 namespace qp::cli {
 
-inline constexpr char kSearchUsage[] =
-    "search [--any] [--full] [--no-index] [--threads N] [--install-folder DIR] [--exclude-file FILE] "
-    "WORDS -- [DAT...]";
-inline constexpr char kSearchHelp[] =
+inline constexpr const char* kSearchUsage = TrNoop(
+    "search [--any] [--full] [--no-index] [--threads N] [--install-folder DIR] [--exclude-file "
+    "FILE] "
+    "WORDS -- [DAT...]");
+inline constexpr const char* kSearchHelp = TrNoop(
     "Prints the cookies that hold all the WORDS (with --any: any of them), one line each:\n"
     "FILE<TAB>COOKIE<TAB>PREVIEW, where COOKIE counts from 1 and PREVIEW is the cookie's\n"
     "beginning. --full prints the whole cookies instead, each followed by a %% line, so the\n"
@@ -33,10 +35,10 @@ inline constexpr char kSearchHelp[] =
     "results are the same either way.\n"
     "--threads N decodes cookie blocks on N threads (default 0: one per core; 1: all on one).\n"
     "Exit status: 0 when a cookie was found, 1 when none was, 2 for a usage error or a file\n"
-    "that could not be searched, 130 when interrupted.";
+    "that could not be searched, 130 when interrupted.");
 
-inline constexpr char kIndexUsage[] = "index [--threads N] DAT...";
-inline constexpr char kIndexHelp[] =
+inline constexpr const char* kIndexUsage = TrNoop("index [--threads N] DAT...");
+inline constexpr const char* kIndexHelp = TrNoop(
     "Makes the word index of each cookie file DAT now, so that even the first search of it\n"
     "decodes only the blocks that can hold the words it looks for (a search that reads a file\n"
     "without one makes it too). Indexes live in $XDG_CACHE_HOME/quiplark, or ~/.cache/quiplark\n"
@@ -46,7 +48,7 @@ inline constexpr char kIndexHelp[] =
     "removed after SpeedupAge days (31 by default) while CheckDelete is on. Deleting them is\n"
     "always safe. Prints each index's path and size.\n"
     "--threads N decodes cookie blocks on N threads (default 0: one per core; 1: all on one).\n"
-    "Exit status: 0 when every index was made, 1 when one could not be, 2 for a usage error.";
+    "Exit status: 0 when every index was made, 1 when one could not be, 2 for a usage error.");
 
 // Runs the command with the arguments after "search". Returns the exit status.
 int RunSearchCommand(const std::vector<std::string>& args, AnswerPolicy policy, bool quiet);

@@ -16,7 +16,9 @@
 #include "core/engine/CookieEngine.h"
 #include "core/files/CookieFileList.h"
 #include "core/platform/FileSystem.h"
+#include "core/platform/Format.h"
 #include "core/platform/TempRegistry.h"
+#include "core/platform/Translate.h"
 #include "core/settings/RegistryKey.h"
 #include "core/settings/Settings.h"
 #include "core/signatures/SignatureMaker.h"
@@ -30,8 +32,8 @@ constexpr int kNotWritten = 1;
 constexpr int kUsage = 2;
 
 int Usage(const std::string& problem) {
-    std::fprintf(stderr, "quiplark-cli: %s\nusage: quiplark-cli %s\n", problem.c_str(),
-                 kSignatureUsage);
+    std::fprintf(stderr, "quiplark-cli: %s\n", problem.c_str());
+    std::fprintf(stderr, TrF("usage: quiplark-cli %s\n"), Tr(kSignatureUsage));
     return kUsage;
 }
 
@@ -84,25 +86,30 @@ int RunSignatureCommand(const std::vector<std::string>& args, AnswerPolicy polic
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
         if (a == "--format") {
-            if (!hasValue) return Usage("--format needs plain, rtf, html or fancy");
+            if (!hasValue)  // TRANSLATORS: plain, rtf, html and fancy are the values the option
+                            // takes: keep them.
+                return Usage(Tr("--format needs plain, rtf, html or fancy"));
             const std::string& f = args[++i];
             format = f == "plain"   ? kSignaturePlain
                      : f == "rtf"   ? kSignatureRtf
                      : f == "html"  ? kSignatureHtml
                      : f == "fancy" ? kSignatureFancy
                                     : -1;
-            if (format < 0) return Usage("unknown format " + f + " (plain, rtf, html or fancy)");
+            if (format < 0)
+                return Usage(Format(TrF("unknown format %s (plain, rtf, html or fancy)"), f));
         } else if (a == "--out") {
-            if (!hasValue) return Usage("--out needs a file, or - for standard output");
+            if (!hasValue) return Usage(Tr("--out needs a file, or - for standard output"));
             out = args[++i];
-            if (out.empty()) return Usage("--out needs a file, or - for standard output");
+            if (out.empty()) return Usage(Tr("--out needs a file, or - for standard output"));
             outGiven = true;
         } else if (a == "--install-folder") {
-            if (!hasValue || args[i + 1].empty()) return Usage("--install-folder needs a folder");
+            if (!hasValue || args[i + 1].empty())
+                return Usage(Tr("--install-folder needs a folder"));
             folder = args[++i];
         } else {
-            return Usage(a.empty() || a[0] != '-' ? "unexpected argument " + a
-                                                  : "unknown option " + a);
+            return Usage(Format(
+                a.empty() || a[0] != '-' ? TrF("unexpected argument %s") : TrF("unknown option %s"),
+                a));
         }
     }
 
@@ -160,11 +167,11 @@ int RunSignatureCommand(const std::vector<std::string>& args, AnswerPolicy polic
         status = WriteSignature(e, nullptr, out);
     }
     if (status == SignatureStatus::Written) return kWritten;
-    std::string where = out == "-" ? "standard output" : out;
+    std::string where = out == "-" ? Tr("standard output") : out;
     if (status == SignatureStatus::NoTemplate)
         where = SignatureTemplatePath(folder, e.settings.SignatureDumpFormat);
     if (status == SignatureStatus::NoCookie && e.LastFetchRanOutOfDraws())
-        std::fprintf(stderr, "quiplark-cli: every cookie drawn holds an excluded word\n");
+        std::fputs(Tr("quiplark-cli: every cookie drawn holds an excluded word\n"), stderr);
     std::fprintf(stderr, "quiplark-cli: %s: %s\n", where.c_str(), SignatureStatusText(status));
     return kNotWritten;
 }

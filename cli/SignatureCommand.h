@@ -5,14 +5,15 @@
 #include <vector>
 
 #include "core/platform/ConsoleSeam.h"
+#include "core/platform/Translate.h"
 
 // quiplark-cli signature: a mail signature with a fresh cookie, as the program writes it.
 
 namespace qp::cli {
 
-inline constexpr char kSignatureUsage[] =
-    "signature [--format plain|rtf|html|fancy] [--out FILE] [--install-folder DIR]";
-inline constexpr char kSignatureHelp[] =
+inline constexpr const char* kSignatureUsage =
+    TrNoop("signature [--format plain|rtf|html|fancy] [--out FILE] [--install-folder DIR]");
+inline constexpr const char* kSignatureHelp = TrNoop(
     "Makes a mail signature with a fresh random cookie, the personal lines and the made-by\n"
     "line, exactly as Quiplark makes it, from the settings Quiplark stored (format, file,\n"
     "personal lines, order, word exclusions). The options replace the stored format and\n"
@@ -30,7 +31,7 @@ inline constexpr char kSignatureHelp[] =
     "tmplSign.htm; made from the built-in ones when missing) and Exclude.ini. The cookie\n"
     "history is not touched.\n"
     "Exit status: 0 written, 1 nothing written (the reason goes to standard error), 2 usage\n"
-    "error.";
+    "error.");
 
 // Runs the command with the arguments after "signature". Returns the exit status.
 int RunSignatureCommand(const std::vector<std::string>& args, AnswerPolicy policy, bool quiet);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // quiplark-cli: the command-line companion of Quiplark, on the same engine as the program.
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -16,11 +16,12 @@
 #include "cli/SignatureCommand.h"
 #include "core/engine/CookieEngine.h"
 #include "core/files/CookieFileList.h"
-#include "core/search/WordIndex.h"
 #include "core/platform/ConsoleSeam.h"
 #include "core/platform/FileSystem.h"
+#include "core/platform/Format.h"
 #include "core/platform/TempRegistry.h"
 #include "core/platform/Translate.h"
+#include "core/search/WordIndex.h"
 #include "core/settings/ExclusionList.h"
 
 namespace {
@@ -47,29 +48,39 @@ struct Command {
     const char* help;
 };
 
-constexpr Command kCommands[] = {
-    {"show", "show [--install-folder DIR] [--exclude-file FILE] [--seed N] [DAT...]",
-     "Prints one random cookie: from the cookie files named, or else from those listed in\n"
-     "Cookies.ini of the install folder (default: the current folder; for the installed\n"
-     "program, your data folder ~/.local/share/quiplark); without a Cookies.ini, the\n"
-     "default collection DedUzed.dat a first start would list. --exclude-file names\n"
-     "a word exclusion list (Exclude.ini form); cookies holding a listed word are skipped.\n"
-     "The cookie history is not touched."},
+// The usage and help texts are translated where they are printed.
+const Command kCommands[] = {
+    // TRANSLATORS: a command's usage line: the command and the option names (--seed, ...)
+    // stay as they are; the words in capitals stand for the values a user gives.
+    {"show", TrNoop("show [--install-folder DIR] [--exclude-file FILE] [--seed N] [DAT...]"),
+     TrNoop("Prints one random cookie: from the cookie files named, or else from those listed in\n"
+            "Cookies.ini of the install folder (default: the current folder; for the installed\n"
+            "program, your data folder ~/.local/share/quiplark); without a Cookies.ini, the\n"
+            "default collection DedUzed.dat a first start would list. --exclude-file names\n"
+            "a word exclusion list (Exclude.ini form); cookies holding a listed word are skipped.\n"
+            "The cookie history is not touched.")},
     {"compile",
-     "compile [--threads N] [--title T] [--description D] [--version V] [--comment C] DEV DAT",
-     "Compiles the Dev file DEV (cookies ended by %% lines) into the cookie file DAT.\n"
-     "The tag info is the compiler's own unless the options give other texts.\n"
-     "--threads N compresses on N threads (0, the default: one per CPU this process may use).\n"},
-    {"decompress", "decompress [--threads N] DAT DEV",
-     "Writes the cookies of DAT back out as the Dev file DEV.\n"
-     "--threads N decodes on N threads (0, the default: one per CPU this process may use)."},
-    {"speedup", "speedup [--threads N] DAT",
-     "Builds the speedup file (DAT with .idx) that makes searching faster.\n"
-     "--threads N decodes on N threads (0, the default: one per CPU this process may use)."},
-    {"verify", "verify DAT", "Checks the checksum of DAT; on success writes its .chk marker."},
-    {"info", "info DAT", "Prints the tag info, the cookie count and the blocks of DAT."},
-    {"convert", "convert DAT",
-     "Converts an old format 5 cookie file to the current format, in place."},
+     TrNoop(
+         "compile [--threads N] [--title T] [--description D] [--version V] [--comment C] DEV DAT"),
+     // TRANSLATORS: "%%" is printed as it is: the line that ends a cookie in a Dev file.
+     TrNoop("Compiles the Dev file DEV (cookies ended by %% lines) into the cookie file DAT.\n"
+            "The tag info is the compiler's own unless the options give other texts.\n"
+            "--threads N compresses on N threads (0, the default: one per CPU this process may "
+            "use).\n")},
+    {"decompress", TrNoop("decompress [--threads N] DAT DEV"),
+     TrNoop(
+         "Writes the cookies of DAT back out as the Dev file DEV.\n"
+         "--threads N decodes on N threads (0, the default: one per CPU this process may use).")},
+    {"speedup", TrNoop("speedup [--threads N] DAT"),
+     TrNoop(
+         "Builds the speedup file (DAT with .idx) that makes searching faster.\n"
+         "--threads N decodes on N threads (0, the default: one per CPU this process may use).")},
+    {"verify", TrNoop("verify DAT"),
+     TrNoop("Checks the checksum of DAT; on success writes its .chk marker.")},
+    {"info", TrNoop("info DAT"),
+     TrNoop("Prints the tag info, the cookie count and the blocks of DAT.")},
+    {"convert", TrNoop("convert DAT"),
+     TrNoop("Converts an old format 5 cookie file to the current format, in place.")},
     {"search", cli::kSearchUsage, cli::kSearchHelp},
     {"index", cli::kIndexUsage, cli::kIndexHelp},
     {"import", cli::kImportUsage, cli::kImportHelp},
@@ -77,21 +88,26 @@ constexpr Command kCommands[] = {
 };
 
 void PrintUsage(std::FILE* to) {
-    std::fprintf(to,
-                 "usage: quiplark-cli [--yes | --no] [--quiet] COMMAND [ARGS]\n"
-                 "       quiplark-cli --help | --version\n\n"
-                 "Commands:\n");
-    for (const auto& c : kCommands) std::fprintf(to, "  %s\n", c.usage);
-    std::fprintf(to,
-                 "\n--yes / --no answer the questions the engine asks (default: ask at the\n"
-                 "terminal, or No without one). 'quiplark-cli COMMAND --help' tells more.\n"
-                 "Exit status: 0 success, 1 refused or failed, 2 usage error.\n");
+    // TRANSLATORS: the options and "quiplark-cli" stay as they are; the second line's
+    // "quiplark-cli" stands under the first one's.
+    std::fputs(Tr("usage: quiplark-cli [--yes | --no] [--quiet] COMMAND [ARGS]\n"
+                  "       quiplark-cli --help | --version\n\n"
+                  "Commands:\n"),
+               to);
+    for (const auto& c : kCommands) std::fprintf(to, "  %s\n", Tr(c.usage));
+    std::fputs("\n", to);
+    std::fputs(Tr("--yes / --no answer the questions the engine asks (default: ask at the\n"
+                  "terminal, or No without one). 'quiplark-cli COMMAND --help' tells more.\n"
+                  "Exit status: 0 success, 1 refused or failed, 2 usage error.\n"),
+               to);
 }
 
 int Usage(const Command* c, const char* problem) {
     if (problem) std::fprintf(stderr, "quiplark-cli: %s\n", problem);
-    if (c) std::fprintf(stderr, "usage: quiplark-cli %s\n", c->usage);
-    else PrintUsage(stderr);
+    if (c)
+        std::fprintf(stderr, TrF("usage: quiplark-cli %s\n"), Tr(c->usage));
+    else
+        PrintUsage(stderr);
     return kExitUsage;
 }
 
@@ -106,7 +122,8 @@ struct Cli {
     void Start(AnswerPolicy policy, bool quiet) {
         messages = ConsoleMessages(policy);
         messages.quiet = quiet;
-        engine = std::make_unique<CCookieEngine>(Seam{&messages, &progress, &files, &process, &clock});
+        engine =
+            std::make_unique<CCookieEngine>(Seam{&messages, &progress, &files, &process, &clock});
         engine->random.Seed(static_cast<std::uint32_t>(std::time(nullptr)) ^
                             static_cast<std::uint32_t>(::getpid()));
     }
@@ -175,8 +192,8 @@ bool ReadHeaderOrSay(const std::string& path, format::Header& h) {
         case format::HeaderStatus::Ok:
             if (!h.truncated) return true;
             std::fprintf(stderr,
-                         "quiplark-cli: %s: too short to be a cookie file (it ends inside its "
-                         "header, at %llu bytes)\n",
+                         TrF("quiplark-cli: %s: too short to be a cookie file (it ends inside its "
+                             "header, at %llu bytes)\n"),
                          path.c_str(), static_cast<unsigned long long>(h.fileSize));
             return false;
         case format::HeaderStatus::CannotOpen:
@@ -185,10 +202,11 @@ bool ReadHeaderOrSay(const std::string& path, format::Header& h) {
             return false;
         case format::HeaderStatus::NotCookieFile:
             if (h.tooShort)
-                std::fprintf(stderr,
-                             "quiplark-cli: %s: too short to be a cookie file (%llu bytes); %s\n",
-                             path.c_str(), static_cast<unsigned long long>(h.fileSize),
-                             FatalErrorMessage(kFatalIdentify).c_str());
+                std::fprintf(
+                    stderr,
+                    TrF("quiplark-cli: %s: too short to be a cookie file (%llu bytes); %s\n"),
+                    path.c_str(), static_cast<unsigned long long>(h.fileSize),
+                    FatalErrorMessage(kFatalIdentify).c_str());
             else
                 std::fprintf(stderr, "quiplark-cli: %s: %s\n", path.c_str(),
                              FatalErrorMessage(kFatalIdentify).c_str());
@@ -211,22 +229,22 @@ int Show(Cli& cli, const Command& cmd, std::vector<std::string> args) {
         };
         if (a == "--install-folder") {
             auto v = value("folder");
-            if (!v) return Usage(&cmd, "--install-folder needs a folder");
+            if (!v) return Usage(&cmd, Tr("--install-folder needs a folder"));
             folder = *v;
         } else if (a == "--exclude-file") {
             auto v = value("file");
-            if (!v) return Usage(&cmd, "--exclude-file needs a file");
+            if (!v) return Usage(&cmd, Tr("--exclude-file needs a file"));
             excludeFile = *v;
         } else if (a == "--seed") {
             auto v = value("number");
             char* end = nullptr;
-            if (!v || v->empty()) return Usage(&cmd, "--seed needs a number");
+            if (!v || v->empty()) return Usage(&cmd, Tr("--seed needs a number"));
             unsigned long seed = std::strtoul(v->c_str(), &end, 10);
-            if (*end) return Usage(&cmd, "--seed needs a number");
+            if (*end) return Usage(&cmd, Tr("--seed needs a number"));
             cli.engine->random.Seed(static_cast<std::uint32_t>(seed));
             seeded = true;
         } else if (!a.empty() && a[0] == '-') {
-            return Usage(&cmd, ("unknown option " + a).c_str());
+            return Usage(&cmd, Format(TrF("unknown option %s"), a).c_str());
         } else {
             dats.push_back(a);
         }
@@ -239,7 +257,8 @@ int Show(Cli& cli, const Command& cmd, std::vector<std::string> args) {
         bool usedDefault = false;
         dats = InstalledCookieFiles(folder, &usedDefault);
         if (dats.empty()) {
-            std::fprintf(stderr, "quiplark-cli: %s\n", cli::NoCookieFilesText(folder, usedDefault).c_str());
+            std::fprintf(stderr, "quiplark-cli: %s\n",
+                         cli::NoCookieFilesText(folder, usedDefault).c_str());
             return kExitFailed;
         }
     }
@@ -251,20 +270,22 @@ int Show(Cli& cli, const Command& cmd, std::vector<std::string> args) {
     }
     e.fetchRequest = kFetchSignature;  // a random cookie that leaves the history alone
     // The cookie is read from the text cache of its file when a search has made a fresh one.
-    e.cookieTextSource = [](int fd, const std::string& path, std::uint32_t cookie, std::string& text) {
+    e.cookieTextSource = [](int fd, const std::string& path, std::uint32_t cookie,
+                            std::string& text) {
         return ReadCookieFromTextCache(fd, path, cookie, text);
     };
     if (!e.FetchCookie()) {
         if (e.LastOpenError() != fs::OpenError::None)
-            std::fprintf(stderr, "quiplark-cli: no cookie could be read from %s: %s\n",
+            std::fprintf(stderr, TrF("quiplark-cli: no cookie could be read from %s: %s\n"),
                          e.current.currentPath.c_str(), fs::OpenErrorText(e.LastOpenError()));
         else
-            std::fprintf(stderr, "quiplark-cli: no cookie could be read from %s\n",
+            std::fprintf(stderr, TrF("quiplark-cli: no cookie could be read from %s\n"),
                          e.current.currentPath.c_str());
         return kExitFailed;
     }
     if (e.LastFetchRanOutOfDraws()) {
-        std::fprintf(stderr, "quiplark-cli: every cookie drawn from %s holds an excluded word\n",
+        std::fprintf(stderr,
+                     TrF("quiplark-cli: every cookie drawn from %s holds an excluded word\n"),
                      e.current.currentPath.c_str());
         return kExitFailed;
     }
@@ -284,14 +305,14 @@ bool TakeThreadsOption(std::vector<std::string>& args, unsigned& threads, std::s
             continue;
         }
         if (i + 1 >= args.size()) {
-            problem = "--threads needs a value";
+            problem = Tr("--threads needs a value");
             return false;
         }
         const std::string& v = args[i + 1];
         char* end = nullptr;
         const unsigned long n = std::strtoul(v.c_str(), &end, 10);
         if (v.empty() || v[0] < '0' || v[0] > '9' || *end != '\0' || n > kMaxThreads) {
-            problem = "bad thread count " + v;
+            problem = Format(TrF("bad thread count %s"), v);
             return false;
         }
         threads = static_cast<unsigned>(n);
@@ -321,8 +342,9 @@ int Run(Cli& cli, const Command& cmd, std::vector<std::string> args) {
         return Usage(&cmd, tagProblem.c_str());
     const std::size_t want = (name == "compile" || name == "decompress") ? 2 : 1;
     for (auto& a : args)
-        if (!a.empty() && a[0] == '-' && a != "-") return Usage(&cmd, ("unknown option " + a).c_str());
-    if (args.size() != want) return Usage(&cmd, "wrong number of arguments");
+        if (!a.empty() && a[0] == '-' && a != "-")
+            return Usage(&cmd, Format(TrF("unknown option %s"), a).c_str());
+    if (args.size() != want) return Usage(&cmd, Tr("wrong number of arguments"));
 
     if (name == "compile") {
         if (!Exists(args[0])) return kExitFailed;
@@ -331,18 +353,23 @@ int Run(Cli& cli, const Command& cmd, std::vector<std::string> args) {
         switch (r.status) {
             case CCookieEngine::CompileStatus::Ok:
                 if (!cli.messages.quiet)
-                    std::fprintf(stderr, "%s: %lu cookies\n", args[1].c_str(),
-                                 static_cast<unsigned long>(r.cookies));
+                    std::fprintf(stderr, TrNF("%s: %lu cookies\n", "%s: %lu cookies\n", r.cookies),
+                                 args[1].c_str(), static_cast<unsigned long>(r.cookies));
                 return kExitOk;
-            case CCookieEngine::CompileStatus::Stopped: std::fprintf(stderr, "Aborted cookie composing...\n"); break;
+            case CCookieEngine::CompileStatus::Stopped:
+                std::fputs(Tr("Aborted cookie composing...\n"), stderr);
+                break;
             case CCookieEngine::CompileStatus::NoCookies:
-                std::fprintf(stderr, "quiplark-cli: %s: no cookies (end every cookie with a %%%% line)\n",
-                             args[0].c_str());
+                std::fprintf(
+                    stderr,
+                    TrF("quiplark-cli: %s: no cookies (end every cookie with a %%%% line)\n"),
+                    args[0].c_str());
                 break;
             case CCookieEngine::CompileStatus::TooLarge:
                 std::fprintf(stderr,
-                             "quiplark-cli: %s: Cookie boundary exhausted: the 100 cookies from cookie %lu "
-                             "on hold more than 65,533 bytes or do not compress\n",
+                             TrF("quiplark-cli: %s: Cookie boundary exhausted: the 100 cookies "
+                                 "from cookie %lu "
+                                 "on hold more than 65,533 bytes or do not compress\n"),
                              args[0].c_str(), static_cast<unsigned long>(r.failedBlock) * 100 + 1);
                 break;
             case CCookieEngine::CompileStatus::CannotCreate:
@@ -369,7 +396,8 @@ int Run(Cli& cli, const Command& cmd, std::vector<std::string> args) {
             std::time_t created = h.tag.created;
             char when[64] = "";
             std::tm tm{};
-            if (localtime_r(&created, &tm)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
+            if (localtime_r(&created, &tm))
+                std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
             std::printf("Title:        %s\n", Printable(h.tag.title).c_str());
             std::printf("Description:  %s\n", Printable(h.tag.description).c_str());
             std::printf("Version:      %s\n", Printable(h.tag.version).c_str());
@@ -383,7 +411,7 @@ int Run(Cli& cli, const Command& cmd, std::vector<std::string> args) {
     }
     if (name == "convert") {
         if (h.format == format::kFormat && h.revision == format::kRevision) {
-            std::fprintf(stderr, "%s is already in the current format\n", dat.c_str());
+            std::fprintf(stderr, TrF("%s is already in the current format\n"), dat.c_str());
             return kExitOk;
         }
         if (h.format != format::kOldFormat || h.revision != format::kOldRevision) {
@@ -397,12 +425,14 @@ int Run(Cli& cli, const Command& cmd, std::vector<std::string> args) {
         return e.LastConversionSucceeded() ? kExitOk : kExitFailed;
     }
     if (h.format == format::kOldFormat && h.revision == format::kOldRevision) {
-        std::fprintf(stderr, "quiplark-cli: %s is format %u revision %u; run 'quiplark-cli convert' first\n",
-                     dat.c_str(), h.format, h.revision);
+        std::fprintf(
+            stderr,
+            TrF("quiplark-cli: %s is format %u revision %u; run 'quiplark-cli convert' first\n"),
+            dat.c_str(), h.format, h.revision);
         return kExitFailed;
     }
     if (h.format != format::kFormat || h.revision != format::kRevision) {
-        std::fprintf(stderr, "quiplark-cli: %s is format %u revision %u: %s\n", dat.c_str(),
+        std::fprintf(stderr, TrF("quiplark-cli: %s is format %u revision %u: %s\n"), dat.c_str(),
                      h.format, h.revision,
                      ToUnixLines(FatalErrorMessage(kFatalIncompatible)).c_str());
         return kExitFailed;
@@ -412,10 +442,10 @@ int Run(Cli& cli, const Command& cmd, std::vector<std::string> args) {
         // The engine asks whether to override a failed check; from here a failure is final.
         cli.messages = ConsoleMessages(AnswerPolicy::No);
         if (!e.CheckCookieFile(true)) {
-            std::fprintf(stderr, "quiplark-cli: %s: cannot be checked\n", dat.c_str());
+            std::fprintf(stderr, TrF("quiplark-cli: %s: cannot be checked\n"), dat.c_str());
             return kExitFailed;
         }
-        std::printf("%s: checksum OK\n", dat.c_str());
+        std::printf(TrF("%s: checksum OK\n"), dat.c_str());
         return kExitOk;
     }
     // A copy that lacks cookies of a damaged file fails, even when it was written.
@@ -431,7 +461,7 @@ int Run(Cli& cli, const Command& cmd, std::vector<std::string> args) {
             return kExitFailed;
         return kExitOk;
     }
-    return Usage(nullptr, "unknown command");
+    return Usage(nullptr, Tr("unknown command"));
 }
 
 }  // namespace
@@ -444,9 +474,12 @@ int main(int argc, char** argv) {
     bool quiet = false;
     std::size_t i = 0;
     for (; i < args.size() && !args[i].empty() && args[i][0] == '-'; ++i) {
-        if (args[i] == "--yes") policy = AnswerPolicy::Yes;
-        else if (args[i] == "--no") policy = AnswerPolicy::No;
-        else if (args[i] == "--quiet" || args[i] == "-q") quiet = true;
+        if (args[i] == "--yes")
+            policy = AnswerPolicy::Yes;
+        else if (args[i] == "--no")
+            policy = AnswerPolicy::No;
+        else if (args[i] == "--quiet" || args[i] == "-q")
+            quiet = true;
         else if (args[i] == "--help" || args[i] == "-h") {
             PrintUsage(stdout);
             return kExitOk;
@@ -454,25 +487,27 @@ int main(int argc, char** argv) {
             std::printf("quiplark-cli %s\n", QUIPLARK_VERSION);
             return kExitOk;
         } else {
-            return Usage(nullptr, ("unknown option " + args[i]).c_str());
+            return Usage(nullptr, Format(TrF("unknown option %s"), args[i]).c_str());
         }
     }
-    if (i == args.size()) return Usage(nullptr, "no command given");
+    if (i == args.size()) return Usage(nullptr, Tr("no command given"));
     const Command* cmd = nullptr;
     for (const auto& c : kCommands)
         if (args[i] == c.name) cmd = &c;
-    if (!cmd) return Usage(nullptr, ("unknown command " + args[i]).c_str());
+    if (!cmd) return Usage(nullptr, Format(TrF("unknown command %s"), args[i]).c_str());
     std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
     for (auto& a : rest)
         if (a == "--help" || a == "-h") {
-            std::printf("usage: quiplark-cli %s\n\n%s\n", cmd->usage, cmd->help);
+            std::printf(TrF("usage: quiplark-cli %s\n"), Tr(cmd->usage));
+            std::printf("\n%s\n", Tr(cmd->help));
             if (cmd->name == std::string("compile") || cmd->name == std::string("import"))
-                std::printf("%s\n", cli::kTagOptionsHelp);
+                std::printf("%s\n", Tr(cli::kTagOptionsHelp));
             return kExitOk;
         }
     if (std::strcmp(cmd->name, "search") == 0) return cli::RunSearchCommand(rest, policy, quiet);
     if (std::strcmp(cmd->name, "index") == 0) return cli::RunIndexCommand(rest, quiet);
-    if (std::strcmp(cmd->name, "signature") == 0) return cli::RunSignatureCommand(rest, policy, quiet);
+    if (std::strcmp(cmd->name, "signature") == 0)
+        return cli::RunSignatureCommand(rest, policy, quiet);
     Cli cli;
     cli.Start(policy, quiet);
     return Run(cli, *cmd, rest);

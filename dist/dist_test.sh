@@ -19,6 +19,18 @@ out=$(desktop-file-validate "$built/org.nookware.Quiplark.desktop" 2>&1) && [[ -
   fail "desktop entry: $out"
 out=$(appstreamcli validate --no-net --no-color "$built/org.nookware.Quiplark.metainfo.xml" 2>&1) ||
   fail "metainfo: $out"
+# Each language of the catalogues names and describes the program in the menu and the software
+# centre.
+for lang in $(grep -v '^#' "$dist/../po/LINGUAS"); do
+  for key in Name GenericName Comment Keywords; do
+    grep -q "^$key\[$lang\]=." "$built/org.nookware.Quiplark.desktop" ||
+      fail "desktop entry: no $key[$lang]"
+  done
+  grep -q "<summary xml:lang=\"$lang\">" "$built/org.nookware.Quiplark.metainfo.xml" ||
+    fail "metainfo: no $lang summary"
+  grep -q "<p xml:lang=\"$lang\">" "$built/org.nookware.Quiplark.metainfo.xml" ||
+    fail "metainfo: no $lang description"
+done
 grep -q "<release version=\"$version\"" "$built/org.nookware.Quiplark.metainfo.xml" ||
   fail "metainfo: no release $version"
 

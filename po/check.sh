@@ -10,6 +10,8 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 warn=0
 [[ ${1-} == --warn ]] && warn=1
+# gettext's tools warn once per CR LF text (the message boxes' line ends); nothing new.
+exec 2> >(grep --line-buffered -v "should not contain the '\\\\r' escape sequence" >&2)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 problems=0

@@ -12,6 +12,9 @@ out=$root/po/quiplark.pot
 merge=1
 if [[ ${1-} == --pot ]]; then out=$2; merge=0; fi
 cd "$root"
+# Dialog texts keep the CR LF line ends the message boxes show, which gettext's tools warn about
+# once per text; the warning says nothing new.
+exec 2> >(grep --line-buffered -v "should not contain the '\\\\r' escape sequence" >&2)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/platform/FileSystem.h"
+#include "core/platform/Format.h"
 #include "core/platform/TempRegistry.h"
 
 namespace qp {
@@ -49,8 +50,8 @@ bool CCookieEngine::CheckCookieFile(bool force) {
     }
 
     IProgress& progress = *seam_.progress;
-    progress.Open(kProgressTitle);
-    progress.SetTitle(kChecksumTitle);
+    progress.Open(Tr(kProgressTitle));
+    progress.SetTitle(Tr(kChecksumTitle));
     progress.SetRange(0, 100);
     progress.SetStep(1);
     // The size is the open file's own: a file put in its place meanwhile cannot skew the sum.
@@ -86,14 +87,13 @@ bool CCookieEngine::CheckCookieFile(bool force) {
         WriteMarker();  // a folder without write access just means checking again next time
         return true;
     }
-    char text[1200];
-    std::snprintf(text, sizeof text,
-                  "Failed! Advised to get another copy of data file:\r\n%s\r\n\r\nChecksum is %ld, "
-                  "but should be %ld.\r\nDo you want to override check?",
-                  current.currentPath.c_str(), static_cast<long>(sum), static_cast<long>(stored));
+    const std::string text =
+        Format(TrF("Failed! Advised to get another copy of data file:\r\n%s\r\n\r\nChecksum is "
+                   "%ld, but should be %ld.\r\nDo you want to override check?"),
+               current.currentPath, static_cast<long>(sum), static_cast<long>(stored));
     if (Ask(text, MsgButtons::YesNo, MsgIcon::None) == MsgResult::Yes) {
         WriteMarker();
-        Tell("Overrided check. Unstability may occur!", MsgIcon::Information);
+        Tell(Tr("Overrided check. Unstability may occur!"), MsgIcon::Information);
         return true;
     }
     fs::RemoveLiveTemporaries();

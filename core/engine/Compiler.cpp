@@ -15,6 +15,7 @@
 
 #include "core/engine/WorkerPool.h"
 #include "core/platform/FileSystem.h"
+#include "core/platform/Format.h"
 
 namespace qp {
 
@@ -275,7 +276,7 @@ CCookieEngine::CompileResult CCookieEngine::CompileDevFile(const std::string& de
     data->Unlink();
     std::FILE* dataFile = data->stream();
 
-    progress.Open(kProgressTitle);
+    progress.Open(Tr(kProgressTitle));
     progress.SetRange(0, 100);
     progress.SetStep(1);
 
@@ -433,16 +434,16 @@ std::string Reason(int error) {
     switch (error) {
         case ENOENT:
         case ENOTDIR:
-            return "the folder is missing";
+            return Tr("the folder is missing");
         case EACCES:
         case EPERM:
         case EROFS:
-            return "the folder is not writable";
+            return Tr("the folder is not writable");
         case ENOSPC:
         case EDQUOT:
-            return "the disk is full";
+            return Tr("the disk is full");
         case ENAMETOOLONG:
-            return "the name is too long";
+            return Tr("the name is too long");
         case 0:
             return "";
         default:
@@ -459,50 +460,54 @@ std::string WithReason(int error) {
 
 std::string CCookieEngine::CompileProblem(const CompileResult& r, const std::string& devPath,
                                           const std::string& datPath) {
-    char number[32];
     switch (r.status) {
         case CompileStatus::Ok:
             return "";
         case CompileStatus::Stopped:
-            return "Aborted cookie composing...";
+            return Tr("Aborted cookie composing...");
         case CompileStatus::NoCookies:
-            return "No cookies found in\r\n" + devPath +
-                   "\r\n\r\nEnd every cookie with a line that holds only %%.";
+            // TRANSLATORS: "%%%%" is shown as "%%", the line that ends a cookie.
+            return Format(TrF("No cookies found in\r\n%s\r\n\r\nEnd every cookie with a line "
+                              "that holds only %%%%."),
+                          devPath);
         case CompileStatus::TooLarge:
-            std::snprintf(number, sizeof number, "%lu",
+            return Format(TrF("Cookie boundary exhausted.\r\nThe 100 cookies from cookie %lu on "
+                              "hold more than 65,533 bytes of text, or do not compress.\r\n"
+                              "No cookie file was written."),
                           static_cast<unsigned long>(r.failedBlock) * format::kCookiesPerBlock + 1);
-            return std::string("Cookie boundary exhausted.\r\nThe 100 cookies from cookie ") +
-                   number +
-                   " on hold more than 65,533 bytes of text, or do not compress.\r\n"
-                   "No cookie file was written.";
         case CompileStatus::CannotCreate:
         case CompileStatus::CannotWrite:
-            return "Couldn't write the cookie file\r\n" + datPath + WithReason(r.error) +
-                   ".\r\nNo cookie file was written.";
+            // TRANSLATORS: %s is the cookie file's path, followed by the reason in brackets
+            // when one is known.
+            return Format(TrF("Couldn't write the cookie file\r\n%s%s.\r\nNo cookie file was "
+                              "written."),
+                          datPath, WithReason(r.error));
         case CompileStatus::SameFile:
-            return "The Dev file\r\n" + devPath + "\r\nand the cookie file\r\n" + datPath +
-                   "\r\nare the same file.\r\nNo cookie file was written.";
+            return Format(TrF("The Dev file\r\n%s\r\nand the cookie file\r\n%s\r\nare the same "
+                              "file.\r\nNo cookie file was written."),
+                          devPath, datPath);
         case CompileStatus::TempFolder:
-            return "Couldn't write to the temporary folder\r\n" + fs::TempFolder() +
-                   WithReason(r.error) + ".\r\nNo cookie file was written.";
+            return Format(TrF("Couldn't write to the temporary folder\r\n%s%s.\r\nNo cookie "
+                              "file was written."),
+                          fs::TempFolder(), WithReason(r.error));
     }
     return "";
 }
 
 bool CCookieEngine::Compose() {
-    auto dev = seam_.files->OpenFile("dev", kDevFilter);
+    auto dev = seam_.files->OpenFile("dev", Tr(kDevFilter));
     if (!dev) return false;
-    auto dat = seam_.files->SaveFile("dat", kDatFilter);
+    auto dat = seam_.files->SaveFile("dat", Tr(kDatFilter));
     if (!dat) return false;
     work.outputPath = *dat;
     const CompileResult r = CompileDevFile(*dev, *dat);
     // The Dev file is no cookie file to list.
     if (r.status == CompileStatus::SameFile) work.outputPath.clear();
     if (r.status == CompileStatus::Ok) {
-        char number[32];
-        std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(r.cookies));
-        Tell(std::string("Ascii file compressed.\r\n") + number +
-                 " cookies found.\r\nData file saved as\r\n" + *dat,
+        Tell(Format(TrNF("Ascii file compressed.\r\n%lu cookies found.\r\nData file saved as\r\n%s",
+                         "Ascii file compressed.\r\n%lu cookies found.\r\nData file saved as\r\n%s",
+                         r.cookies),
+                    static_cast<unsigned long>(r.cookies), *dat),
              MsgIcon::Information);
     } else {
         Tell(CompileProblem(r, *dev, *dat),

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/platform/FileSystem.h"
+#include "core/platform/Format.h"
 
 namespace qp {
 
@@ -20,27 +21,22 @@ std::string OldFileProblem(const std::string& old) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(old.data());
     const std::uint64_t size = old.size();
     const std::uint64_t headerEnd = format::kOldIndexOffset;
-    char text[200];
-    if (size < headerEnd + format::kChecksumSize) {
-        std::snprintf(text, sizeof text, "it is only %llu bytes long",
+    if (size < headerEnd + format::kChecksumSize)
+        return Format(TrNF("it is only %llu bytes long", "it is only %llu bytes long", size),
                       static_cast<unsigned long long>(size));
-        return text;
-    }
     const std::uint32_t indexSize = format::GetBE32(p + format::kOldIndexSizeOffset);
     if (indexSize < 4 || indexSize % 4 != 0 ||
         headerEnd + indexSize + format::kChecksumSize > size) {
-        std::snprintf(text, sizeof text,
-                      "its block index of %lu bytes does not fit in its %llu bytes",
+        return Format(TrF("its block index of %lu bytes does not fit in its %llu bytes"),
                       static_cast<unsigned long>(indexSize), static_cast<unsigned long long>(size));
-        return text;
     }
     const std::uint32_t dataSize = format::GetBE32(p + headerEnd + indexSize - 4);
     const std::uint64_t expected = headerEnd + indexSize + dataSize + format::kChecksumSize;
     if (expected != size) {
-        std::snprintf(text, sizeof text, "it is %llu bytes long, but its header says %llu",
+        return Format(TrNF("it is %llu bytes long, but its header says %llu",
+                           "it is %llu bytes long, but its header says %llu", size),
                       static_cast<unsigned long long>(size),
                       static_cast<unsigned long long>(expected));
-        return text;
     }
     const std::uint32_t sum =
         format::ByteSum(std::string_view(old).substr(0, old.size() - format::kChecksumSize));
@@ -52,9 +48,8 @@ std::string OldFileProblem(const std::string& old) {
     return "";  // lets mutated files on into the conversion, as the checksum check does
 #else
     if (sum == stored || sum == stored + kToleratedShortfall) return "";
-    std::snprintf(text, sizeof text, "its checksum is %ld, but should be %ld",
-                  static_cast<long>(sum), static_cast<long>(stored));
-    return text;
+    return Format(TrF("its checksum is %ld, but should be %ld"), static_cast<long>(sum),
+                  static_cast<long>(stored));
 #endif
 }
 
@@ -65,15 +60,18 @@ int CCookieEngine::ConvertCookieFile(const std::string& path) {
     if (current.formatNumber != format::kOldFormat ||
         current.formatRevision != format::kOldRevision)
         return 0;
-    if (Ask("Do you want to convert your Version 5.x of\r\nof the cookie to the new Version 6.0?",
+    if (Ask(Tr("Do you want to convert your Version 5.x of\r\nof the cookie to the new Version 6.0?"),
             MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
         return 0;
     auto old = fs::ReadFile(path);
     if (!old) FatalError(kFatalIdentify);
     if (old->size() < format::kIdentificationSize) FatalError(kFatalConvert);
     if (const std::string problem = OldFileProblem(*old); !problem.empty()) {
-        Tell("The cookie file\r\n" + path + "\r\nis damaged: " + problem +
-                 ".\r\nIt was not converted. Advised to get another copy of data file.",
+        // TRANSLATORS: the first %s is the file's path, the second why it is damaged ("its
+        // checksum is 12, but should be 13").
+        Tell(Format(TrF("The cookie file\r\n%s\r\nis damaged: %s.\r\nIt was not converted. "
+                        "Advised to get another copy of data file."),
+                    path, problem),
              MsgIcon::Exclamation);
         return 1;
     }
@@ -92,14 +90,14 @@ int CCookieEngine::ConvertCookieFile(const std::string& path) {
     format::PutBE32(fresh, work.runningChecksum);
 
     if (!fs::WriteFileAtomic(path, fresh)) {
-        Tell("Had a problem converting the cookie file...");
+        Tell(Tr("Had a problem converting the cookie file..."));
         return 1;
     }
     // A read-only old file is replaced all the same; the new one is writable by its owner.
     fs::ClearReadOnly(path);
     RemoveSpeedupFile(path);
     converted_ = true;
-    Tell("Finished converting cookie file :-)");
+    Tell(Tr("Finished converting cookie file :-)"));
     return 1;
 }
 

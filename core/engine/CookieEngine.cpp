@@ -20,17 +20,17 @@ constexpr std::time_t kSecondsPerDay = 86400;
 
 std::string FatalErrorMessage(int code) {
     switch (code) {
-        case kFatalUndefined: return "Undefined.";
-        case kFatalIdentify: return "Couldn't identify data file.";
-        case kFatalWriteDev: return "Couldn't write dev file.";
-        case kFatalBoundary: return "Cookie boundary exhausted.";
-        case kFatalSkinColors: return "Couldn't find skin color description (ColorA.txt).";
-        case kFatalConvert: return "Couldn't convert the cookie file to the new format.";
+        case kFatalUndefined: return Tr("Undefined.");
+        case kFatalIdentify: return Tr("Couldn't identify data file.");
+        case kFatalWriteDev: return Tr("Couldn't write dev file.");
+        case kFatalBoundary: return Tr("Cookie boundary exhausted.");
+        case kFatalSkinColors: return Tr("Couldn't find skin color description (ColorA.txt).");
+        case kFatalConvert: return Tr("Couldn't convert the cookie file to the new format.");
         case kFatalIncompatible:
-            return "Incompatibility problem.\r\n"
-                   "Get a current cookie file from the Quiplark home page.";
-        case kFatalWriteConfig: return "Couldn't write configuration file.";
-        case kFatalParse: return "An error occured parsing file.\r\nNot a cookie file?";
+            return Tr("Incompatibility problem.\r\n"
+                      "Get a current cookie file from the Quiplark home page.");
+        case kFatalWriteConfig: return Tr("Couldn't write configuration file.");
+        case kFatalParse: return Tr("An error occured parsing file.\r\nNot a cookie file?");
         default: return "";
     }
 }
@@ -103,7 +103,7 @@ bool CCookieEngine::FetchCookie() {
         if (!OpenCookieFile()) return false;
         DecodeCookieBlock();
         if (blockDamaged_) {
-            Tell(Format("The cookie file\r\n%s\r\nis damaged: cookie %u cannot be read.",
+            Tell(Format(TrF("The cookie file\r\n%s\r\nis damaged: cookie %u cannot be read."),
                         current.currentPath.c_str(), current.cookieNumber + 1),
                  MsgIcon::Exclamation);
             return false;
@@ -189,7 +189,15 @@ void CCookieEngine::UpdateCompanionReports() {
                 current.speedupAge = 0;
                 if (!toldSpeedupAged_) {
                     toldSpeedupAged_ = true;
-                    Tell(Format(kSpeedupAgedText, static_cast<int>(days)));
+                    // TRANSLATORS: %d is the SpeedupAge setting, in days.
+                    Tell(Format(TrNF("The file for 'temporary search speedup'\nhasn't been "
+                                     "accessed in over %d days.\n\nFile has been deleted to "
+                                     "save space.",
+                                     "The file for 'temporary search speedup'\nhasn't been "
+                                     "accessed in over %d days.\n\nFile has been deleted to "
+                                     "save space.",
+                                     static_cast<unsigned long>(days)),
+                                static_cast<int>(days)));
                 }
             }
         }
@@ -265,7 +273,8 @@ bool CCookieEngine::OpenCookieFile() {
     if (!keepOpen) {
         if (current.cookieNumber >= current.cookieCount) {
             Ask(Format(
-                    "Requested non-existing cookie %d of %d files in archive. Cookie file %d og %d",
+                    TrF("Requested non-existing cookie %d of %d files in archive. Cookie file %d "
+                        "og %d"),
                     static_cast<int>(current.cookieNumber), static_cast<int>(current.cookieCount),
                     search.searchFile, static_cast<int>(files_.size())),
                 MsgButtons::Ok, MsgIcon::None);
@@ -273,7 +282,7 @@ bool CCookieEngine::OpenCookieFile() {
         }
         if (!LocateBlock(current.cookieNumber / format::kCookiesPerBlock)) {
             CloseCookieFile();
-            Tell(Format("The cookie file\r\n%s\r\nis damaged: its block index is too short.",
+            Tell(Format(TrF("The cookie file\r\n%s\r\nis damaged: its block index is too short."),
                         current.currentPath.c_str()),
                  MsgIcon::Exclamation);
             return false;

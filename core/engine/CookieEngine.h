@@ -12,6 +12,7 @@
 
 #include "core/engine/ContextModel.h"
 #include "core/engine/CookieFormat.h"
+#include "core/platform/Translate.h"
 #include "core/engine/CookieHistory.h"
 #include "core/platform/FileSystem.h"
 #include "core/platform/Seam.h"
@@ -45,11 +46,19 @@ enum FatalCode : int {
 // The message of a fatal error code ("" for codes that have none).
 std::string FatalErrorMessage(int code);
 
+// The product's name, every message box's caption.
 inline constexpr char kProductCaption[] = "Quiplark";
-inline constexpr char kProgressTitle[] = "Quiplark is rockin' - Please be kind to wait ...";
-inline constexpr char kChecksumTitle[] = "Checking cookie file for checksum errors...";
-inline constexpr char kDevFilter[] = "Quiplark Dev File (*.dev)|*.dev|All Files(*.*)|*.*||";
-inline constexpr char kDatFilter[] = "Quiplark Dat File (*.dat)|*.dat|All Files(*.*)|*.*||";
+// Shown translated: Tr(kProgressTitle) where they are used.
+inline constexpr const char* kProgressTitle =
+    TrNoop("Quiplark is rockin' - Please be kind to wait ...");
+inline constexpr const char* kChecksumTitle = TrNoop("Checking cookie file for checksum errors...");
+// TRANSLATORS: a file dialog's filter: a name, '|', its patterns, '|', ..., ending in "||".
+// Translate only the names ("Quiplark Dev File", "All Files"); keep every '|' and pattern.
+inline constexpr const char* kDevFilter =
+    TrNoop("Quiplark Dev File (*.dev)|*.dev|All Files(*.*)|*.*||");
+// TRANSLATORS: a file dialog's filter: translate only the names, keep every '|' and pattern.
+inline constexpr const char* kDatFilter =
+    TrNoop("Quiplark Dat File (*.dat)|*.dat|All Files(*.*)|*.*||");
 
 // The opened cookie file and what the last opening found.
 struct CurrentFile {
@@ -302,10 +311,6 @@ public:
     static constexpr std::size_t kSpeedupFormBytes = 1 << 16;
     static bool LooksLikeSpeedupFile(std::string_view head);
     static bool LooksLikeMarker(std::string_view content);
-    // The message told when an unused speedup file is deleted (SpeedupAge for %d).
-    static constexpr char kSpeedupAgedText[] =
-        "The file for 'temporary search speedup'\nhasn't been accessed in over %d days.\n\nFile "
-        "has been deleted to save space.";
 
 private:
     MsgResult Ask(const std::string& text, MsgButtons buttons, MsgIcon icon);

@@ -26,16 +26,20 @@ constexpr std::size_t kMaxRangesNamed = 8;        // damaged cookie ranges liste
 std::string NameRanges(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges) {
     std::uint64_t total = 0;
     for (const auto& [first, last] : ranges) total += last - first + 1;
-    std::string out = total == 1 ? "cookie " : "cookies ";
+    std::string out;
     for (std::size_t i = 0; i < ranges.size() && i < kMaxRangesNamed; ++i) {
-        if (i > 0) out += (i + 1 == ranges.size()) ? " and " : ", ";
+        // TRANSLATORS: the words between the last two cookie ranges of a list, and between
+        // the others ("cookies 1 to 100, 201 to 250 and 301").
+        if (i > 0) out += (i + 1 == ranges.size()) ? Tr(" and ") : TrC("list of cookie ranges", ", ");
         const auto [first, last] = ranges[i];
         out += first == last ? Format("%llu", static_cast<unsigned long long>(first + 1))
-                             : Format("%llu to %llu", static_cast<unsigned long long>(first + 1),
+                             : Format(TrF("%llu to %llu"), static_cast<unsigned long long>(first + 1),
                                       static_cast<unsigned long long>(last + 1));
     }
-    if (ranges.size() > kMaxRangesNamed) out += " and more";
-    return out;
+    // TRANSLATORS: after a list of cookie ranges that goes on.
+    if (ranges.size() > kMaxRangesNamed) out += Tr(" and more");
+    // TRANSLATORS: %s is a list of cookie numbers and ranges ("1 to 100 and 201").
+    return Format(TrNF("cookie %s", "cookies %s", total), out);
 }
 
 // Appends `text` to `out` with every LF preceded by a CR.
@@ -73,7 +77,7 @@ bool CCookieEngine::SpeedupFileIsOurs(const std::string& path) {
 }
 
 bool CCookieEngine::DecompressToDevFile(const std::string& cookiePath) {
-    auto dev = seam_.files->SaveFile("dev", kDevFilter);
+    auto dev = seam_.files->SaveFile("dev", Tr(kDevFilter));
     if (!dev) return false;
     const std::string saved = current.currentPath;
     current.currentPath = cookiePath;
@@ -84,11 +88,10 @@ bool CCookieEngine::DecompressToDevFile(const std::string& cookiePath) {
 }
 
 bool CCookieEngine::BuildSpeedupFile(std::uint32_t count) {
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "Estimated file size = %.2f MB\r\n\r\nThis temporary file will be\ndeleted if "
-                  "not used for a while!\nHitting 'Stop' in next dialog will also delete the file.",
-                  count * kBytesPerCookieEstimate / 1048576.0);
+    const std::string text =
+        Format(TrF("Estimated file size = %.2f MB\r\n\r\nThis temporary file will be\ndeleted if "
+                   "not used for a while!\nHitting 'Stop' in next dialog will also delete the file."),
+               count * kBytesPerCookieEstimate / 1048576.0);
     if (Ask(text, MsgButtons::OkCancel, MsgIcon::None) == MsgResult::Cancel) return false;
     work.buildingSpeedup = true;
     const bool ok = WritePlainTextCopy(work.outputPath);
@@ -103,8 +106,9 @@ bool CCookieEngine::WritePlainTextCopy(const std::string& out) {
     IProgress& progress = *seam_.progress;
     copyComplete_ = false;
     if (fs::SameFile(out, current.currentPath)) {
-        Tell("The cookie file\r\n" + current.currentPath + "\r\nand the file to write\r\n" + out +
-                 "\r\nare the same file. Nothing was written.",
+        Tell(Format(TrF("The cookie file\r\n%s\r\nand the file to write\r\n%s\r\nare the same "
+                        "file. Nothing was written."),
+                    current.currentPath, out),
              MsgIcon::Exclamation);
         return false;
     }
@@ -113,13 +117,13 @@ bool CCookieEngine::WritePlainTextCopy(const std::string& out) {
         // Ending the program for a speedup file that does not fit would lose more than it
         // saves; a Dev file that cannot be written is the fatal error it has always been.
         if (!speedup) FatalError(kFatalWriteDev);
-        Tell("Couldn't write the speedup file\r\n" + out, MsgIcon::Exclamation);
+        Tell(Format(TrF("Couldn't write the speedup file\r\n%s"), out), MsgIcon::Exclamation);
         return false;
     };
     // The copy is written beside its target and moved into place when complete, so Stop or
     // a failure leaves whatever was there before.
     auto tmp = fs::TempFile::Beside(out);
-    progress.Open(kProgressTitle);
+    progress.Open(Tr(kProgressTitle));
     progress.SetRange(0, 100);
     progress.SetStep(1);
     keepOpen = true;
@@ -209,7 +213,7 @@ bool CCookieEngine::WritePlainTextCopy(const std::string& out) {
     if (progress.Stopped()) {
         tmp->Discard();
         current.speedupExists = false;
-        Tell("Aborted operation.");
+        Tell(Tr("Aborted operation."));
         return true;
     }
     if (!ok) {
@@ -217,18 +221,22 @@ bool CCookieEngine::WritePlainTextCopy(const std::string& out) {
         return cannotWrite();
     }
     if (!lost.empty()) {
-        const std::string damage = "The cookie file\r\n" + current.currentPath +
-                                   "\r\nis damaged: " + NameRanges(lost) + " could not be read.";
+        // TRANSLATORS: the second %s names the cookies ("cookies 1 to 100 and 201").
+        const std::string damage =
+            Format(TrF("The cookie file\r\n%s\r\nis damaged: %s could not be read."),
+                   current.currentPath, NameRanges(lost));
         if (readable == 0) {
             tmp->Discard();
-            Tell(damage + "\r\nNothing was written.", MsgIcon::Exclamation);
+            Tell(damage + "\r\n" + Tr("Nothing was written."), MsgIcon::Exclamation);
             return false;
         }
-        const std::string count = Format("%llu", static_cast<unsigned long long>(readable));
         // An existing file may hold what this copy lacks: it goes only with the user's consent.
         if (fs::Exists(out)) {
-            if (Ask(damage + "\r\n\r\nReplace\r\n" + out + "\r\nwith the " + count +
-                        " cookies that could be read?",
+            if (Ask(damage + "\r\n\r\n" +
+                        Format(TrNF("Replace\r\n%s\r\nwith the %llu cookies that could be read?",
+                                    "Replace\r\n%s\r\nwith the %llu cookies that could be read?",
+                                    readable),
+                               out, static_cast<unsigned long long>(readable)),
                     MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes) {
                 tmp->Discard();
                 return false;
@@ -236,9 +244,12 @@ bool CCookieEngine::WritePlainTextCopy(const std::string& out) {
             if (!tmp->CommitAs(out)) return cannotWrite();
         } else {
             if (!tmp->CommitAs(out)) return cannotWrite();
-            Tell(
-                damage + "\r\nThe " + count + " cookies that could be read were saved in\r\n" + out,
-                MsgIcon::Exclamation);
+            Tell(damage + "\r\n" +
+                     Format(TrNF("The %llu cookies that could be read were saved in\r\n%s",
+                                 "The %llu cookies that could be read were saved in\r\n%s",
+                                 readable),
+                            static_cast<unsigned long long>(readable), out),
+                 MsgIcon::Exclamation);
         }
         if (speedup) current.speedupExists = true;
         return true;
@@ -247,10 +258,10 @@ bool CCookieEngine::WritePlainTextCopy(const std::string& out) {
     copyComplete_ = true;
     if (speedup) {
         current.speedupExists = true;
-        Tell("Temporary speedup file created.\r\n Will be deleted if not used for a while!",
+        Tell(Tr("Temporary speedup file created.\r\n Will be deleted if not used for a while!"),
              MsgIcon::Information);
     } else {
-        Tell("Data file extracted and ascii file saved.", MsgIcon::Information);
+        Tell(Tr("Data file extracted and ascii file saved."), MsgIcon::Information);
     }
     return true;
 }

@@ -19,6 +19,7 @@
 
 #include "core/platform/Layout.h"
 #include "core/platform/TempRegistry.h"
+#include "core/platform/Translate.h"
 
 namespace qp::fs {
 
@@ -130,17 +131,17 @@ bool IsDirectory(const std::string& path) {
 const char* OpenErrorText(OpenError error) {
     switch (error) {
         case OpenError::None:
-            return "readable";
+            return Tr("readable");
         case OpenError::Missing:
-            return "no such file";
+            return Tr("no such file");
         case OpenError::NotRegular:
-            return "not a regular file";
+            return Tr("not a regular file");
         case OpenError::Denied:
-            return "permission denied";
+            return Tr("permission denied");
         case OpenError::Other:
             break;
     }
-    return "cannot be opened";
+    return Tr("cannot be opened");
 }
 
 std::FILE* OpenRegularFile(const std::string& path, OpenError* error, FileStatus* status) {

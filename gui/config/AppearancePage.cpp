@@ -10,6 +10,7 @@
 #include "res/ControlIds.h"
 #include "gui/controls/IconButton.h"
 #include "gui/controls/ControlFont.h"
+#include "gui/platform/Translate.h"
 #include "gui/skins/SkinSelectDlg.h"
 
 namespace qp {
@@ -20,32 +21,34 @@ CAppearancePage::CAppearancePage(CCookieEngine& engine, const ConfigServices& se
     setObjectName("IDD_APPEARANCE");
     auto& s = engine_.settings;
 
-    auto* font =
-        page::MakeIconButton(this, "C&hange Font", "IDC_CHANGE_FONT", res::IDB_FONT,
-                             "Change the font used for displaying the cookie in the main window.");
-    auto* skin = page::MakeIconButton(this, "&Select Skin", "IDC_SELECT_SKIN", res::IDB_SKIN,
-                                      "Tired of the appearance? Design a new skin!");
+    auto* font = page::MakeIconButton(
+        this, QTr("C&hange Font"), "IDC_CHANGE_FONT", res::IDB_FONT,
+        QTr("Change the font used for displaying the cookie in the main window."));
+    auto* skin = page::MakeIconButton(this, QTr("&Select Skin"), "IDC_SELECT_SKIN", res::IDB_SKIN,
+                                      QTr("Tired of the appearance? Design a new skin!"));
     connect(font, &QPushButton::clicked, this, &CAppearancePage::OnChangeFont);
     connect(skin, &QPushButton::clicked, this, &CAppearancePage::OnSelectSkin);
 
-    random_ = page::MakeCheckBox(this, "&Random at Startup", "IDC_RANDOM_SKIN",
-                                 "Exciting new skins for every startup!", s.RandomSkinAtStartup);
+    // TRANSLATORS: a check box: a skin picked at random each time the program starts.
+    random_ = page::MakeCheckBox(this, QTr("&Random at Startup"), "IDC_RANDOM_SKIN",
+                                 QTr("Exciting new skins for every startup!"),
+                                 s.RandomSkinAtStartup);
 
     page::SetTabOrder({font, skin, random_});
 
-    auto* fontBox = new QGroupBox(" Font ", this);
+    auto* fontBox = new QGroupBox(page::Padded(QTr("Font"), 1), this);
     auto* fontLayout = new QVBoxLayout(fontBox);
     fontLayout->addWidget(font, 0, Qt::AlignLeft);
     fontLayout->addWidget(page::MakeExplanation(
-        this, "This is the font in the main window, showing the selected cookies."));
+        this, QTr("This is the font in the main window, showing the selected cookies.")));
 
-    auto* looksBox = new QGroupBox(" Looks ", this);
+    auto* looksBox = new QGroupBox(page::Padded(QTr("Looks"), 1), this);
     auto* looksLayout = new QVBoxLayout(looksBox);
     looksLayout->addWidget(skin, 0, Qt::AlignLeft);
     looksLayout->addWidget(
         page::MakeExplanation(this,
-                              "Choose appearence by selecting a schema with a bitmap and text "
-                              "file, defining all the graphics etc."));
+                              QTr("Choose appearence by selecting a schema with a bitmap and text "
+                                  "file, defining all the graphics etc.")));
     looksLayout->addWidget(random_);
 
     auto* layout = new QVBoxLayout(this);

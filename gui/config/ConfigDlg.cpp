@@ -31,30 +31,32 @@
 #include "gui/controls/Mnemonics.h"
 #include "gui/controls/Placement.h"
 #include "gui/controls/Help.h"
+#include "gui/platform/Translate.h"
 
 namespace qp {
 
 namespace {
 
-constexpr char kTitle[] = "Configuration - Quiplark";
 // The dialog's template size in dialog units (a quarter of the font's mean character width
 // across, an eighth of its height down).
 constexpr int kWidthDu = 251, kHeightDu = 210;
 constexpr int kFieldChars = 8;  // a number field is read from its first 8 characters
 
 
-// The tab captions in their order, and the pages' tab texts carry their padding blanks.
+// The tab captions in their order; the tabs show them with two blanks on each side.
 constexpr const char* kCaptions[CConfigDlg::kPageCount] = {
-    "  Appearance  ", "  Window  ",       "  Signatures  ", "  Miscellaneous  ",
-    "  Shortcuts  ",  "  Make Cookies  ", "  Exclusions  ",
+    // TRANSLATORS: the captions of the configuration dialog's tabs; all seven tabs share one
+    // row, so keep them short.
+    TrNoop("Appearance"), TrNoop("Window"),       TrNoop("Signatures"), TrNoop("Miscellaneous"),
+    TrNoop("Shortcuts"),  TrNoop("Make Cookies"), TrNoop("Exclusions"),
 };
 
 }  // namespace
 
 namespace page {
 
-CIconButton* MakeIconButton(QWidget* page, const char* caption, const char* name, int picture,
-                            const char* tip) {
+CIconButton* MakeIconButton(QWidget* page, const QString& caption, const char* name, int picture,
+                            const QString& tip) {
     auto* b = new CIconButton(caption, page);
     b->setObjectName(name);
     b->setToolTip(tip);
@@ -66,11 +68,11 @@ CIconButton* MakeIconButton(QWidget* page, const char* caption, const char* name
     return b;
 }
 
-QCheckBox* MakeCheckBox(QWidget* page, const char* caption, const char* name, const char* tip,
-                        std::uint8_t& setting, std::function<void()> after) {
+QCheckBox* MakeCheckBox(QWidget* page, const QString& caption, const char* name,
+                        const QString& tip, std::uint8_t& setting, std::function<void()> after) {
     auto* box = new QCheckBox(caption, page);
     box->setObjectName(name);
-    if (tip && *tip) box->setToolTip(tip);
+    if (!tip.isEmpty()) box->setToolTip(tip);
     box->setChecked(setting == 1);
     QObject::connect(box, &QCheckBox::clicked, page, [box, &setting, after = std::move(after)] {
         setting = static_cast<std::uint8_t>((setting + 1) % 2);
@@ -81,8 +83,9 @@ QCheckBox* MakeCheckBox(QWidget* page, const char* caption, const char* name, co
     return box;
 }
 
-QRadioButton* MakeRadio(QWidget* page, const char* caption, const char* name, const char* tip,
-                        std::uint8_t& setting, std::uint8_t value, std::function<void()> before) {
+QRadioButton* MakeRadio(QWidget* page, const QString& caption, const char* name,
+                        const QString& tip, std::uint8_t& setting, std::uint8_t value,
+                        std::function<void()> before) {
     auto* radio = new QRadioButton(caption, page);
     radio->setObjectName(name);
     radio->setToolTip(tip);
@@ -128,12 +131,12 @@ std::int32_t ReadFieldNumber(const QString& text) {
     return static_cast<std::int32_t>(number);  // 8 digits fit
 }
 
-QLineEdit* MakeNumberField(QWidget* page, const char* name, const char* tip,
-                           const char* accessibleName, std::int32_t& setting, std::int32_t low,
+QLineEdit* MakeNumberField(QWidget* page, const char* name, const QString& tip,
+                           const QString& accessibleName, std::int32_t& setting, std::int32_t low,
                            std::int32_t high) {
     auto* field = new QLineEdit(QString::number(setting), page);
     field->setObjectName(name);
-    if (tip && *tip) field->setToolTip(tip);
+    if (!tip.isEmpty()) field->setToolTip(tip);
     field->setAccessibleName(accessibleName);
     field->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), field));
     field->setAlignment(Qt::AlignRight);
@@ -146,21 +149,31 @@ QLineEdit* MakeNumberField(QWidget* page, const char* name, const char* tip,
     return field;
 }
 
-QLabel* MakeExplanation(QWidget* page, const char* text) {
+QLabel* MakeUnitLabel(QWidget* parent, QLineEdit* field,
+                      std::function<QString(std::int64_t)> unit) {
+    auto* label = new QLabel(unit(ReadFieldNumber(field->text())), parent);
+    QObject::connect(field, &QLineEdit::textChanged, label,
+                     [label, unit = std::move(unit)](const QString& text) {
+                         label->setText(unit(ReadFieldNumber(text)));
+                     });
+    return label;
+}
+
+QLabel* MakeExplanation(QWidget* page, const QString& text) {
     auto* label = new QLabel(text, page);
     label->setWordWrap(true);
     return label;
 }
 
-QPlainTextEdit* MakeFixedText(QWidget* page, const char* name, const char* tip,
-                              const char* accessibleName, const char* text) {
+QPlainTextEdit* MakeFixedText(QWidget* page, const char* name, const QString& tip,
+                              const QString& accessibleName, const QString& text) {
     auto* edit = new QPlainTextEdit(page);
     edit->setObjectName(name);
     edit->setToolTip(tip);
     edit->setAccessibleName(accessibleName);
     edit->setReadOnly(true);
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    edit->setPlainText(QString::fromLatin1(text).replace("\r\n", "\n"));
+    edit->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     // Tab stops every 32 dialog units, as an edit control has them.
     edit->setTabStopDistance(DialogUnits(edit->font()).X(32));
     // The selection goes the moment it appears, whatever made it (mouse, keys, Select All).
@@ -173,12 +186,17 @@ QPlainTextEdit* MakeFixedText(QWidget* page, const char* name, const char* tip,
     return edit;
 }
 
+QString Padded(const QString& caption, int blanks) {
+    const QString pad(blanks, QLatin1Char(' '));
+    return pad + caption + pad;
+}
+
 }  // namespace page
 
 CConfigDlg::CConfigDlg(CCookieEngine& engine, ConfigServices services, QWidget* parent)
     : QDialog(parent), engine_(engine), services_(std::move(services)) {
     setObjectName("IDD_CONFIG");
-    setWindowTitle(kTitle);
+    setWindowTitle(QTr("Configuration - Quiplark"));
     setWindowFlags((windowFlags() | Qt::WindowCloseButtonHint) & ~Qt::WindowContextHelpButtonHint);
     if (ControlFont()) setFont(*ControlFont());
     const DialogUnits du(font());
@@ -192,20 +210,23 @@ CConfigDlg::CConfigDlg(CCookieEngine& engine, ConfigServices services, QWidget* 
         auto* hostLayout = new QVBoxLayout(host);
         hostLayout->setContentsMargins(0, 0, 0, 0);
         hosts_[static_cast<std::size_t>(i)] = host;
-        sheet_->addTab(host, kCaptions[i]);
+        sheet_->addTab(host, page::Padded(QTr(kCaptions[i]), 2));
     }
 
-    auto* close = new QPushButton("&Close", this);
+    // TRANSLATORS: the button closing the configuration dialog; its underlined letter must
+    // differ from those of the dialog's pages where it can.
+    auto* close = new QPushButton(QTr("&Close"), this);
     close_ = close;
     close->setObjectName("IDC_CONFIG_CLOSE");
-    close->setToolTip("Click here to close this window.");
+    close->setToolTip(QTr("Click here to close this window."));
     close->setDefault(true);
     close->setMinimumWidth(du.X(50));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
     // The About dialog runs modally; a second click while it runs does nothing.
-    auto* about = page::MakeIconButton(this, "&About Quiplark...", "IDC_CONFIG_ABOUT", 252,
-                                       "Click here to read more about the people that did this.");
+    auto* about =
+        page::MakeIconButton(this, QTr("&About Quiplark..."), "IDC_CONFIG_ABOUT", 252,
+                             QTr("Click here to read more about the people that did this."));
     about_ = about;
     connect(about, &QAbstractButton::clicked, this, [this] {
         if (aboutRunning_) return;

@@ -86,29 +86,39 @@ class CIconButton;
 // The parts the pages are made of.
 namespace page {
 
+// The texts the helpers take are shown as given: the caller passes them translated.
+
 // An icon button with its 16 by 16 picture at the standard place.
-CIconButton* MakeIconButton(QWidget* page, const char* caption, const char* name, int picture,
-                            const char* tip);
+CIconButton* MakeIconButton(QWidget* page, const QString& caption, const char* name, int picture,
+                            const QString& tip);
 // A check box that shows `setting` and flips it as (value + 1) modulo 2 when clicked, then
 // shows the new value; `after` runs after each flip.
-QCheckBox* MakeCheckBox(QWidget* page, const char* caption, const char* name, const char* tip,
-                        std::uint8_t& setting, std::function<void()> after = {});
+QCheckBox* MakeCheckBox(QWidget* page, const QString& caption, const char* name,
+                        const QString& tip, std::uint8_t& setting,
+                        std::function<void()> after = {});
 // A radio button that is checked when `setting` is `value` and stores `value` when clicked;
 // `before` runs first (with the old value still in `setting`).
-QRadioButton* MakeRadio(QWidget* page, const char* caption, const char* name, const char* tip,
-                        std::uint8_t& setting, std::uint8_t value,
+QRadioButton* MakeRadio(QWidget* page, const QString& caption, const char* name,
+                        const QString& tip, std::uint8_t& setting, std::uint8_t value,
                         std::function<void()> before = {});
 // A digits-only field showing `setting` in decimal; each edit stores the field's number
 // brought into [low, high] (see ReadFieldNumber). The text stays as typed.
-QLineEdit* MakeNumberField(QWidget* page, const char* name, const char* tip,
-                           const char* accessibleName, std::int32_t& setting, std::int32_t low,
+QLineEdit* MakeNumberField(QWidget* page, const char* name, const QString& tip,
+                           const QString& accessibleName, std::int32_t& setting, std::int32_t low,
                            std::int32_t high);
+// The unit after a number field ("days"), in the plural form for the number the field shows
+// now, made again whenever the field's text changes: `unit` gives the text for a number.
+QLabel* MakeUnitLabel(QWidget* parent, QLineEdit* field,
+                      std::function<QString(std::int64_t)> unit);
 // A wrapped explanation text.
-QLabel* MakeExplanation(QWidget* page, const char* text);
+QLabel* MakeExplanation(QWidget* page, const QString& text);
 // A read-only text filling a page, which never shows a selection: any selection is taken
-// away as soon as it is made (by the selection's own change signal, not a timer).
-QPlainTextEdit* MakeFixedText(QWidget* page, const char* name, const char* tip,
-                              const char* accessibleName, const char* text);
+// away as soon as it is made (by the selection's own change signal, not a timer). Its line
+// ends may be CR LF.
+QPlainTextEdit* MakeFixedText(QWidget* page, const char* name, const QString& tip,
+                              const QString& accessibleName, const QString& text);
+// A group box or tab caption with the blanks it is shown with on each side (" Font ").
+QString Padded(const QString& caption, int blanks);
 
 // Gives Tab the order of `controls`: Qt otherwise goes by the order the controls were made
 // in, which the layout code need not keep (a field made before its check box).

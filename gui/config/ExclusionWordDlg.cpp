@@ -8,6 +8,7 @@
 #include "gui/config/SignaturesPage.h"
 #include "gui/platform/QtSeam.h"
 #include "gui/controls/ControlFont.h"
+#include "gui/platform/Translate.h"
 #include "core/platform/UnicodeText.h"
 
 namespace qp {
@@ -15,7 +16,7 @@ namespace qp {
 CExclusionWordDlg::CExclusionWordDlg(const std::string& initial, QWidget* parent)
     : QDialog(parent) {
     setObjectName("IDD_EXCLUSION_WORD");
-    setWindowTitle("Exclusion Word - Quiplark");
+    setWindowTitle(QTr("Exclusion Word - Quiplark"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     edit_ = new QLineEdit(this);
     edit_->setObjectName("IDC_EXCLUSION_WORD");
@@ -23,7 +24,8 @@ CExclusionWordDlg::CExclusionWordDlg(const std::string& initial, QWidget* parent
     edit_->setText(FromCookieBytes(initial.substr(0, kMaxWordBytes)));
     edit_->selectAll();
     edit_->setMinimumWidth(220);
-    auto* ok = new QPushButton("Exclude It !", this);
+    // TRANSLATORS: the button that adds the typed word to the words whose cookies are left out.
+    auto* ok = new QPushButton(QTr("Exclude It !"), this);
     ok->setObjectName("IDC_EXCLUDE_IT");
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] {

@@ -15,9 +15,11 @@
 #include "core/settings/ExclusionList.h"
 #include "gui/config/ConfigDlg.h"
 #include "gui/config/ExclusionWordDlg.h"
+#include "gui/config/SignaturesPage.h"
 #include "gui/controls/IconButton.h"
 #include "gui/platform/QtSeam.h"
 #include "gui/controls/ControlFont.h"
+#include "gui/platform/Translate.h"
 
 namespace qp {
 
@@ -26,7 +28,7 @@ namespace ids = res::exclusions;
 CExclusionsPage::CExclusionsPage(CCookieEngine& engine, QWidget* parent)
     : CConfigPage(parent), engine_(engine) {
     setObjectName("IDD_EXCLUSIONS");
-    setWindowTitle(kCaption);
+    setWindowTitle(page::Padded(QTr("Exclusions"), 2));
     askWord = [this](const std::string& initial) {
         CExclusionWordDlg dlg(initial, this);
         dlg.exec();
@@ -38,31 +40,32 @@ CExclusionsPage::CExclusionsPage(CCookieEngine& engine, QWidget* parent)
 CExclusionsPage::~CExclusionsPage() { EndIfStarted(); }
 
 void CExclusionsPage::BuildControls() {
-    auto* group = new QGroupBox(" Word Exclusions ", this);
+    auto* group = new QGroupBox(page::Padded(QTr("Word Exclusions"), 1), this);
     group->setObjectName("IDC_EXCLUSION_GROUP");
-    enabled_ = new QCheckBox("Exclude cookies with words listed below", group);
+    enabled_ = new QCheckBox(QTr("Exclude cookies with words listed below"), group);
     enabled_->setObjectName("IDC_WORD_EXCLUSIONS");
     enabled_->setToolTip(
-        "Click to enable the word exclusions. If enabled, a new cookie will be selected.");
+        QTr("Click to enable the word exclusions. If enabled, a new cookie will be selected."));
     list_ = new QListWidget(group);
     list_->setObjectName("IDC_EXCLUSION_LIST");
-    list_->setAccessibleName("Exclusion words");
+    list_->setAccessibleName(QTr("Exclusion words"));
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    add_ = new CIconButton("&Add Word", group);
+    add_ = new CIconButton(QTr("&Add Word"), group);
     add_->setObjectName("IDC_ADD_WORD");
     add_->SetUpStandard(ids::IDB_ADD_WORD);
-    add_->setToolTip("Click here to add exclusion word.");
-    delete_ = new CIconButton("&Delete Word", group);
+    add_->setToolTip(QTr("Click here to add exclusion word."));
+    delete_ = new CIconButton(QTr("&Delete Word"), group);
     delete_->setObjectName("IDC_DELETE_WORD");
     delete_->SetUpStandard(ids::IDB_DELETE_WORD);
-    delete_->setToolTip("Click here to remove selected exclusion word.");
+    delete_->setToolTip(QTr("Click here to remove selected exclusion word."));
     for (CIconButton* b : {add_, delete_}) {
         b->setAutoDefault(false);
         b->setMinimumWidth(104);
     }
     auto* hint = new QLabel(
-        "E.g. tired of politics? Add the word \"politics\" here and enable exclusions.", group);
+        QTr("E.g. tired of politics? Add the word \"politics\" here and enable exclusions."),
+        group);
     hint->setObjectName("IDC_EXCLUSION_HINT");
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -111,7 +114,10 @@ void CExclusionsPage::Refill() {
 }
 
 void CExclusionsPage::OnAddWord() {
-    const std::string word = askWord ? askWord(kInitialWord) : std::string();
+    // The starting word in the bytes a setting holds, as the dialog takes its text.
+    const std::string initial =
+        SettingTextBytes(QTr(kInitialWord), CExclusionWordDlg::kMaxWordBytes);
+    const std::string word = askWord ? askWord(initial) : std::string();
     if (word.empty()) return;
     if (!AddExclusionWord(words_, word)) return;
     Refill();

@@ -8,6 +8,7 @@
 
 #include "gui/config/ConfigPage.h"
 #include "core/engine/CookieEngine.h"
+#include "core/platform/Translate.h"
 
 class QCheckBox;
 class QListWidget;
@@ -34,8 +35,12 @@ inline constexpr int IDB_DELETE_WORD = 261;  // an eraser
 class CExclusionsPage : public CConfigPage {
     Q_OBJECT
 public:
+    // The tab caption in English; the dialog shows it translated.
     static constexpr char kCaption[] = "  Exclusions  ";
-    static constexpr char kInitialWord[] = "word";
+    // What the Exclusion Word dialog starts with, in English; it is shown translated.
+    // TRANSLATORS: the word the Exclusion Word dialog starts with, selected, for the user to
+    // type over; one lower-case word.
+    static constexpr const char* kInitialWord = TrNoop("word");
 
     explicit CExclusionsPage(CCookieEngine& engine, QWidget* parent = nullptr);
     ~CExclusionsPage() override;

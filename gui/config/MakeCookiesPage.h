@@ -13,7 +13,7 @@ public:
     explicit CMakeCookiesPage(QWidget* parent = nullptr);
 };
 
-// The text the page shows (CR LF line ends).
-extern const char kMakeCookiesText[];
+// The text the page shows, in English; the page shows it translated.
+extern const char* const kMakeCookiesText;
 
 }  // namespace qp

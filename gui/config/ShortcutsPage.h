@@ -13,7 +13,7 @@ public:
     explicit CShortcutsPage(QWidget* parent = nullptr);
 };
 
-// The text the page shows (CR LF line ends).
-extern const char kShortcutsText[];
+// The text the page shows, in English; the page shows it translated.
+extern const char* const kShortcutsText;
 
 }  // namespace qp

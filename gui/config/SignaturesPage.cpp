@@ -23,6 +23,7 @@
 #include "gui/controls/IconButton.h"
 #include "gui/platform/QtSeam.h"
 #include "gui/controls/ControlFont.h"
+#include "gui/platform/Translate.h"
 
 namespace qp {
 
@@ -30,17 +31,17 @@ namespace {
 
 namespace ids = res::signatures;
 
-constexpr char kBrowseFilter[] = "All signature files (*.*)|*.*|All Files(*.*)|*.*||";
 constexpr int kMinutesDigitsRead = 63;
 
-QCheckBox* MakeCheck(QWidget* parent, const char* caption, const char* name, const char* tip) {
+QCheckBox* MakeCheck(QWidget* parent, const QString& caption, const char* name,
+                     const QString& tip) {
     auto* c = new QCheckBox(caption, parent);
     c->setObjectName(name);
     c->setToolTip(tip);
     return c;
 }
 
-QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* tip) {
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& tip) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setToolTip(tip);
@@ -84,17 +85,19 @@ std::string SettingTextBytes(const QString& text, std::size_t maxBytes) {
 CSignaturesPage::CSignaturesPage(CCookieEngine& engine, ISignatureView* view, QWidget* parent)
     : CConfigPage(parent), engine_(engine), view_(view) {
     setObjectName("IDD_SIGNATURES");
-    setWindowTitle(kCaption);
+    setWindowTitle(page::Padded(QTr("Signatures"), 2));
     BuildControls();
 }
 
 CSignaturesPage::~CSignaturesPage() { EndIfStarted(); }
 
 void CSignaturesPage::BuildControls() {
-    regularly_ = MakeCheck(this, "Generate new signature every", "IDC_SIGNATURES_REGULARLY",
-                           "Select this to get fresh mail signatures.");
+    // TRANSLATORS: a check box followed by a number field and "minute(s)": "Generate new
+    // signature every [5] minute(s)".
+    regularly_ = MakeCheck(this, QTr("Generate new signature every"), "IDC_SIGNATURES_REGULARLY",
+                           QTr("Select this to get fresh mail signatures."));
     minutes_ = MakeEdit(this, "IDC_SIGNATURE_MINUTES",
-                        "Selec the interval here in minutes. Use the up and down buttons.");
+                        QTr("Selec the interval here in minutes. Use the up and down buttons."));
     minutes_->setAlignment(Qt::AlignRight);
     minutes_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), minutes_));
@@ -109,11 +112,11 @@ void CSignaturesPage::BuildControls() {
     spinLayout->setSpacing(0);
     up_ = new QToolButton(spin);
     up_->setObjectName("IDC_SIGNATURE_SPIN_UP");
-    up_->setAccessibleName("One minute more");
+    up_->setAccessibleName(QTr("One minute more"));
     up_->setArrowType(Qt::UpArrow);
     down_ = new QToolButton(spin);
     down_->setObjectName("IDC_SIGNATURE_SPIN_DOWN");
-    down_->setAccessibleName("One minute less");
+    down_->setAccessibleName(QTr("One minute less"));
     down_->setArrowType(Qt::DownArrow);
     for (QToolButton* b : {up_, down_}) {
         b->setAutoRepeat(true);
@@ -123,16 +126,21 @@ void CSignaturesPage::BuildControls() {
     }
     connect(up_, &QToolButton::clicked, this, [this] { StepMinutes(1); });
     connect(down_, &QToolButton::clicked, this, [this] { StepMinutes(-1); });
-    auto* minutesLabel = new QLabel("minute(s)", this);
+    // English says "minute(s)" for every number.
+    QLabel* minutesLabel = page::MakeUnitLabel(this, minutes_, [](std::int64_t n) {
+        // TRANSLATORS: after the number field of "Generate new signature every [5] minute(s)".
+        return QTrN("minute(s)", "minute(s)", n);
+    });
 
-    onStartup_ = MakeCheck(this, "Make a new signature on startup", "IDC_SIGNATURE_ON_STARTUP",
-                           "Want to make a new signature on startup only? This is the one.");
-    madeBy_ = MakeCheck(this, "\"Made by Quiplark\" enabled", "IDC_SIGNATURE_MADE_BY",
-                        "Want to append each signature with \"Made By Quiplark\" ?");
-    makeNow_ = new CIconButton("Make Now", this);
+    onStartup_ =
+        MakeCheck(this, QTr("Make a new signature on startup"), "IDC_SIGNATURE_ON_STARTUP",
+                  QTr("Want to make a new signature on startup only? This is the one."));
+    madeBy_ = MakeCheck(this, QTr("\"Made by Quiplark\" enabled"), "IDC_SIGNATURE_MADE_BY",
+                        QTr("Want to append each signature with \"Made By Quiplark\" ?"));
+    makeNow_ = new CIconButton(QTr("Make Now"), this);
     makeNow_->setObjectName("IDC_MAKE_NOW");
     makeNow_->SetUpStandard(ids::IDB_MAKE_NOW);
-    makeNow_->setToolTip("Come with a fine cookie in my signature right now!");
+    makeNow_->setToolTip(QTr("Come with a fine cookie in my signature right now!"));
     makeNow_->setAutoDefault(false);
     makeNow_->setMinimumWidth(96);
 
@@ -141,39 +149,43 @@ void CSignaturesPage::BuildControls() {
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
 
-    auto* group = new QGroupBox(" Format and paths ", this);
+    auto* group = new QGroupBox(page::Padded(QTr("Format and paths"), 1), this);
     group->setObjectName("IDC_SIGNATURE_GROUP");
-    file_ =
-        MakeEdit(group, "IDC_SIGNATURE_FILE", "This is the file path of the generated signatures.");
+    file_ = MakeEdit(group, "IDC_SIGNATURE_FILE",
+                     QTr("This is the file path of the generated signatures."));
     browse_ = new CIconButton("", group);
     browse_->setObjectName("IDC_BROWSE_SIGNATURE");
     browse_->SetUpStandard(ids::IDB_BROWSE);
-    browse_->setToolTip("Click here to browse to a target signature file.");
+    browse_->setToolTip(QTr("Click here to browse to a target signature file."));
     browse_->setAutoDefault(false);
     browse_->setFixedSize(24, 22);
     format_ = new QComboBox(group);
     format_->setObjectName("IDC_SIGNATURE_FORMAT");
-    format_->setToolTip("Select the format of the signature to generate.");
-    format_->addItems({"Plain Text (.txt)", "Rich Text Format (.rtf)", "HTML Format (.htm)",
-                       "Fancy Text (.txt)"});
-    bottomText_ =
-        MakeCheck(group, "Personal text after cookie", "IDC_BOTTOM_TEXT",
-                  "Enable this option to move the two personal lines to the bottom after cookie.");
-    personal1_ = MakeEdit(group, "IDC_PERSONAL1",
-                          "Enter the first line of your personal signature prepends the cookie.");
-    personal2_ = MakeEdit(group, "IDC_PERSONAL2",
-                          "Enter the second line of your personal signature prepends the cookie.");
+    format_->setToolTip(QTr("Select the format of the signature to generate."));
+    // In the order of the stored format number.
+    format_->addItems({QTr("Plain Text (.txt)"), QTr("Rich Text Format (.rtf)"),
+                       QTr("HTML Format (.htm)"), QTr("Fancy Text (.txt)")});
+    bottomText_ = MakeCheck(
+        group, QTr("Personal text after cookie"), "IDC_BOTTOM_TEXT",
+        QTr("Enable this option to move the two personal lines to the bottom after cookie."));
+    personal1_ =
+        MakeEdit(group, "IDC_PERSONAL1",
+                 QTr("Enter the first line of your personal signature prepends the cookie."));
+    personal2_ =
+        MakeEdit(group, "IDC_PERSONAL2",
+                 QTr("Enter the second line of your personal signature prepends the cookie."));
     for (QLineEdit* e : {file_, personal1_, personal2_}) e->setMaxLength(kTextLimit);
     // Names for a screen reader where the labels do not say enough.
-    minutes_->setAccessibleName("Minutes between new signatures");
-    file_->setAccessibleName("Signature file location");
-    browse_->setAccessibleName("Browse for the signature file");
-    personal1_->setAccessibleName("First personal line");
-    personal2_->setAccessibleName("Second personal line");
+    minutes_->setAccessibleName(QTr("Minutes between new signatures"));
+    file_->setAccessibleName(QTr("Signature file location"));
+    browse_->setAccessibleName(QTr("Browse for the signature file"));
+    personal1_->setAccessibleName(QTr("First personal line"));
+    personal2_->setAccessibleName(QTr("Second personal line"));
 
-    auto* locationLabel = new QLabel("Location:", group);
-    auto* formatLabel = new QLabel("Format:", group);
-    auto* personalLabel = new QLabel("Personal:", group);
+    auto* locationLabel = new QLabel(QTr("Location:"), group);
+    auto* formatLabel = new QLabel(QTr("Format:"), group);
+    // TRANSLATORS: before the two fields of the personal lines of a signature.
+    auto* personalLabel = new QLabel(QTr("Personal:"), group);
     locationLabel->setBuddy(file_);
     formatLabel->setBuddy(format_);
     personalLabel->setBuddy(personal1_);
@@ -291,7 +303,12 @@ void CSignaturesPage::OnFormatChanged(int index) {
 void CSignaturesPage::OnBrowse() {
     IFileDialogs* files = engine_.seam().files;
     if (!files) return;
-    if (auto chosen = files->OpenFile("*.*", kBrowseFilter)) file_->setText(PathText(*chosen));
+    // The file chooser's filter: its entries' names with their patterns, each followed by the
+    // patterns it takes, parted by '|'. Only the names are translated.
+    // TRANSLATORS: names of entries in the file chooser's list of file types.
+    const std::string filter = std::string(Tr("All signature files")) + " (*.*)|*.*|" +
+                               Tr("All Files") + "(*.*)|*.*||";
+    if (auto chosen = files->OpenFile("*.*", filter)) file_->setText(PathText(*chosen));
 }
 
 void CSignaturesPage::OnMakeNow() {

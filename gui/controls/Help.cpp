@@ -10,7 +10,9 @@
 
 #include "core/platform/FileSystem.h"
 #include "core/platform/Layout.h"
+#include "core/platform/Translate.h"
 #include "gui/controls/HelpViewer.h"
+#include "gui/platform/Translate.h"
 
 namespace qp {
 
@@ -74,14 +76,31 @@ void SetHelpBrowser(HelpBrowser browser) {
     Browser() = std::move(browser);
 }
 
-void OpenHelp(const std::string& installFolder, IMessageBox& messages) {
-    const QFileInfo page(
-        QString::fromStdString(layout::FindData(installFolder, "help/index.html")));
-    if (!page.isFile() || !page.isReadable()) {
-        messages.Show("Could not find the help file.", "Quiplark", MsgButtons::Ok, MsgIcon::None, true);
+QUrl FindHelpPage(const std::string& installFolder, const std::string& page) {
+    const std::size_t hash = page.find('#');
+    const std::string file = page.substr(0, hash);
+    const auto readable = [&](const std::string& relative) -> std::optional<QFileInfo> {
+        const QFileInfo info(QString::fromStdString(layout::FindData(installFolder, relative)));
+        if (info.isFile() && info.isReadable()) return info;
+        return std::nullopt;
+    };
+    std::optional<QFileInfo> found;
+    for (const std::string& language : i18n::UiLanguages())
+        if ((found = readable("help/" + language + "/" + file))) break;
+    if (!found) found = readable("help/" + file);
+    if (!found) return {};
+    QUrl url = QUrl::fromLocalFile(found->absoluteFilePath());
+    if (hash != std::string::npos) url.setFragment(QString::fromStdString(page.substr(hash + 1)));
+    return url;
+}
+
+void OpenHelp(const std::string& installFolder, IMessageBox& messages, const std::string& page) {
+    const QUrl url = FindHelpPage(installFolder, page);
+    if (url.isEmpty()) {
+        messages.Show(Tr("Could not find the help file."), "Quiplark", MsgButtons::Ok,
+                      MsgIcon::None, true);
         return;
     }
-    const QUrl url = QUrl::fromLocalFile(page.absoluteFilePath());
     const HelpBrowser& browser = Browser();
     if (browser ? browser(url) : OpenInWebBrowser(url)) return;
     ShowInViewer(url);

@@ -31,10 +31,18 @@ bool OpenInWebBrowser(const QUrl& page);
 // Puts `browser` in the place of OpenInWebBrowser (for tests); an empty one puts it back.
 void SetHelpBrowser(HelpBrowser browser);
 
-// Opens the first help topic, help/index.html in the install folder: in the user's web
-// browser, or in the program's own help window (CHelpViewer) when no browser takes it.
-// "Could not find the help file." when the page is missing or cannot be read.
-void OpenHelp(const std::string& installFolder, IMessageBox& messages);
+// The help page `page` ("index.html", "tray.html#breaks") in the user's language: for each of
+// the user's languages (i18n::UiLanguages(), "de_DE" before "de"), help/<language>/<page> in the
+// data folders, else the English help/<page>. The anchor after '#' is kept. Empty when not even
+// the English page is there to be read.
+QUrl FindHelpPage(const std::string& installFolder, const std::string& page = "index.html");
+
+// Opens a help topic, the first one (index.html) unless told otherwise, in the user's language
+// where it has been translated: in the user's web browser, or in the program's own help window
+// (CHelpViewer) when no browser takes it. "Could not find the help file." when the page is
+// missing or cannot be read.
+void OpenHelp(const std::string& installFolder, IMessageBox& messages,
+              const std::string& page = "index.html");
 
 // The help window, while one is open.
 CHelpViewer* OpenHelpViewer();

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "gui/controls/ControlFont.h"
+#include "gui/platform/Translate.h"
 
 namespace qp {
 
@@ -59,21 +60,25 @@ QToolButton* MakeButton(QWidget* parent, const QString& caption, const char* nam
 CHelpViewer::CHelpViewer(const QUrl& home, QWidget* parent)
     : QWidget(parent, Qt::Window), home_(home) {
     setObjectName("IDD_HELP_VIEWER");
-    setWindowTitle("Quiplark Help");
+    // TRANSLATORS: the title of the help window until a page gives its own
+    setWindowTitle(QTr("Quiplark Help"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    back_ = MakeButton(this, "&Back", "IDC_HELP_BACK", QStyle::SP_ArrowBack,
-                       "Back to the page before (Alt+Left)");
-    forward_ = MakeButton(this, "&Forward", "IDC_HELP_FORWARD", QStyle::SP_ArrowForward,
-                          "Forward to the next page (Alt+Right)");
-    homeButton_ = MakeButton(this, "&Home", "IDC_HELP_HOME", QStyle::SP_DirHomeIcon,
-                             "The first page of the help");
+    // TRANSLATORS: the help window's three buttons; their underlined letters must differ
+    back_ = MakeButton(this, QTr("&Back"), "IDC_HELP_BACK", QStyle::SP_ArrowBack,
+                       // TRANSLATORS: keep the key names Alt+Left as they are
+                       QTr("Back to the page before (Alt+Left)"));
+    forward_ = MakeButton(this, QTr("&Forward"), "IDC_HELP_FORWARD", QStyle::SP_ArrowForward,
+                          // TRANSLATORS: keep the key names Alt+Right as they are
+                          QTr("Forward to the next page (Alt+Right)"));
+    homeButton_ = MakeButton(this, QTr("&Home"), "IDC_HELP_HOME", QStyle::SP_DirHomeIcon,
+                             QTr("The first page of the help"));
 
     browser_ = new QTextBrowser(this);
     browser_->document()->setDefaultStyleSheet(QString::fromUtf8(kPageStyle));
     browser_->document()->setDocumentMargin(kPageMargin);
     browser_->setObjectName("IDC_HELP_PAGE");
-    browser_->setAccessibleName("Help page");
+    browser_->setAccessibleName(QTr("Help page"));
     browser_->setOpenExternalLinks(true);  // the web and mail go to the desktop
     browser_->setFrameStyle(QFrame::NoFrame);
 
@@ -96,7 +101,7 @@ CHelpViewer::CHelpViewer(const QUrl& home, QWidget* parent)
     connect(browser_, &QTextBrowser::historyChanged, this, &CHelpViewer::UpdateButtons);
     connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
         const QString title = browser_->documentTitle();
-        setWindowTitle(title.isEmpty() ? QString("Quiplark Help") : title);
+        setWindowTitle(title.isEmpty() ? QTr("Quiplark Help") : title);
     });
     for (const auto& [keys, slot] :
          {std::pair{QKeySequence(QKeySequence::Back), &QTextBrowser::backward},

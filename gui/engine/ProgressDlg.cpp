@@ -16,6 +16,7 @@
 #include "core/engine/CookieEngine.h"
 #include "res/resource.h"
 #include "gui/controls/ControlFont.h"
+#include "gui/platform/Translate.h"
 
 namespace qp {
 
@@ -63,26 +64,27 @@ CProgressDlg::CProgressDlg(QWidget* owner) : QDialog(nullptr), givenOwner_(owner
     // maximize box.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QString::fromLatin1(kProgressTitle));
+    setWindowTitle(QTr(kProgressTitle));
     setWindowIcon(ThemedProgramIcon(res::IDI_PROGRAM));
     setModal(false);
 
     bar_ = new QProgressBar(this);
     bar_->setObjectName(QStringLiteral("IDC_PROGRESS_BAR"));
-    bar_->setAccessibleName(QStringLiteral("Progress"));
+    bar_->setAccessibleName(QTr("Progress"));
     bar_->setRange(lower_, upper_);
     bar_->setValue(0);
     bar_->setTextVisible(false);
 
-    percent_ = new QLabel(QStringLiteral(" 0 %"), this);
+    percent_ = new QLabel(QLatin1Char(' ') + PercentText(0, 0, 100), this);
     percent_->setObjectName(QStringLiteral("IDC_PERCENT"));
     percent_->setAlignment(Qt::AlignCenter);
 
-    stop_ = new CIconButton(QStringLiteral("&Stop"), this);
+    // TRANSLATORS: the button that stops a long operation (a search, a compile).
+    stop_ = new CIconButton(QTr("&Stop"), this);
     stop_->setObjectName(QStringLiteral("IDC_STOP"));
     stop_->setAutoDefault(false);
     connect(stop_, &QPushButton::clicked, this, [this] { stopped_ = true; });
-    title_ = QString::fromLatin1(kProgressTitle);
+    title_ = QTr(kProgressTitle);
     monotonic_.start();
     showLater_.setSingleShot(true);
     connect(&showLater_, &QTimer::timeout, this, [this] {
@@ -147,7 +149,7 @@ void CProgressDlg::Open(const std::string& title) {
         }
         open_ = true;
     }
-    title_ = title.empty() ? QString::fromLatin1(kProgressTitle) : QString::fromStdString(title);
+    title_ = title.empty() ? QTr(kProgressTitle) : QString::fromStdString(title);
     setWindowTitle(title_);
     show();
     raise();
@@ -252,7 +254,8 @@ void CProgressDlg::Close() {
 }
 
 QString CProgressDlg::PercentText(int pos, int lower, int upper) {
-    return QStringLiteral("%1 %").arg(ShownPercent(pos, lower, upper));
+    // TRANSLATORS: the progress of a long operation in per cent ("42 %"); %1 is the number.
+    return QTr("%1 %").arg(ShownPercent(pos, lower, upper));
 }
 
 void CProgressDlg::SetControlFont(const std::optional<QFont>& font) {

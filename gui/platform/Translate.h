@@ -23,7 +23,8 @@ namespace qp {
 
 // Chooses the language (InitTranslations) and loads Qt's own translations of its dialogs and
 // buttons for it, the first language in UiLanguages() Qt has one for. Call once, after the
-// application object exists (it sets the locale from the environment first).
-void InstallTranslations();
+// application object exists (it sets the locale from the environment first). `localeFolder`
+// as for i18n::InitTranslations.
+void InstallTranslations(const std::string& localeFolder = {});
 
 }  // namespace qp

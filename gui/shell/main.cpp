@@ -20,19 +20,22 @@ int CommandLineAnswer(int argc, char** argv) {
     };
     const bool version = is("--version", "--version"), help = is("--help", "-h");
     if (argc > 2 || (!version && !help)) {
-        std::fprintf(stderr, "quiplark: unexpected argument %s\nusage: %s\n",
-                     argv[version || help ? 2 : 1], kUsage);
+        std::fprintf(stderr, qp::TrF("quiplark: unexpected argument %s\n"),
+                     argv[version || help ? 2 : 1]);
+        std::fprintf(stderr, qp::TrF("usage: %s\n"), kUsage);
         return 2;
     }
     if (version) {
         std::printf("quiplark %s\n", QUIPLARK_VERSION);
     } else {
-        std::printf("usage: %s\n\n"
-                    "Quiplark shows one fortune cookie at a time in a small skinned window. It\n"
-                    "takes no arguments: it is set up in its Configuration window, and its cookie\n"
-                    "files are listed in the Composer. quiplark-cli does the engine's work from a\n"
-                    "terminal. See quiplark(1).\n",
-                    kUsage);
+        std::printf(qp::TrF("usage: %s\n"), kUsage);
+        // TRANSLATORS: Configuration and Composer are the names of the program's windows;
+        // quiplark-cli and quiplark(1) stay as they are.
+        std::printf("\n%s",
+                    qp::Tr("Quiplark shows one fortune cookie at a time in a small skinned window. "
+                           "It\ntakes no arguments: it is set up in its Configuration window, and "
+                           "its cookie\nfiles are listed in the Composer. quiplark-cli does the "
+                           "engine's work from a\nterminal. See quiplark(1).\n"));
     }
     return 0;
 }

@@ -13,20 +13,20 @@
 #include "core/engine/CookieEngine.h"
 #include "gui/controls/ControlFont.h"
 #include "gui/controls/Placement.h"
+#include "gui/platform/Translate.h"
 #include "core/skins/SkinLoader.h"
 
 namespace qp {
 
 namespace {
 
-constexpr char kTitle[] = "Select Quiplark Skin";
 // The template size in dialog units (a quarter of the font's mean character width across,
 // an eighth of its height down).
 constexpr int kWidthDu = 186, kHeightDu = 135;
 
 
 void Tell(IMessageBox& messages, const char* text) {
-    messages.Show(text, kProductCaption, MsgButtons::Ok, MsgIcon::None, true);
+    messages.Show(Tr(text), kProductCaption, MsgButtons::Ok, MsgIcon::None, true);
 }
 
 }  // namespace
@@ -35,21 +35,21 @@ CSkinSelectDlg::CSkinSelectDlg(const std::string& installFolder, IMessageBox& me
                                QWidget* parent)
     : QDialog(parent), messages_(messages) {
     setObjectName("IDD_SKIN_SELECT");
-    setWindowTitle(kTitle);
+    setWindowTitle(QTr("Select Quiplark Skin"));
     setWindowFlags((windowFlags() | Qt::WindowCloseButtonHint) & ~Qt::WindowContextHelpButtonHint);
     if (ControlFont()) setFont(*ControlFont());
     const DialogUnits du(font());
 
     list_ = new QListWidget(this);
     list_->setObjectName("IDC_SKIN_LIST");
-    list_->setAccessibleName("Skins");
+    list_->setAccessibleName(QTr("Skins"));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    auto* ok = new QPushButton("&OK", this);
+    auto* ok = new QPushButton(QTr("&OK"), this);
     ok->setObjectName("IDC_SKIN_OK");
     ok->setDefault(true);
-    auto* cancel = new QPushButton("&Cancel", this);
+    auto* cancel = new QPushButton(QTr("&Cancel"), this);
     cancel->setObjectName("IDC_SKIN_CANCEL");
     cancel->setAutoDefault(false);
     for (QPushButton* b : {ok, cancel}) b->setMinimumWidth(du.X(50));

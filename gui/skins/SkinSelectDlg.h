@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include "core/platform/Seam.h"
+#include "core/platform/Translate.h"
 
 class QListWidget;
 
@@ -24,8 +25,10 @@ inline constexpr int IDC_SKIN_OK = 1;
 inline constexpr int IDC_SKIN_CANCEL = 1072;
 }  // namespace res::skins
 
-inline constexpr char kNoSkinFolderMessage[] = "Could not find Skin folder... Panic!";
-inline constexpr char kNoSkinsMessage[] = "No skins...";
+// What the dialog tells, in English; it shows them translated.
+inline constexpr const char* kNoSkinFolderMessage =
+    TrNoop("Could not find Skin folder... Panic!");
+inline constexpr const char* kNoSkinsMessage = TrNoop("No skins...");
 
 class CSkinSelectDlg : public QDialog {
     Q_OBJECT

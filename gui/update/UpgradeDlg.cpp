@@ -53,7 +53,8 @@ CUpgradeDlg::CUpgradeDlg(QWidget* parent, const std::string& text) : QDialog(par
     banner->setPixmap(QPixmap::fromImage(LoadPicture(res::IDB_BANNER)));
     banner->setAlignment(Qt::AlignCenter);
 
-    auto* group = new QGroupBox(" Upgrade Available ", this);
+    auto* group =
+        new QGroupBox(QLatin1Char(' ') + QTr("Upgrade Available") + QLatin1Char(' '), this);
     group->setObjectName("IDC_UPGRADE_GROUP");
     auto* description = new QLabel(group);
     description->setObjectName("IDC_UPGRADE_TEXT");

@@ -45,9 +45,11 @@ def pseudo(text):
     if not letters:
         return text
     pad = "~" * max(1, (letters * 2) // 5)
-    if body.endswith("\n"):
-        return "⟦" + body[:-1] + pad + "⟧\n"
-    return "⟦" + body + pad + "⟧"
+    # Line breaks at either end stay outside the brackets (msgfmt --check wants them kept).
+    core = body.strip("\r\n")
+    head = body[:len(body) - len(body.lstrip("\r\n"))]
+    tail = body[len(body.rstrip("\r\n")):]
+    return head + "⟦" + core + pad + "⟧" + tail
 
 
 sys.stdout.write(pseudo(sys.stdin.read()))

@@ -8,6 +8,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:?usage: pseudo.sh BUILD}" && pwd)
+# gettext's tools warn once per CR LF text (the message boxes' line ends); nothing new.
+exec 2> >(grep --line-buffered -v "should not contain the '\\\\r' escape sequence" >&2)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 "$root/po/update.sh" --pot "$tmp/quiplark.pot"
@@ -16,5 +18,5 @@ sed -i 's/^"Plural-Forms:.*/"Plural-Forms: nplurals=2; plural=(n != 1);\\n"/; /^
 msgfilter --keep-header --no-wrap -i "$tmp/en.po" -o "$tmp/xx.po" python3 "$root/tests/i18n/pseudo.py"
 for dir in "$build/stage/locale" "$build/cli/locale"; do
     mkdir -p "$dir/xx/LC_MESSAGES"
-    msgfmt --check -o "$dir/xx/LC_MESSAGES/quiplark.mo" "$tmp/xx.po" 2>/dev/null
+    msgfmt --check -o "$dir/xx/LC_MESSAGES/quiplark.mo" "$tmp/xx.po" 2> >(grep -v 'header field' >&2)
 done

@@ -48,6 +48,16 @@ for f in /usr/bin/quiplark /usr/bin/quiplark-cli /usr/share/quiplark/DedUzed.dat
   /usr/share/bash-completion/completions/quiplark-cli /usr/share/doc/quiplark/copyright; do
   check "installed: $f" "[[ -s '$f' ]]"
 done
+for lang in de fr es ru; do
+  check "installed: the $lang catalogue" "[[ -s /usr/share/locale/$lang/LC_MESSAGES/quiplark.mo ]]"
+  check "installed: the $lang menu entry" \
+    "grep -q '^Comment\\[$lang\\]=' /usr/share/applications/org.nookware.Quiplark.desktop"
+done
+check "installed: the German help" "[[ -s /usr/share/quiplark/help/de/index.html ]]"
+# A German desktop, with or without its locale generated on this machine.
+check "the installed command line speaks German" \
+  "LANG=de_DE.UTF-8 quiplark-cli --help | grep -q 'Befehle'"
+check "and English under C" "LANG=C quiplark-cli --help | grep -q '^Commands:'"
 check "quiplark --version" "[[ \$(quiplark --version) == 'quiplark 2.60' ]]"
 check "quiplark-cli reads the installed collection" \
   "quiplark-cli info /usr/share/quiplark/DedUzed.dat | grep -q '^Title: *DedUzed'"
