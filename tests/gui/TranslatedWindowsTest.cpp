@@ -49,6 +49,7 @@
 #include "gui/controls/HelpViewer.h"
 #include "gui/controls/HoverButton.h"
 #include "gui/controls/Mnemonics.h"
+#include "gui/controls/Placement.h"
 #include "gui/controls/PopupText.h"
 #include "gui/engine/ProgressDlg.h"
 #include "gui/files/ComposerDlg.h"
@@ -87,9 +88,9 @@ public:
 
     void Window(QWidget* root) {
         // A window the screen cannot hold cuts off whatever lies beyond the screen's edge.
-        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        if (root->frameGeometry().width() > area.width() || root->frameGeometry().height() > area.height())
-            Add(root, root->windowTitle(), root->frameGeometry().size(), area.size());
+        const QSize frame = root->frameGeometry().size();
+        if (frame.width() > kSmallestScreen.width() || frame.height() > kSmallestScreen.height())
+            Add(root, root->windowTitle(), frame, kSmallestScreen);
         for (QWidget* w : root->findChildren<QWidget*>()) {
             if (!w->isVisibleTo(root)) continue;
             if (auto* l = qobject_cast<QLabel*>(w)) Label(l);
@@ -536,7 +537,8 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("roomy");
         for (const char* kind : {"label", "two-line label", "wrapped label", "button", "check box",
-                                 "radio button", "group box", "combo box", "placeholder", "tabs"})
+                                 "radio button", "group box", "combo box", "placeholder", "tabs",
+                                 "window"})
             for (const bool roomy : {false, true})
                 QTest::newRow(qPrintable(QString("%1, %2").arg(kind, roomy ? "room" : "cut")))
                     << QString(kind) << roomy;
@@ -572,6 +574,10 @@ private slots:
             auto* e = new QLineEdit;
             e->setPlaceholderText(text);
             control = e;
+        } else if (kind == "window") {
+            // Larger than the smallest screen when cut.
+            control = new QLabel("Kurz");
+            dlg.setFixedSize(roomy ? QSize(400, 300) : kSmallestScreen + QSize(10, 0));
         } else if (kind == "tabs") {
             auto* t = new QTabWidget;
             t->setUsesScrollButtons(false);
@@ -579,18 +585,22 @@ private slots:
             control = t;
         }
         QVERIFY(control);
-        control->setObjectName("probe");
+        (kind == "window" ? static_cast<QWidget*>(&dlg) : control)->setObjectName("probe");
         layout->addWidget(control);
         // Room: twice the text's width; cut: a third of it. The height stays what the
         // control wants, except for the wrapped label, which is kept to one line when cut.
         const int textWidth = control->fontMetrics().horizontalAdvance(text);
         const int width = kind == "tabs" ? (roomy ? 3 * textWidth + 100 : textWidth)
                                          : (roomy ? 2 * textWidth + 120 : textWidth / 3);
-        control->setFixedWidth(width);
-        if (kind == "wrapped label")
-            control->setFixedHeight(roomy ? control->heightForWidth(width) : control->fontMetrics().height());
-        else if (!roomy && kind != "tabs")
-            control->setFixedHeight(control->sizeHint().height() + 4 * control->fontMetrics().lineSpacing());
+        if (kind == "wrapped label") {
+            control->setFixedSize(width, roomy ? control->heightForWidth(width)
+                                               : control->fontMetrics().height());
+        } else if (kind != "window") {
+            control->setFixedWidth(width);
+            if (!roomy && kind != "tabs")
+                control->setFixedHeight(control->sizeHint().height() +
+                                        4 * control->fontMetrics().lineSpacing());
+        }
         Show(&dlg);
         FitCheck check("probe-window");
         check.Window(&dlg);
@@ -602,9 +612,11 @@ private slots:
             QVERIFY2(problems[0].startsWith(kind == "tabs" ? "probe-window / QTabBar in probe:"
                                                            : "probe-window / probe:"),
                      qPrintable(problems[0]));
-            QVERIFY2(problems[0].contains(kind == "placeholder" || kind == "combo box" ? text
-                                                                                      : text.left(6)),
-                     qPrintable(problems[0]));
+            if (kind != "window")
+                QVERIFY2(problems[0].contains(kind == "placeholder" || kind == "combo box"
+                                                  ? text
+                                                  : text.left(6)),
+                         qPrintable(problems[0]));
         }
     }
 
