@@ -136,7 +136,14 @@ std::vector<std::string> UiLanguages() {
     if (wanted.empty()) wanted.push_back(locale);
     std::vector<std::string> out;
     const auto add = [&](const std::string& name) {
-        if (!name.empty() && !IsCLocale(name) && std::find(out.begin(), out.end(), name) == out.end())
+        // A language is named by letters, digits, '_' and '-' ("de", "pt_BR", "sr_RS"): a
+        // broken entry ("../x", a stray space) is passed over, as it would name a path.
+        const bool wellFormed = !name.empty() && name.size() <= 32 &&
+                                std::all_of(name.begin(), name.end(), [](char c) {
+                                    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                           (c >= '0' && c <= '9') || c == '_' || c == '-';
+                                });
+        if (wellFormed && !IsCLocale(name) && std::find(out.begin(), out.end(), name) == out.end())
             out.push_back(name);
     };
     for (const std::string& entry : wanted) {

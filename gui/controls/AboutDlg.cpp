@@ -21,6 +21,9 @@
 #include "res/resource.h"
 #include "gui/controls/ControlFont.h"
 #include "core/settings/Settings.h"
+#include "core/platform/Format.h"
+#include "core/platform/UnicodeText.h"
+#include "gui/platform/Translate.h"
 
 namespace qp {
 
@@ -28,8 +31,9 @@ namespace {
 
 const QColor kAboutVisited(0, 0, 128);
 
-constexpr char kThankYou[] =
-    "Thank you so much\r\nfor sending many happy\r\nemails to us!\r\nEnjoy Quiplark and Smile!";
+// TRANSLATORS: a small balloon (about 20 letters a line) that greets the About window.
+constexpr const char* kThankYou =
+    TrNoop("Thank you so much\r\nfor sending many happy\r\nemails to us!\r\nEnjoy Quiplark and Smile!");
 
 QLabel* Static(const QString& text, const char* name, Qt::Alignment alignment, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -61,23 +65,25 @@ std::string WebSiteShown() {
 
 const std::array<std::string, CAboutTicker::kTipCount>& CAboutTicker::Tips() {
     static const std::array<std::string, kTipCount> tips = {
-        "Visit us at > " + WebSiteShown() + " <",
-        "Thank you for showing interest in Quiplark!",
+        // TRANSLATORS: a tip line of the About window; %s is the web site's address.
+        Format(TrF("Visit us at > %s <"), WebSiteShown()),
+        // TRANSLATORS: the About window's tip lines, one shown at a time; keep them short.
+        Tr("Thank you for showing interest in Quiplark!"),
         "",
-        "Browse cookies? Try hitting N in main window!",
-        "Search for the cookies you need right now...",
-        "Store all your cookies in the clipboard...",
-        "Paste cookies in your favorite mailer!",
-        "Decompress cookie file to read in text editor!",
-        "Auto-generate email signatures!",
-        "Make your own perfect set of cookies!",
-        "Auto coffee break helps you take regular breaks!",
-        "Over 13 MB compressed fun to 1/3 of original size!",
-        "Carefully checked for \"near duplicate\" cookies.",
-        "Supports a wide range of platforms. Portability!",
-        "Enjoy Quiplark and have a wonderful time...",
-        "Greetings from the authors:",
-        "The Quiplark crew at Nookware",
+        Tr("Browse cookies? Try hitting N in main window!"),
+        Tr("Search for the cookies you need right now..."),
+        Tr("Store all your cookies in the clipboard..."),
+        Tr("Paste cookies in your favorite mailer!"),
+        Tr("Decompress cookie file to read in text editor!"),
+        Tr("Auto-generate email signatures!"),
+        Tr("Make your own perfect set of cookies!"),
+        Tr("Auto coffee break helps you take regular breaks!"),
+        Tr("Over 13 MB compressed fun to 1/3 of original size!"),
+        Tr("Carefully checked for \"near duplicate\" cookies."),
+        Tr("Supports a wide range of platforms. Portability!"),
+        Tr("Enjoy Quiplark and have a wonderful time..."),
+        Tr("Greetings from the authors:"),
+        Tr("The Quiplark crew at Nookware"),
         " ",
     };
     return tips;
@@ -85,23 +91,50 @@ const std::array<std::string, CAboutTicker::kTipCount>& CAboutTicker::Tips() {
 
 const std::array<std::string, CAboutTicker::kSloganCount>& CAboutTicker::Slogans() {
     static const std::array<std::string, kSloganCount> slogans = {
-        "       The best things in life are for free - Distribute Quiplark!    ",
-        "      Murphy's laws, the devil's dictionary, lots of jokes, mimics,   ",
-        "    stories, hacker tests, quotes from famous people and more...      ",
+        // TRANSLATORS: the About window's marquee, typed in and erased a letter at a time.
+        // Each line has room for 70 characters: centre it with spaces as the English is.
+        Tr("       The best things in life are for free - Distribute Quiplark!    "),
+        Tr("      Murphy's laws, the devil's dictionary, lots of jokes, mimics,   "),
+        Tr("    stories, hacker tests, quotes from famous people and more...      "),
     };
     return slogans;
 }
 
 const char* CAboutTicker::InitialMarquee() {
-    return "       The best things in life are for free - Distribute Quiplark!";
+    // TRANSLATORS: the marquee's first line, the first of its lines without the spaces after it.
+    return Tr("       The best things in life are for free - Distribute Quiplark!");
 }
 
 const char* CAboutTicker::InitialTip() {
-    return "Come and see the Quiplark web site!";
+    return Tr("Come and see the Quiplark web site!");
 }
 
 CAboutTicker::CAboutTicker() : tip_(InitialTip()) {
-    std::strncpy(buffer_.data(), InitialMarquee(), buffer_.size() - 1);
+    const std::u32string first = text::Decode(InitialMarquee());
+    std::copy_n(first.begin(), std::min(first.size(), buffer_.size() - 1), buffer_.begin());
+}
+
+std::string CAboutTicker::Marquee() const {
+    std::string out;
+    for (char32_t c : buffer_) {
+        if (c == 0) break;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
 }
 
 CAboutTicker::Changes CAboutTicker::Tick() {
@@ -117,14 +150,15 @@ CAboutTicker::Changes CAboutTicker::Tick() {
             break;
         case Phase::Erasing:
             if (position_ == 0) {
-                const std::string& slogan = Slogans()[static_cast<std::size_t>(slogan_)];
-                std::fill(buffer_.begin(), buffer_.end(), '\0');
-                std::copy(slogan.begin(), slogan.end(), buffer_.begin());
+                // By characters: a translated line erases and types a letter a tick as well.
+                const std::u32string slogan = text::Decode(Slogans()[static_cast<std::size_t>(slogan_)]);
+                std::fill(buffer_.begin(), buffer_.end(), U'\0');
+                std::copy_n(slogan.begin(), std::min(slogan.size(), buffer_.size() - 1), buffer_.begin());
                 slogan_ = (slogan_ + 1) % kSloganCount;
                 position_ = kSloganLength - 1;
             }
             // The line shrinks from the right, one character a tick, down to four.
-            buffer_[static_cast<std::size_t>(position_)] = '\0';
+            buffer_[static_cast<std::size_t>(position_)] = U'\0';
             --position_;
             if (position_ == 3) {
                 phase_ = Phase::Typing;
@@ -136,11 +170,11 @@ CAboutTicker::Changes CAboutTicker::Tick() {
             // And grows from the left into the next slogan; position 70 copies its end.
             ++position_;
             if (position_ <= kSloganLength) {
-                const std::string& slogan = Slogans()[static_cast<std::size_t>(slogan_)];
+                const std::u32string slogan = text::Decode(Slogans()[static_cast<std::size_t>(slogan_)]);
                 buffer_[static_cast<std::size_t>(position_)] =
                     position_ < static_cast<int>(slogan.size())
                         ? slogan[static_cast<std::size_t>(position_)]
-                        : '\0';
+                        : U'\0';
             } else {
                 phase_ = Phase::Waiting;
                 position_ = 0;
@@ -163,7 +197,7 @@ CAboutTicker::Changes CAboutTicker::Tick() {
 
 CAboutDlg::CAboutDlg(CCookieEngine& /*engine*/, QWidget* parent) : QDialog(parent) {
     setObjectName("IDD_ABOUT");
-    setWindowTitle("About Quiplark...");
+    setWindowTitle(QTr("About Quiplark..."));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setModal(true);
 
@@ -173,11 +207,11 @@ CAboutDlg::CAboutDlg(CCookieEngine& /*engine*/, QWidget* parent) : QDialog(paren
     banner->setFixedSize(300, 92);
     banner->setAccessibleName("Quiplark");
 
-    auto* version = Static("Version 2.60 (build 181) - Windows Family", "IDC_ABOUT_VERSION",
+    auto* version = Static(QTr("Version 2.60 (build 181) - Windows Family"), "IDC_ABOUT_VERSION",
                            Qt::AlignCenter, this);
 
     // The left half: the marquee, the platforms and the tip line.
-    auto* about = new QGroupBox(" About our program ", this);
+    auto* about = new QGroupBox(QTr(" About our program "), this);
     about->setObjectName("IDC_ABOUT_GROUP");
     marquee_ = Static(CAboutTicker::InitialMarquee(), "IDC_ABOUT_MARQUEE",
                       Qt::AlignLeft | Qt::AlignVCenter, about);
@@ -208,9 +242,10 @@ CAboutDlg::CAboutDlg(CCookieEngine& /*engine*/, QWidget* parent) : QDialog(paren
     // The right half: the contacts, the web site and the motto.
     auto* contacts = new QGroupBox(this);
     contacts->setObjectName("IDC_CONTACT_GROUP");
-    QString problems =
+    // TRANSLATORS: two e-mail addresses follow this text.
+    QString problems = QTr(
         "\r\n\r\nIf there should be any problems, please direct an email with a description to "
-        "both addresses:";
+        "both addresses:");
     problems.replace("\r\n", "\n");
     auto* problemText =
         Static(problems.trimmed(), "IDC_ABOUT_PROBLEMS", Qt::AlignLeft | Qt::AlignTop, contacts);
@@ -218,12 +253,12 @@ CAboutDlg::CAboutDlg(CCookieEngine& /*engine*/, QWidget* parent) : QDialog(paren
     auto* mail1 = Link(res::IDC_ABOUT_MAIL1, "IDC_ABOUT_MAIL1", contacts);
     auto* mail2 = Link(res::IDC_ABOUT_MAIL2, "IDC_ABOUT_MAIL2", contacts);
     auto* visit = Static(
-        "Please visit the Quiplark web page for cookie files, skins and updates of this free "
-        "program.",
+        QTr("Please visit the Quiplark web page for cookie files, skins and updates of this free "
+            "program."),
         "IDC_ABOUT_VISIT", Qt::AlignLeft | Qt::AlignTop, contacts);
     visit->setWordWrap(true);
     auto* web = Link(res::IDC_ABOUT_WEB, "IDC_ABOUT_WEB", contacts);
-    auto* motto = Static("Humor wants to be free !", "IDC_ABOUT_MOTTO", Qt::AlignCenter, contacts);
+    auto* motto = Static(QTr("Humor wants to be free !"), "IDC_ABOUT_MOTTO", Qt::AlignCenter, contacts);
     auto* contactLayout = new QVBoxLayout(contacts);
     contactLayout->setContentsMargins(12, 12, 12, 12);
     contactLayout->setSpacing(6);
@@ -237,7 +272,7 @@ CAboutDlg::CAboutDlg(CCookieEngine& /*engine*/, QWidget* parent) : QDialog(paren
     contactLayout->addStretch();
     contactLayout->addWidget(motto);
 
-    auto* ok = new QPushButton("&OK", this);
+    auto* ok = new QPushButton(QTr("&OK"), this);
     ok->setObjectName("IDOK");
     ok->setDefault(true);
     ok->setMinimumWidth(88);
@@ -263,7 +298,7 @@ CAboutDlg::CAboutDlg(CCookieEngine& /*engine*/, QWidget* parent) : QDialog(paren
     // keeps its size as they change, and a new text repaints the line without laying the
     // dialog out again.
     const QFontMetrics metrics(marquee_->font());
-    int widest = metrics.horizontalAdvance(CAboutTicker::InitialMarquee());
+    int widest = metrics.horizontalAdvance(QString::fromUtf8(CAboutTicker::InitialMarquee()));
     for (const std::string& s : CAboutTicker::Slogans())
         widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(s)));
     marquee_->setFixedSize(widest, marquee_->sizeHint().height());
@@ -304,7 +339,7 @@ void CAboutDlg::showEvent(QShowEvent* event) {
     if (greeted_) return;
     greeted_ = true;
     auto* notice = new CPopupText(kNoticeWidth, kNoticeHeight);
-    notice->SetText(kThankYou);
+    notice->SetText(QTr(kThankYou));
     notice->SetDisplayTime(kNoticeSeconds);
     notice->Show();  // it frees itself once it has slid down
 }

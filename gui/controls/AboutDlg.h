@@ -46,7 +46,7 @@ public:
     Changes Tick();
 
     // The marquee line's text now (the template's caption before the first erase).
-    std::string Marquee() const { return buffer_.data(); }
+    std::string Marquee() const;
     // The tip line's text now (its initial caption until the first tip).
     const std::string& Tip() const { return tip_; }
     Phase MarqueePhase() const { return phase_; }
@@ -59,7 +59,7 @@ public:
     static const char* InitialTip();
 
 private:
-    std::array<char, kSloganLength + 2> buffer_{};
+    std::array<char32_t, kSloganLength + 2> buffer_{};  // characters, not bytes
     std::string tip_;
     Phase phase_ = Phase::Waiting;
     int slogan_ = 0;

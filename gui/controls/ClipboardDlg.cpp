@@ -11,6 +11,7 @@
 
 #include "core/engine/TerminalCodes.h"
 #include "gui/platform/QtSeam.h"
+#include "gui/platform/Translate.h"
 #include "gui/controls/ControlFont.h"
 #include "gui/controls/Placement.h"
 
@@ -18,7 +19,7 @@ namespace qp {
 
 namespace {
 
-constexpr char kTitle[] = "Clipboard Copy Method - Quiplark";
+constexpr const char* kTitle = TrNoop("Clipboard Copy Method - Quiplark");
 
 QPushButton* MakeButton(QDialog* dialog, QLayout* row, const QString& caption, const char* name,
                         std::uint8_t result, std::uint8_t& choice) {
@@ -36,19 +37,19 @@ QPushButton* MakeButton(QDialog* dialog, QLayout* row, const QString& caption, c
 
 CClipboardMethodDlg::CClipboardMethodDlg(QWidget* parent) : QDialog(parent) {
     setObjectName("IDD_CLIPBOARD_METHOD");
-    setWindowTitle(kTitle);
+    setWindowTitle(QTr(kTitle));
     auto* outer = new QVBoxLayout(this);
     auto* group = new QGroupBox(this);
     auto* inner = new QVBoxLayout(group);
-    auto* question = new QLabel("Would you like to append cookie to clipboard data?", group);
+    auto* question = new QLabel(QTr("Would you like to append cookie to clipboard data?"), group);
     question->setObjectName("IDC_CLIP_QUESTION");
     inner->addWidget(question);
     auto* row = new QHBoxLayout;
     inner->addLayout(row);
     outer->addWidget(group);
-    QPushButton* append = MakeButton(this, row, "&Append", "IDC_CLIP_APPEND", kClipAppend, choice_);
-    MakeButton(this, row, "No, &overwrite", "IDC_CLIP_OVERWRITE", kClipOverwrite, choice_);
-    MakeButton(this, row, "&Cancel", "IDC_CLIP_CANCEL", kClipCancel, choice_);
+    QPushButton* append = MakeButton(this, row, QTr("&Append"), "IDC_CLIP_APPEND", kClipAppend, choice_);
+    MakeButton(this, row, QTr("No, &overwrite"), "IDC_CLIP_OVERWRITE", kClipOverwrite, choice_);
+    MakeButton(this, row, QTr("&Cancel"), "IDC_CLIP_CANCEL", kClipCancel, choice_);
     append->setDefault(true);
     append->setFocus();
     ApplyControlFont(this);
@@ -61,18 +62,18 @@ void CClipboardMethodDlg::reject() {
 
 CClipboardMultiDlg::CClipboardMultiDlg(QWidget* parent) : QDialog(parent) {
     setObjectName("IDD_CLIPBOARD_MULTI");
-    setWindowTitle(kTitle);
+    setWindowTitle(QTr(kTitle));
     auto* outer = new QVBoxLayout(this);
     auto* group =
-        new QGroupBox(" Please select clipboard copy method for the cookies below ", this);
+        new QGroupBox(QTr(" Please select clipboard copy method for the cookies below "), this);
     auto* row = new QHBoxLayout(group);
     outer->addWidget(group);
     QPushButton* append =
-        MakeButton(this, row, "&Append", "IDC_MULTI_APPEND", kClipAppend, choice_);
-    MakeButton(this, row, "A&ppend all", "IDC_MULTI_APPEND_ALL", kClipAppendAll, choice_);
-    MakeButton(this, row, "&Overwrite", "IDC_MULTI_OVERWRITE", kClipOverwrite, choice_);
-    MakeButton(this, row, "O&verwrite all", "IDC_MULTI_OVERWRITE_ALL", kClipOverwriteAll, choice_);
-    MakeButton(this, row, "&Cancel", "IDC_MULTI_CANCEL", kClipCancel, choice_);
+        MakeButton(this, row, QTr("&Append"), "IDC_MULTI_APPEND", kClipAppend, choice_);
+    MakeButton(this, row, QTr("A&ppend all"), "IDC_MULTI_APPEND_ALL", kClipAppendAll, choice_);
+    MakeButton(this, row, QTr("&Overwrite"), "IDC_MULTI_OVERWRITE", kClipOverwrite, choice_);
+    MakeButton(this, row, QTr("O&verwrite all"), "IDC_MULTI_OVERWRITE_ALL", kClipOverwriteAll, choice_);
+    MakeButton(this, row, QTr("&Cancel"), "IDC_MULTI_CANCEL", kClipCancel, choice_);
     append->setDefault(true);
     append->setFocus();
     ApplyControlFont(this);

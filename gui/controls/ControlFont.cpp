@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -17,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextBlock>
+
+#include "gui/platform/Translate.h"
 
 namespace qp {
 
@@ -111,16 +114,19 @@ bool ChooseCookieFont(FontStructure& font, QWidget* parent, const char* reason) 
     QFont initial = FontFromStructure(font);
     initial.setFamily(QFontInfo(initial).family());
     QFontDialog dialog(initial, parent);
-    dialog.setWindowTitle("Font - Quiplark");
+    dialog.setWindowTitle(QTr("Font - Quiplark"));
     dialog.setOption(QFontDialog::DontUseNativeDialog);
     // Face, style and size only: no effects and no writing system to choose.
     // The sample keeps the room the effects had beside it.
     QGroupBox* effects = nullptr;
     QGroupBox* sample = nullptr;
+    // The boxes are known by their titles, in the language Qt's own translation gives them.
+    const QString effectsTitle = QCoreApplication::translate("QFontDialog", "Effects").remove('&');
+    const QString sampleTitle = QCoreApplication::translate("QFontDialog", "Sample").remove('&');
     for (QGroupBox* box : dialog.findChildren<QGroupBox*>()) {
         const QString title = box->title().remove('&');
-        if (title == "Effects") effects = box;
-        if (title == "Sample") sample = box;
+        if (title == effectsTitle) effects = box;
+        if (title == sampleTitle) sample = box;
     }
     if (effects) {
         if (sample) sample->setMinimumHeight(effects->sizeHint().height());
@@ -136,7 +142,7 @@ bool ChooseCookieFont(FontStructure& font, QWidget* parent, const char* reason) 
         // Where the hidden effects were, beside the sample; else in the row above the
         // buttons, across the dialog.
         auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
-        auto* why = new QLabel(QString::fromUtf8(reason), &dialog);
+        auto* why = new QLabel(QTr(reason), &dialog);
         why->setObjectName("IDC_FONT_REASON");
         why->setWordWrap(true);
         why->setAlignment(Qt::AlignLeft | Qt::AlignTop);

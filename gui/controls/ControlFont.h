@@ -9,6 +9,7 @@
 
 #include "core/shell/MainLayout.h"
 #include "core/settings/Settings.h"
+#include "core/platform/Translate.h"
 
 class QPlainTextEdit;
 
@@ -48,15 +49,15 @@ inline constexpr int kMaxFontPixels = 1000;
 QFont FontFromStructure(const FontStructure& f);
 FontStructure StructureFromFont(const QFont& font);
 
-// What the first start's font chooser says above its buttons.
-inline constexpr char kFirstFontReason[] =
-    "Welcome to Quiplark! Choose the font your cookies are shown in: the window takes its "
-    "size from it. You can change it later on the Appearance page of the configuration.";
+// What the first start's font chooser says above its buttons (the chooser translates it).
+inline constexpr const char* kFirstFontReason =
+    TrNoop("Welcome to Quiplark! Choose the font your cookies are shown in: the window takes its "
+           "size from it. You can change it later on the Appearance page of the configuration.");
 
 // The font chooser ("Font - Quiplark") over `parent`, starting from `font`; on OK the chosen
 // font goes into `font` and the result is true. Confirming the font it started from gives
-// back the same description. A `reason` is shown above the buttons (object name
-// "IDC_FONT_REASON").
+// back the same description. A `reason` (an English text, shown translated) is shown above
+// the buttons (object name "IDC_FONT_REASON").
 bool ChooseCookieFont(FontStructure& font, QWidget* parent, const char* reason = nullptr);
 
 // Makes `text` the main window's cookie text control: read-only, no frame, no scroll bars,

@@ -26,6 +26,7 @@
 #include "core/platform/FileSystem.h"
 #include "core/search/WordIndex.h"
 #include "gui/platform/QtSeam.h"
+#include "gui/platform/Translate.h"
 #include "gui/controls/ControlFont.h"
 #include "gui/controls/Help.h"
 
@@ -35,10 +36,14 @@ namespace {
 
 namespace ids = res::files;
 
-constexpr char kWelcomeText[] =
-    "Welcome! If you don't know\r\nwhat to click here, then\r\nplease click \"Continue\" !";
-constexpr char kSpeedupSearch[] = "&Speedup search";
-constexpr char kFreeSpeedup[] = "&Free speedup";
+// TRANSLATORS: a small balloon (about 25 letters a line); "Continue" is the Composer's
+// &Continue button.
+constexpr const char* kWelcomeText =
+    TrNoop("Welcome! If you don't know\r\nwhat to click here, then\r\nplease click \"Continue\" !");
+// TRANSLATORS: the Composer's button that makes or deletes a file's search speedup; its
+// underlined letter must stay unique in the Composer.
+constexpr const char* kSpeedupSearch = TrNoop("&Speedup search");
+constexpr const char* kFreeSpeedup = TrNoop("&Free speedup");
 
 constexpr int kNameColumn = 0, kSizeColumn = 1;
 constexpr int kNameColumnWidth = 380, kNameColumnWidthLarge = 400, kSizeColumnWidth = 78;
@@ -94,56 +99,77 @@ std::string OneLine(std::string text) {
     return text;
 }
 
-// "1 fortune collection", "3 fortune collections".
-std::string Collections(std::size_t n) {
-    return std::to_string(n) + (n == 1 ? " fortune collection" : " fortune collections");
-}
-
 // The welcome of a new user who let the system's collections be imported.
 std::string WelcomeAfterImport(const FortuneImportResult& r) {
     const std::size_t added = r.Listable().size();
     std::string news;
     if (r.stopped)
-        news = "Welcome! The import was stopped after " + Collections(added) + ".";
+        news = Format(TrNF("Welcome! The import was stopped after %zu fortune collection.",
+                           "Welcome! The import was stopped after %zu fortune collections.", added),
+                      added);
     else if (added == 0)
-        news = "Welcome! No fortune collection could be added.";
+        news = Tr("Welcome! No fortune collection could be added.");
     else
-        news = "Welcome! " + Collections(added) + (added == 1 ? " was" : " were") +
-               " added to your list.";
-    return news + "\r\nIf you don't know\r\nwhat to click here, then\r\nplease click \"Continue\" !";
+        news = Format(TrNF("Welcome! %zu fortune collection was added to your list.",
+                           "Welcome! %zu fortune collections were added to your list.", added),
+                      added);
+    // TRANSLATORS: the end of a small balloon (about 25 letters a line); "Continue" is the
+    // Composer's &Continue button.
+    return news + "\r\n" + Tr("If you don't know\r\nwhat to click here, then\r\nplease click \"Continue\" !");
 }
 
 // What an import asked for later did, for a message box.
 std::string ImportSummary(const FortuneImportResult& r, const std::string& folder) {
     const std::size_t made = r.Count(ImportOutcome::Made), kept = r.Count(ImportOutcome::Kept);
     std::string text;
+    // TRANSLATORS: %zu is a number of collections, %s the folder they are in.
     if (made == 0 && kept > 0)
-        text = "The " + Collections(kept) + (kept == 1 ? " was" : " were") + " imported before;\r\n" +
-               (kept == 1 ? "it is kept as it was" : "they are kept as they were") + ", in\r\n" + folder + "\r\n";
+        text = Format(TrNF("The %zu fortune collection was imported before;\r\nit is kept as it was, in\r\n%s\r\n",
+                           "The %zu fortune collections were imported before;\r\nthey are kept as they were, "
+                           "in\r\n%s\r\n",
+                           kept),
+                      kept, folder);
     else
-        text = "Imported " + Collections(made) + " into\r\n" + folder + "\r\n";
+        // TRANSLATORS: %zu is a number of collections, %s the folder they were copied into.
+        text = Format(TrNF("Imported %zu fortune collection into\r\n%s\r\n",
+                           "Imported %zu fortune collections into\r\n%s\r\n", made),
+                      made, folder);
     if (made > 0 && kept > 0)
-        text += std::to_string(kept) + (kept == 1 ? " was" : " were") + " there already and kept as before.\r\n";
+        // TRANSLATORS: %zu is a number of fortune collections.
+        text += Format(TrNF("%zu was there already and kept as before.\r\n",
+                            "%zu were there already and kept as before.\r\n", kept),
+                       kept);
     std::string skipped, shortened;
     for (const CollectionImport& c : r.collections) {
         if (c.outcome == ImportOutcome::Empty || c.outcome == ImportOutcome::Failed)
             skipped += "\r\n" + fs::BaseName(c.source) + ": " + OneLine(c.problem);
         else if (c.outcome == ImportOutcome::Made && c.leftOut > 0) {
             const std::size_t unfit = c.leftOut - c.leftOutToFit;
-            shortened += "\r\n" + fs::BaseName(c.source) + ": " + std::to_string(c.leftOut) +
-                         (c.leftOut == 1 ? " cookie" : " cookies") + " left out (";
+            // "fortunes: 3 cookies left out (1 that ..., 2 of the longest, ...)"
+            shortened += "\r\n" + fs::BaseName(c.source) + ": " +
+                         Format(TrNF("%zu cookie left out", "%zu cookies left out", c.leftOut), c.leftOut) +
+                         " (";
             if (unfit)
-                shortened += std::to_string(unfit) + " that a cookie file cannot hold as written";
+                // TRANSLATORS: %zu is a number of cookies (inside "3 cookies left out (...)").
+                shortened += Format(TrNF("%zu that a cookie file cannot hold as written",
+                                         "%zu that a cookie file cannot hold as written", unfit),
+                                    unfit);
             if (unfit && c.leftOutToFit) shortened += ", ";
             if (c.leftOutToFit)
-                shortened += std::to_string(c.leftOutToFit) +
-                             " of the longest, so that each block of 100 cookies fits";
+                // TRANSLATORS: %zu is a number of cookies (inside "3 cookies left out (...)").
+                shortened += Format(TrNF("%zu of the longest, so that each block of 100 cookies fits",
+                                         "%zu of the longest, so that each block of 100 cookies fits",
+                                         c.leftOutToFit),
+                                    c.leftOutToFit);
             shortened += ")";
         }
     }
-    if (!shortened.empty()) text += "\r\nImported without some cookies:" + shortened + "\r\n";
-    if (!skipped.empty()) text += "\r\nNot imported:" + skipped + "\r\n";
-    if (r.stopped) text += "\r\nThe import was stopped; the collection at hand was not written.\r\n";
+    // TRANSLATORS: a list of cookie files and what was left out of each follows.
+    if (!shortened.empty()) text += "\r\n" + std::string(Tr("Imported without some cookies:")) + shortened + "\r\n";
+    // TRANSLATORS: a list of cookie files and why each was not imported follows.
+    if (!skipped.empty()) text += "\r\n" + std::string(Tr("Not imported:")) + skipped + "\r\n";
+    if (r.stopped)
+        text += "\r\n" + std::string(Tr("The import was stopped; the collection at hand was not written.")) + "\r\n";
     return text;
 }
 
@@ -166,7 +192,7 @@ private:
 CComposerDlg::CComposerDlg(CCookieEngine& engine, Mode mode, QWidget* parent)
     : QDialog(parent), engine_(engine), mode_(mode) {
     setObjectName("IDD_COMPOSER");
-    setWindowTitle("Composer - Quiplark");
+    setWindowTitle(QTr("Composer - Quiplark"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     BuildControls();
     ApplyControlFont(this);
@@ -179,7 +205,7 @@ CComposerDlg::CComposerDlg(CCookieEngine& engine, Mode mode, QWidget* parent)
         if (!ListFortuneCollections(engine_.folders.fortunes).empty())
             QTimer::singleShot(0, this, [this] { OfferFortuneImport(true); });
         else
-            ShowWelcome(kWelcomeText);
+            ShowWelcome(Tr(kWelcomeText));
     }
 
     quitButton_->setVisible(mode_ == Mode::FirstStart);
@@ -197,9 +223,10 @@ CComposerDlg::~CComposerDlg() = default;
 void CComposerDlg::BuildControls() {
     list_ = new QTreeWidget(this);
     list_->setObjectName("IDC_FILE_LIST");
-    list_->setAccessibleName("Cookie files");
+    list_->setAccessibleName(QTr("Cookie files"));
     list_->setColumnCount(2);
-    list_->setHeaderLabels({"File name", "  Size"});
+    // TRANSLATORS: the Composer's list's column titles; the size is right-aligned.
+    list_->setHeaderLabels({QTr("File name"), QTr("  Size")});
     list_->headerItem()->setTextAlignment(kSizeColumn, Qt::AlignRight | Qt::AlignVCenter);
     list_->setRootIsDecorated(false);
     list_->setItemsExpandable(false);
@@ -222,7 +249,7 @@ void CComposerDlg::BuildControls() {
     header->setSectionResizeMode(kSizeColumn, QHeaderView::Fixed);
     list_->setMinimumSize(nameWidth + kSizeColumnWidth + 2 * list_->frameWidth() + 18, 150);
     connect(list_, &QTreeWidget::itemSelectionChanged, this, &CComposerDlg::Refresh);
-    importFortunes_ = new QAction("&Import Fortune Collections...", list_);
+    importFortunes_ = new QAction(QTr("&Import Fortune Collections..."), list_);
     importFortunes_->setObjectName("ID_IMPORT_FORTUNES");
     list_->setContextMenuPolicy(Qt::ActionsContextMenu);
     list_->addAction(importFortunes_);
@@ -232,7 +259,7 @@ void CComposerDlg::BuildControls() {
     total_->setObjectName("IDC_TOTAL_COOKIES");
 
     auto makeButton = [this](const char* caption, const char* name, int picture, void (CComposerDlg::*slot)()) {
-        auto* b = new CIconButton(caption, this);
+        auto* b = new CIconButton(QTr(caption), this);
         b->setObjectName(name);
         b->SetPicture(picture, 16, 16);
         b->UseStandardLayout();
@@ -240,14 +267,14 @@ void CComposerDlg::BuildControls() {
         connect(b, &QPushButton::clicked, this, slot);
         return b;
     };
-    newButton_ = makeButton("&New", "IDC_NEW", ids::IDB_NEW, &CComposerDlg::OnNew);
-    addButton_ = makeButton("&Add", "IDC_ADD", ids::IDB_ADD, &CComposerDlg::OnAdd);
-    removeButton_ = makeButton("&Remove", "IDC_REMOVE", ids::IDB_REMOVE, &CComposerDlg::OnRemove);
-    speedupButton_ = makeButton("&Speedup Search", "IDC_SPEEDUP", ids::IDB_SPEEDUP, &CComposerDlg::OnSpeedup);
-    deleteButton_ = makeButton("D&elete File", "IDC_DELETE_FILE", ids::IDB_DELETE_FILE, &CComposerDlg::OnDeleteFile);
+    newButton_ = makeButton(TrNoop("&New"), "IDC_NEW", ids::IDB_NEW, &CComposerDlg::OnNew);
+    addButton_ = makeButton(TrNoop("&Add"), "IDC_ADD", ids::IDB_ADD, &CComposerDlg::OnAdd);
+    removeButton_ = makeButton(TrNoop("&Remove"), "IDC_REMOVE", ids::IDB_REMOVE, &CComposerDlg::OnRemove);
+    speedupButton_ = makeButton(TrNoop("&Speedup Search"), "IDC_SPEEDUP", ids::IDB_SPEEDUP, &CComposerDlg::OnSpeedup);
+    deleteButton_ = makeButton(TrNoop("D&elete File"), "IDC_DELETE_FILE", ids::IDB_DELETE_FILE, &CComposerDlg::OnDeleteFile);
     decompressButton_ =
-        makeButton("&Decompress...", "IDC_DECOMPRESS", ids::IDB_DECOMPRESS, &CComposerDlg::OnDecompress);
-    updateButton_ = makeButton("&Update Info", "IDC_UPDATE_INFO", ids::IDB_UPDATE_INFO, &CComposerDlg::OnUpdateInfo);
+        makeButton(TrNoop("&Decompress..."), "IDC_DECOMPRESS", ids::IDB_DECOMPRESS, &CComposerDlg::OnDecompress);
+    updateButton_ = makeButton(TrNoop("&Update Info"), "IDC_UPDATE_INFO", ids::IDB_UPDATE_INFO, &CComposerDlg::OnUpdateInfo);
     for (CIconButton* b : {speedupButton_, deleteButton_, decompressButton_, updateButton_}) b->setEnabled(false);
 
     auto* fileButtons = new QVBoxLayout;
@@ -266,7 +293,7 @@ void CComposerDlg::BuildControls() {
     listRow->addWidget(list_, 1);
     listRow->addLayout(fileButtons);
 
-    auto* details = new QGroupBox(" Cookie File Details ", this);
+    auto* details = new QGroupBox(QTr(" Cookie File Details "), this);
     details->setObjectName("IDC_DETAILS_GROUP");
     fields_ = TagInfoFields::Make(details);
 
@@ -279,12 +306,12 @@ void CComposerDlg::BuildControls() {
     detailsLayout->addLayout(fields_.form);
     detailsLayout->addLayout(detailsFoot);
 
-    continueButton_ = new QPushButton("&Continue", this);
+    continueButton_ = new QPushButton(QTr("&Continue"), this);
     continueButton_->setObjectName("IDC_CONTINUE");
     continueButton_->setDefault(true);
     continueButton_->setMinimumWidth(96);
     connect(continueButton_, &QPushButton::clicked, this, &QDialog::accept);
-    quitButton_ = new QPushButton("&Quit!", this);
+    quitButton_ = new QPushButton(QTr("&Quit!"), this);
     quitButton_->setObjectName("IDC_QUIT");
     quitButton_->setAutoDefault(false);
     quitButton_->setMinimumWidth(96);
@@ -344,13 +371,14 @@ void CComposerDlg::RemoveRow(QTreeWidgetItem* row) {
 }
 
 void CComposerDlg::SetSizeText(QTreeWidgetItem* row, std::uint64_t bytes) {
-    const QString text = QString::asprintf("%d KB", static_cast<int>(bytes / 1024));
+    // TRANSLATORS: a file's size in the Composer's list, in kilobytes.
+    const QString text = QTr("%1 KB").arg(static_cast<int>(bytes / 1024));
     if (row->text(kSizeColumn) != text) row->setText(kSizeColumn, text);
 }
 
 void CComposerDlg::UpdateSpeedupCaption(const std::string& cookiePath) {
     speedupAbsent_ = !Readable(fs::CompanionPath(cookiePath, ".idx"));
-    const QString caption = speedupAbsent_ ? kSpeedupSearch : kFreeSpeedup;
+    const QString caption = QTr(speedupAbsent_ ? kSpeedupSearch : kFreeSpeedup);
     if (speedupButton_->text() != caption) speedupButton_->setText(caption);
 }
 
@@ -365,7 +393,7 @@ void CComposerDlg::Refresh() {
     }
     if (total != lastTotal_) {
         lastTotal_ = total;
-        SetTextIfChanged(total_, QString::asprintf("Total cookies: %d", static_cast<int>(total)));
+        SetTextIfChanged(total_, QTr("Total cookies: %1").arg(static_cast<int>(total)));
     }
 
     if (QTreeWidgetItem* selected = SelectedRow()) UpdateSpeedupCaption(RowPath(selected));
@@ -486,7 +514,7 @@ void CComposerDlg::OnDeleteFile() {
     const std::string path = RowPath(row);
     {
         CommandScope running(commandRunning_);
-        if (Ask(Format("Are you sure you want to permanently remove\r\n%s ?", path), MsgButtons::YesNo,
+        if (Ask(Format(TrF("Are you sure you want to permanently remove\r\n%s ?"), path), MsgButtons::YesNo,
                 MsgIcon::Question) == MsgResult::Yes) {
             fs::Remove(path);
             fs::Remove(fs::CompanionPath(path, ".chk"));
@@ -519,7 +547,7 @@ void CComposerDlg::OnUpdateInfo() {
     const std::string path = RowPath(row);
     {
         CommandScope running(commandRunning_);
-        if (Ask(Format("Update tag info for\r\n%s ?", path), MsgButtons::YesNo, MsgIcon::Question) ==
+        if (Ask(Format(TrF("Update tag info for\r\n%s ?"), path), MsgButtons::YesNo, MsgIcon::Question) ==
             MsgResult::Yes) {
             format::TagInfo texts;
             texts.title = FieldBytes(fields_.title->text(), format::kTitleSize - 1);
@@ -527,16 +555,16 @@ void CComposerDlg::OnUpdateInfo() {
             texts.version = FieldBytes(fields_.version->text(), format::kVersionSize - 1);
             texts.comment = FieldBytes(fields_.comment->text(), format::kCommentSize - 1);
             IProgress& progress = *engine_.seam().progress;
-            progress.Open(kProgressTitle);
+            progress.Open(Tr(kProgressTitle));
             progress.SetRange(0, 100);
             progress.SetStep(1);
             progress.SetPos(50);
             const TagUpdateStatus status = UpdateTagInfo(path, texts);
             progress.Close();
             if (status == TagUpdateStatus::Ok) {
-                Ask("Finished updating file and CRC.", MsgButtons::Ok, MsgIcon::None);
+                Ask(Tr("Finished updating file and CRC."), MsgButtons::Ok, MsgIcon::None);
             } else {
-                Ask(Format("Couldn't update the tag info of\r\n%s\r\nThe file was left as it was.", path),
+                Ask(Format(TrF("Couldn't update the tag info of\r\n%s\r\nThe file was left as it was."), path),
                     MsgButtons::Ok, MsgIcon::Exclamation);
             }
             // Show what the file holds now (texts cut to their fields).
@@ -564,8 +592,8 @@ void CComposerDlg::OnSpeedup() {
             engine_.work.outputPath = speedup;
             engine_.BuildSpeedupFile(shownCount_);
         } else {
-            Ask(Format("The file\r\n%s\r\n\r\nwill be deleted next (temporary search speedup file).\r\n"
-                       "Quiplark would have done this by itself if file hasn't been used for a while.",
+            Ask(Format(TrF("The file\r\n%s\r\n\r\nwill be deleted next (temporary search speedup file).\r\n"
+                           "Quiplark would have done this by itself if file hasn't been used for a while."),
                        speedup),
                 MsgButtons::Ok, MsgIcon::None);
             fs::Remove(speedup);
@@ -582,25 +610,38 @@ void CComposerDlg::OfferFortuneImport(bool firstStart) {
     if (commandRunning_ || closed_) return;
     const std::string from = engine_.folders.fortunes;
     const std::vector<std::string> sources = ListFortuneCollections(from);
-    std::string welcome = kWelcomeText;
+    std::string welcome = Tr(kWelcomeText);
     if (sources.empty()) {
         if (!firstStart)
-            Ask("No fortune collections were found in\r\n" + (from.empty() ? "(no folder set)" : from),
+            // TRANSLATORS: %s is a folder, or "(no folder set)".
+            Ask(Format(TrF("No fortune collections were found in\r\n%s"),
+                       from.empty() ? std::string(Tr("(no folder set)")) : from),
                 MsgButtons::Ok, MsgIcon::Information);
     } else {
         CommandScope running(commandRunning_);
         const std::string into = ImportedCollectionsFolder(engine_.installFolder);
-        if (Ask("There " + std::string(sources.size() == 1 ? "is " : "are ") + Collections(sources.size()) +
-                    " on this computer, in\r\n" + from +
-                    "\r\n\r\nImport them into your list of cookie files?\r\nThey are copied into\r\n" + into +
-                    "\r\nand the system's files stay as they are.",
+        // TRANSLATORS: %zu is a number of collections, the first %s the system's folder of
+        // them, the second the folder they are copied into.
+        if (Ask(Format(TrNF("There is %zu fortune collection on this computer, in\r\n%s\r\n\r\nImport them into "
+                            "your list of cookie files?\r\nThey are copied into\r\n%s\r\nand the system's files "
+                            "stay as they are.",
+                            "There are %zu fortune collections on this computer, in\r\n%s\r\n\r\nImport them "
+                            "into your list of cookie files?\r\nThey are copied into\r\n%s\r\nand the system's "
+                            "files stay as they are.",
+                            sources.size()),
+                       sources.size(), from, into),
                 MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes) {
             const std::size_t before = AlreadyImported(sources, into).size();
             const bool replace =
                 before > 0 &&
-                Ask(std::to_string(before) + " of these collections " + (before == 1 ? "was" : "were") +
-                        " imported before and " + (before == 1 ? "is" : "are") + " in\r\n" + into +
-                        "\r\n\r\nReplace them with fresh imports?\r\n(No keeps them as they are.)",
+                // TRANSLATORS: %zu is a number of collections, %s the folder they are in; "No" is
+                // the message box's No button.
+                Ask(Format(TrNF("%zu of these collections was imported before and is in\r\n%s\r\n\r\nReplace "
+                                "them with fresh imports?\r\n(No keeps them as they are.)",
+                                "%zu of these collections were imported before and are in\r\n%s\r\n\r\nReplace "
+                                "them with fresh imports?\r\n(No keeps them as they are.)",
+                                before),
+                           before, into),
                     MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes;
             const FortuneImportResult r = ImportFortuneCollections(engine_, sources, into, replace);
             for (const std::string& made : r.Listable()) {
@@ -640,7 +681,7 @@ void CComposerDlg::WriteList() {
         engine_.SetFileTable(*table);
         return;
     }
-    Ask(Format("Couldn't save the list of cookie files in\r\n%s", CookieListPath(engine_.installFolder)),
+    Ask(Format(TrF("Couldn't save the list of cookie files in\r\n%s"), CookieListPath(engine_.installFolder)),
         MsgButtons::Ok, MsgIcon::Exclamation);
 }
 

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "gui/controls/ControlFont.h"
+#include "gui/platform/Translate.h"
 
 namespace qp {
 
@@ -17,10 +18,10 @@ constexpr int kFieldWidth = 330;  // wide enough for a title of 49 characters
 
 CCookieInfoDlg::CCookieInfoDlg(CCookieEngine& engine, QWidget* parent) : QDialog(parent), engine_(engine) {
     setObjectName("IDD_COOKIE_INFO");
-    setWindowTitle("Information about current cookie shown - Quiplark");
+    setWindowTitle(QTr("Information about current cookie shown - Quiplark"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    auto* info = new QGroupBox(" Cookie file info ", this);
+    auto* info = new QGroupBox(QTr(" Cookie file info "), this);
     info->setObjectName("IDC_INFO_GROUP");
     fields_ = TagInfoFields::Make(info, kFieldWidth);
     auto* infoLayout = new QVBoxLayout(info);
@@ -38,14 +39,14 @@ CCookieInfoDlg::CCookieInfoDlg(CCookieEngine& engine, QWidget* parent) : QDialog
     currentLayout->setContentsMargins(12, 8, 12, 8);
     currentLayout->addWidget(current_);
 
-    auto* ok = new QPushButton("&OK", this);
+    auto* ok = new QPushButton(QTr("&OK"), this);
     ok->setObjectName("IDOK");
     ok->setDefault(true);
     ok->setAutoDefault(true);
     ok->setMinimumWidth(88);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     // Command 2, which Escape and the close box send too.
-    auto* refresh = new QPushButton("&Refresh", this);
+    auto* refresh = new QPushButton(QTr("&Refresh"), this);
     refresh->setObjectName("IDCANCEL");
     refresh->setAutoDefault(false);
     refresh->hide();
@@ -90,8 +91,8 @@ void CCookieInfoDlg::Fill() {
         if (engine_.ConvertCookieFile(path) == 0 || !engine_.LastConversionSucceeded()) return;
     }
     fields_.Show(h, path);
-    current_->setText(QString::asprintf("Currently showing cookie number #%ld",
-                                        static_cast<long>(engine_.current.cookieNumber) + 1));
+    current_->setText(QTr("Currently showing cookie number #%1")
+                          .arg(static_cast<long>(engine_.current.cookieNumber) + 1));
 }
 
 }  // namespace qp

@@ -11,6 +11,7 @@
 #include "gui/controls/Pictures.h"
 #include "res/FileIds.h"
 #include "gui/platform/QtSeam.h"
+#include "gui/platform/Translate.h"
 
 namespace qp {
 
@@ -43,17 +44,18 @@ TagInfoFields TagInfoFields::Make(QWidget* group, int minimumWidth) {
     f.form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     f.form->setHorizontalSpacing(10);
     f.form->setVerticalSpacing(6);
-    f.form->addRow("Title:", f.title);
-    f.form->addRow("Description:", f.description);
-    f.form->addRow("Version:", f.version);
-    f.form->addRow("Comment:", f.comment);
-    f.form->addRow("File name:", f.fileName);
-    f.form->addRow("Creation date:", f.created);
+    // TRANSLATORS: the labels of a cookie file's details (its tag info).
+    f.form->addRow(QTr("Title:"), f.title);
+    f.form->addRow(QTr("Description:"), f.description);
+    f.form->addRow(QTr("Version:"), f.version);
+    f.form->addRow(QTr("Comment:"), f.comment);
+    f.form->addRow(QTr("File name:"), f.fileName);
+    f.form->addRow(QTr("Creation date:"), f.created);
     return f;
 }
 
 void TagInfoFields::Show(const format::Header& h, const std::string& path) {
-    count->setText(QString::asprintf("No. of cookies: %ld", static_cast<long>(h.count)));
+    count->setText(QTr("No. of cookies: %1").arg(static_cast<long>(h.count)));
     title->setText(FromCookieBytes(h.tag.title));
     description->setText(FromCookieBytes(h.tag.description));
     version->setText(FromCookieBytes(h.tag.version));
@@ -77,7 +79,10 @@ QString CreationDateText(std::uint32_t created) {
     std::tm local{};
     if (!::localtime_r(&t, &local)) return {};
     char text[128];
-    const std::size_t n = std::strftime(text, sizeof text, "%A, %B %d, %Y", &local);
+    // TRANSLATORS: a date as strftime writes it (%A the weekday, %B the month, %d the day,
+    // %Y the year), in the order and punctuation of your language.
+    // xgettext:no-c-format
+    const std::size_t n = std::strftime(text, sizeof text, Tr("%A, %B %d, %Y"), &local);
     return QString::fromLocal8Bit(text, static_cast<qsizetype>(n));
 }
 

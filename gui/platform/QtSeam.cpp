@@ -10,6 +10,7 @@
 #include <QTimerEvent>
 
 #include "core/platform/UnicodeText.h"
+#include "gui/platform/Translate.h"
 
 namespace qp {
 
@@ -70,6 +71,23 @@ MsgResult QtMessageBox::Show(const std::string& text, const std::string& caption
     }
 }
 
+namespace {
+
+// The names of the file types the program's filters carry, for the catalogue: a filter is
+// written as one "Name|*.ext|...||" text, and each name in it is translated on its own.
+[[maybe_unused]] constexpr const char* kFilterNames[] = {
+    // TRANSLATORS: a file type in a file dialog; keep the patterns in parentheses as they are.
+    TrNoop("Quiplark Dev File (*.dev)"),
+    // TRANSLATORS: a file type in a file dialog; keep the patterns in parentheses as they are.
+    TrNoop("Quiplark Dat File (*.dat)"),
+    // TRANSLATORS: a file type in a file dialog; keep the patterns in parentheses as they are.
+    TrNoop("All Files(*.*)"),
+    // TRANSLATORS: a file type in a file dialog; keep the patterns in parentheses as they are.
+    TrNoop("All signature files (*.*)"),
+};
+
+}  // namespace
+
 QString QtFilterFromPipes(const std::string& filter) {
     const QStringList parts = QString::fromStdString(filter).split('|');
     QStringList out;
@@ -78,7 +96,7 @@ QString QtFilterFromPipes(const std::string& filter) {
         QString patterns = parts[i + 1];
         patterns.replace(';', ' ');
         if (patterns == "*.*") patterns = "*";
-        QString name = parts[i];
+        QString name = QTr(parts[i].toUtf8().constData());
         // "Quiplark Dev File (*.dev)" already names its patterns; Qt reads them from there.
         if (!name.contains('(')) name += " (" + patterns + ")";
         else if (patterns == "*") name = name.left(name.indexOf('(')).trimmed() + " (*)";

@@ -24,6 +24,7 @@
 #include "gui/controls/ClipboardDlg.h"
 #include "core/shell/ClipboardText.h"
 #include "gui/controls/ControlFont.h"
+#include "gui/platform/Translate.h"
 
 namespace qp {
 
@@ -31,14 +32,14 @@ namespace {
 
 namespace ids = res::search;
 
-constexpr char kTitle[] = "Search for cookies - Quiplark";
+constexpr const char* kTitle = TrNoop("Search for cookies - Quiplark");
 // The left strip, in dialog units (a quarter of the font's mean character width across, an
 // eighth of its height down).
 constexpr int kStripWidthDu = 41, kStripHeightDu = 67;
 // Room under the strip's caption, and between its frame and the caption's sides.
 constexpr int kStripCaptionRoom = 8;
 
-CIconButton* MakeIconButton(QWidget* parent, const char* caption, const char* name, int picture) {
+CIconButton* MakeIconButton(QWidget* parent, const QString& caption, const char* name, int picture) {
     auto* b = new CIconButton(caption, parent);
     b->setObjectName(name);
     b->SetUpStandard(picture);
@@ -66,7 +67,7 @@ CSearchDlg::CSearchDlg(CCookieEngine& engine, SearchSession& session, SearchServ
                        QWidget* parent)
     : QDialog(parent), engine_(engine), session_(session), services_(std::move(services)) {
     setObjectName("IDD_SEARCH");
-    setWindowTitle(kTitle);
+    setWindowTitle(QTr(kTitle));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     BuildControls();
     ApplyControlFont(this);
@@ -123,21 +124,21 @@ void CSearchDlg::BuildControls() {
     query_ = new QLineEdit(this);
     query_->setObjectName("IDC_FIND_WORDS");
     query_->setMaxLength(static_cast<int>(CSearchEngine::kMaxQueryLength));
-    auto* label = new QLabel("Fi&nd words:", this);
+    auto* label = new QLabel(QTr("Fi&nd words:"), this);
     label->setObjectName("IDC_FIND_WORDS_LABEL");
     label->setBuddy(query_);
 
-    matchAll_ = new QRadioButton("Matc&h all words (AND)", this);
+    matchAll_ = new QRadioButton(QTr("Matc&h all words (AND)"), this);
     matchAll_->setObjectName("IDC_MATCH_ALL");
-    matchAny_ = new QRadioButton("&Match any of the words (OR)", this);
+    matchAny_ = new QRadioButton(QTr("&Match any of the words (OR)"), this);
     matchAny_->setObjectName("IDC_MATCH_ANY");
 
-    findNext_ = MakeIconButton(this, "&Find Next", "IDC_FIND_NEXT", res::IDB_FIND);
+    findNext_ = MakeIconButton(this, QTr("&Find Next"), "IDC_FIND_NEXT", res::IDB_FIND);
     findNext_->setDefault(true);
-    findAll_ = MakeIconButton(this, "Find &All", "IDC_FIND_ALL", res::IDB_FIND_ALL);
-    copy_ = MakeIconButton(this, "Copy to clipboar&d", "IDC_SEARCH_COPY", res::IDB_COPY);
-    speedup_ = MakeIconButton(this, "&Speedup Search", "IDC_SPEEDUP_SEARCH", res::IDB_SPEEDUP);
-    auto* close = new QPushButton("&Close", this);
+    findAll_ = MakeIconButton(this, QTr("Find &All"), "IDC_FIND_ALL", res::IDB_FIND_ALL);
+    copy_ = MakeIconButton(this, QTr("Copy to clipboar&d"), "IDC_SEARCH_COPY", res::IDB_COPY);
+    speedup_ = MakeIconButton(this, QTr("&Speedup Search"), "IDC_SPEEDUP_SEARCH", res::IDB_SPEEDUP);
+    auto* close = new QPushButton(QTr("&Close"), this);
     close->setObjectName("IDC_SEARCH_CLOSE");
     for (QPushButton* b : {static_cast<QPushButton*>(findAll_), static_cast<QPushButton*>(copy_),
                            static_cast<QPushButton*>(speedup_), close})
@@ -157,7 +158,8 @@ void CSearchDlg::BuildControls() {
     const QSize strip(du.X(kStripWidthDu), du.Y(kStripHeightDu));
     strip_ = new CHoverButton(this);
     strip_->setObjectName("IDC_FIND_STRIP");
-    strip_->setText("Find");
+    // TRANSLATORS: the caption under the search window's picture (a Find Next button of its own); keep it short.
+    strip_->setText(QTr("Find"));
     strip_->setFocusPolicy(Qt::NoFocus);
     const int pictureHeight = CHoverButton::kCaptionDrop +
                               QFontMetrics(ControlFont() ? *ControlFont() : font()).height() +

@@ -25,17 +25,18 @@
 #include "gui/controls/ClipboardDlg.h"
 #include "core/shell/ClipboardText.h"
 #include "gui/controls/ControlFont.h"
+#include "gui/platform/Translate.h"
 
 namespace qp {
 
 namespace {
 
-constexpr char kTitle[] = "Search Results - Quiplark";
-constexpr char kTooManyText[] =
-    "This search engine cannot show more than\r\n32768 hits.\r\n\r\nWould you like to\r\nopen the "
-    "composer to unpack the\r\ncookie file(s)?";
-constexpr char kPlacingText[] = "Placing all cookies in the clipboard...";
-constexpr char kLowOnResources[] = "Low on resources. Aborting!";
+constexpr const char* kTitle = TrNoop("Search Results - Quiplark");
+constexpr const char* kTooManyText =
+    TrNoop("This search engine cannot show more than\r\n32768 hits.\r\n\r\nWould you like to\r\nopen the "
+           "composer to unpack the\r\ncookie file(s)?");
+constexpr const char* kPlacingText = TrNoop("Placing all cookies in the clipboard...");
+constexpr const char* kLowOnResources = TrNoop("Low on resources. Aborting!");
 
 // The dialog's template size in dialog units (a quarter of the font's mean character width
 // across, an eighth of its height down).
@@ -237,7 +238,7 @@ CSearchResultsDlg::CSearchResultsDlg(CCookieEngine& engine, CSearchEngine& searc
                                      SearchServices services, QWidget* parent)
     : QDialog(parent), engine_(engine), search_(search), services_(std::move(services)) {
     setObjectName("IDD_SEARCH_RESULTS");
-    setWindowTitle(kTitle);
+    setWindowTitle(QTr(kTitle));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     BuildControls();
     ApplyControlFont(this);
@@ -258,7 +259,7 @@ CSearchResultsDlg::CSearchResultsDlg(CCookieEngine& engine, CSearchEngine& searc
     list_->addItems(entries);
 
     if (search_.HitCount() > static_cast<std::size_t>(kMaxListed) &&
-        engine_.seam().messages->Show(kTooManyText, kProductCaption, MsgButtons::YesNo,
+        engine_.seam().messages->Show(Tr(kTooManyText), kProductCaption, MsgButtons::YesNo,
                                       MsgIcon::Question, true) == MsgResult::Yes &&
         services_.runComposer)
         services_.runComposer(true);
@@ -280,14 +281,14 @@ void CSearchResultsDlg::BuildControls() {
 
     list_ = new QListWidget(this);
     list_->setObjectName("IDC_HIT_LIST");
-    list_->setAccessibleName("Search hits");
+    list_->setAccessibleName(QTr("Search hits"));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setUniformItemSizes(true);
     list_->setTextElideMode(Qt::ElideRight);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setItemDelegate(new TabStopDelegate(du.X(kTabStopDu), list_));
 
-    auto makeButton = [this](const char* caption, const char* name, int picture, const char* tip) {
+    auto makeButton = [this](const QString& caption, const char* name, int picture, const QString& tip) {
         auto* b = new CIconButton(caption, this);
         b->setObjectName(name);
         b->setToolTip(tip);
@@ -295,9 +296,9 @@ void CSearchResultsDlg::BuildControls() {
         b->setAutoDefault(false);
         return b;
     };
-    previous_ = makeButton("", "IDC_PREVIOUS_HIT", res::IDB_PREVIOUS, "Previous hit");
-    next_ = makeButton("", "IDC_NEXT_HIT", res::IDB_NEXT, "Next hit");
-    copy_ = makeButton("C&opy to clipboard", "IDC_RESULTS_COPY", res::IDB_COPY, "");
+    previous_ = makeButton(QString(), "IDC_PREVIOUS_HIT", res::IDB_PREVIOUS, QTr("Previous hit"));
+    next_ = makeButton(QString(), "IDC_NEXT_HIT", res::IDB_NEXT, QTr("Next hit"));
+    copy_ = makeButton(QTr("C&opy to clipboard"), "IDC_RESULTS_COPY", res::IDB_COPY, QString());
     for (CIconButton* b : {previous_, next_}) b->setFixedWidth(du.X(20));
     connect(previous_, &QPushButton::clicked, this, &CSearchResultsDlg::OnPrevious);
     connect(next_, &QPushButton::clicked, this, &CSearchResultsDlg::OnNext);
@@ -305,12 +306,12 @@ void CSearchResultsDlg::BuildControls() {
 
     count_ = new QLineEdit(this);
     count_->setObjectName("IDC_HIT_COUNT");
-    count_->setAccessibleName("Hit count");
+    count_->setAccessibleName(QTr("Hit count"));
     count_->setReadOnly(true);
     count_->setAlignment(Qt::AlignCenter);
     count_->setFocusPolicy(Qt::ClickFocus);
 
-    auto* close = new QPushButton("&Close", this);
+    auto* close = new QPushButton(QTr("&Close"), this);
     close->setObjectName("IDC_RESULTS_CLOSE");
     close->setDefault(true);
     close->setMinimumWidth(du.X(50));
@@ -343,8 +344,11 @@ QString CSearchResultsDlg::EntryText(const SearchHit& hit) {
 }
 
 QString CSearchResultsDlg::CountText(std::size_t hits) {
-    if (hits > static_cast<std::size_t>(kMaxListed)) return "Found 32768+ cookies";
-    return QString("Found %1 cookie(s)").arg(static_cast<qulonglong>(hits));
+    // TRANSLATORS: more hits than the list can show.
+    if (hits > static_cast<std::size_t>(kMaxListed)) return QTr("Found 32768+ cookies");
+    // TRANSLATORS: %1 is the number of cookies found.
+    return QTrN("Found %1 cookie(s)", "Found %1 cookie(s)", static_cast<qint64>(hits))
+        .arg(static_cast<qulonglong>(hits));
 }
 
 int CSearchResultsDlg::Selected() const {
@@ -363,7 +367,8 @@ void CSearchResultsDlg::ShowHit(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= search_.Hits().size()) return;
     search_.SelectHit(static_cast<std::size_t>(index));
     const SearchHit& hit = search_.Hit(static_cast<std::size_t>(index));
-    setWindowTitle(QString("Search Results - File #%1, Cookie #%2 - Quiplark")
+    // TRANSLATORS: %1 is the number of a cookie file in the list, %2 a cookie's number in it.
+    setWindowTitle(QTr("Search Results - File #%1, Cookie #%2 - Quiplark")
                        .arg(static_cast<long long>(hit.file) + 1)
                        .arg(static_cast<long long>(hit.cookie) + 1));
     // Sent at once: the main window shows the hit before anything else happens here.
@@ -397,7 +402,7 @@ bool CSearchResultsDlg::CollectAll(std::vector<std::string>& cookies,
     progress.Open(kProgressTitle);
     progress.SetRange(0, 100);
     progress.SetStep(1);
-    progress.SetTitle(kPlacingText);
+    progress.SetTitle(Tr(kPlacingText));
     progress.SetPos(0);
     const std::vector<SearchHit>& hits = search_.Hits();
     const std::size_t total = std::max<std::size_t>(search_.HitCount(), 1);
@@ -426,7 +431,7 @@ bool CSearchResultsDlg::CollectAll(std::vector<std::string>& cookies,
     if (!enough) {
         cookies.clear();
         cookies.shrink_to_fit();
-        engine_.seam().messages->Show(kLowOnResources, kProductCaption, MsgButtons::Ok,
+        engine_.seam().messages->Show(Tr(kLowOnResources), kProductCaption, MsgButtons::Ok,
                                       MsgIcon::Exclamation, true);
     }
     progress.Close();
@@ -467,7 +472,7 @@ void CSearchResultsDlg::OnCopy() {
         // The whole text did not fit in memory after all: for all hits the user hears why,
         // for one cookie nothing is copied without a word, as with no clipboard.
         if (all)
-            engine_.seam().messages->Show(kLowOnResources, kProductCaption, MsgButtons::Ok,
+            engine_.seam().messages->Show(Tr(kLowOnResources), kProductCaption, MsgButtons::Ok,
                                           MsgIcon::Exclamation, true);
         return;
     }

@@ -73,7 +73,7 @@ int CCookieApp::InitInstance() {
     std::string why;
     switch (running.Claim(CRunningCopy::SocketPath(), why)) {
         case CRunningCopy::Start::Running:
-            std::fprintf(stderr, "quiplark: Quiplark is running already; its window is shown.\n");
+            std::fprintf(stderr, "quiplark: %s\n", Tr("Quiplark is running already; its window is shown."));
             return 0;
         case CRunningCopy::Start::Alone:
             if (!why.empty()) std::fprintf(stderr, "quiplark: %s\n", why.c_str());
@@ -104,8 +104,8 @@ int CCookieApp::InitInstance() {
     const std::string programFolder = applicationDirPath().toStdString();
     auto browse = []() -> std::optional<std::string> {
         CFolderBrowser browser;
-        browser.caption = "Choose Quiplark Directory";
-        browser.prompt = "Browse your way to the Quiplark.exe directory...";
+        browser.caption = QTr("Choose Quiplark Directory");
+        browser.prompt = QTr("Browse your way to the Quiplark.exe directory...");
         if (!browser.Browse(nullptr)) return std::nullopt;
         return browser.result.toStdString();
     };

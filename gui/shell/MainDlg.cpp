@@ -33,6 +33,8 @@
 #include "core/platform/FileSystem.h"
 #include "core/platform/Layout.h"
 #include "gui/platform/QtSeam.h"
+#include "gui/platform/Translate.h"
+#include "core/platform/Format.h"
 #include "res/resource.h"
 #include "gui/search/SearchDlg.h"
 #include "gui/controls/ClipboardDlg.h"
@@ -49,15 +51,16 @@ namespace qp {
 namespace {
 
 constexpr char kProductVersion[] = "Quiplark v2.60";
-constexpr char kBreakText[] =
-    "Hi! It's me, Quiplark...\r\nWhy should you work so hard? Please - \r\nTake a break now!";
+// TRANSLATORS: the coffee-break reminder, in a small balloon (about 20 letters a line).
+constexpr const char* kBreakText = TrNoop(
+    "Hi! It's me, Quiplark...\r\nWhy should you work so hard? Please - \r\nTake a break now!");
 constexpr int kBreakBalloonWidth = 160, kBreakBalloonHeight = 150;
 constexpr unsigned kBreakBalloonSeconds = 15;
-constexpr char kFontTooLarge[] =
-    "Your display is not configured\r\nfor this kind of font size!\r\nTry a smaller font...";
-constexpr char kNoTrayText[] =
-    "There is no notification area (system tray) on this desktop.\r\n"
-    "Quiplark is minimized to the task bar instead,\r\nso that you can bring it back from there.";
+constexpr const char* kFontTooLarge =
+    TrNoop("Your display is not configured\r\nfor this kind of font size!\r\nTry a smaller font...");
+constexpr const char* kNoTrayText =
+    TrNoop("There is no notification area (system tray) on this desktop.\r\n"
+           "Quiplark is minimized to the task bar instead,\r\nso that you can bring it back from there.");
 
 struct ButtonSlot {
     int id;
@@ -68,19 +71,23 @@ struct ButtonSlot {
     int x;  // big buttons: their x; small ones: their distance from the right edge
 };
 
-// In the order the skin's button images come in.
+// In the order the skin's button images come in. The captions are not drawn on a skin's
+// picture buttons; their underlined letters are the keyboard's way to them.
 constexpr ButtonSlot kButtons[11] = {
-    {res::IDC_INFO, "IDC_INFO", "&Info", "Information about current cookie.", true, 45},
-    {res::IDC_MINIMIZE, "IDC_MINIMIZE", "Minimi&ze", "Hide Quiplark for now.", true, 32},
-    {res::IDC_EXIT, "IDC_EXIT", "Exit", "Exit Quiplark.", true, 19},
-    {res::IDC_NEW, "IDC_NEW", "&new", "Have another tasty cookie.", false, 25},
-    {res::IDC_PREV, "IDC_PREV", "&prev", "Get back to the previous cookie in buffer.", false, 75},
-    {res::IDC_NEXT, "IDC_NEXT", "Ne&xt", "Get on to the next cookie in buffer.", false, 125},
-    {res::IDC_COPY, "IDC_COPY", "c&opy", "Copy excellent cookie to clipboard.", false, 175},
-    {res::IDC_FIND, "IDC_FIND", "&find", "Search for wonderful cookies.", false, 225},
-    {res::IDC_COMPOSER, "IDC_COMPOSER", "co&mposer", "Vo. Roziro file composer and decompressor.", false, 275},
-    {res::IDC_CONFIG, "IDC_CONFIG", "&config", "Quiplark configuration window.", false, 325},
-    {res::IDC_OK, "IDC_OK", "ok", "Exit Quiplark.", false, 375},
+    // TRANSLATORS: the main window's buttons. A caption names its button for screen readers
+    // and gives its Alt+letter (the letter after &, unique among these eleven); the second
+    // text of each is its tooltip.
+    {res::IDC_INFO, "IDC_INFO", TrNoop("&Info"), TrNoop("Information about current cookie."), true, 45},
+    {res::IDC_MINIMIZE, "IDC_MINIMIZE", TrNoop("Minimi&ze"), TrNoop("Hide Quiplark for now."), true, 32},
+    {res::IDC_EXIT, "IDC_EXIT", TrNoop("Exit"), TrNoop("Exit Quiplark."), true, 19},
+    {res::IDC_NEW, "IDC_NEW", TrNoop("&new"), TrNoop("Have another tasty cookie."), false, 25},
+    {res::IDC_PREV, "IDC_PREV", TrNoop("&prev"), TrNoop("Get back to the previous cookie in buffer."), false, 75},
+    {res::IDC_NEXT, "IDC_NEXT", TrNoop("Ne&xt"), TrNoop("Get on to the next cookie in buffer."), false, 125},
+    {res::IDC_COPY, "IDC_COPY", TrNoop("c&opy"), TrNoop("Copy excellent cookie to clipboard."), false, 175},
+    {res::IDC_FIND, "IDC_FIND", TrNoop("&find"), TrNoop("Search for wonderful cookies."), false, 225},
+    {res::IDC_COMPOSER, "IDC_COMPOSER", TrNoop("co&mposer"), TrNoop("Vo. Roziro file composer and decompressor."), false, 275},
+    {res::IDC_CONFIG, "IDC_CONFIG", TrNoop("&config"), TrNoop("Quiplark configuration window."), false, 325},
+    {res::IDC_OK, "IDC_OK", TrNoop("ok"), TrNoop("Exit Quiplark."), false, 375},
 };
 enum ButtonIndex { kInfo, kMinimize, kExit, kNew, kPrev, kNext, kCopy, kFind, kComposer, kConfig, kOk };
 
@@ -144,7 +151,8 @@ bool CMainDlg::Initialise() {
     text_->setFocusPolicy(Qt::NoFocus);
     text_->setContextMenuPolicy(Qt::NoContextMenu);
     text_->viewport()->setCursor(Qt::ArrowCursor);
-    text_->setAccessibleName("Cookie");
+    // TRANSLATORS: the accessible name of the main window's text: the cookie shown.
+    text_->setAccessibleName(QTr("Cookie"));
 
     MakeControlFont();
     ApplyControlFont(this);
@@ -206,8 +214,7 @@ bool CMainDlg::FirstRun() {
         engine_.settings.WinSizeX = fit.winSizeX;
         engine_.settings.WinSizeY = fit.winSizeY;
         if (fit.fits) break;
-        messages->Show("Your display is not configured\r\nfor this kind of font size!\r\nTry a smaller font...",
-                       kProductCaption, MsgButtons::Ok, MsgIcon::None, true);
+        messages->Show(Tr(kFontTooLarge), kProductCaption, MsgButtons::Ok, MsgIcon::None, true);
     }
     SetFirstRunValues(engine_.settings);
     // A system install is updated by its package manager: the check stays off (the
@@ -216,12 +223,12 @@ bool CMainDlg::FirstRun() {
         engine_.settings.CheckForUpdates = 0;
     } else {
         const MsgResult updates = messages->Show(
-            "Quiplark can check for updates on the web.\r\n\r\nThis is done without sending information to "
-            "Nookware.\r\n\r\nEnable this checking every 2nd week?\r\n",
+            Tr("Quiplark can check for updates on the web.\r\n\r\nThis is done without sending information to "
+               "Nookware.\r\n\r\nEnable this checking every 2nd week?\r\n"),
             kProductCaption, MsgButtons::YesNo, MsgIcon::Question, true);
         engine_.settings.CheckForUpdates = updates == MsgResult::Yes ? 1 : 0;
     }
-    if (messages->Show("Would you like to run Quiplark on startup?", kProductCaption, MsgButtons::YesNo,
+    if (messages->Show(Tr("Would you like to run Quiplark on startup?"), kProductCaption, MsgButtons::YesNo,
                        MsgIcon::Question, true) == MsgResult::Yes) {
         engine_.flags.runAtStartup = true;
         ApplyLaunchFlag(true, engine_.installFolder, *messages);
@@ -236,8 +243,8 @@ void CMainDlg::CreateButtons() {
         const ButtonSlot& slot = kButtons[i];
         auto* b = new CHoverButton(this);
         b->setObjectName(slot.name);
-        b->setText(slot.caption);
-        b->setToolTip(slot.tooltip);
+        b->setText(QTr(slot.caption));
+        b->setToolTip(QTr(slot.tooltip));
         b->setFocusPolicy(Qt::NoFocus);
         const int size = slot.small ? 12 : 32;
         const QPoint at = slot.small ? QPoint(SmallButtonLeft(engine_.settings.WinSizeX, slot.x), 5) : QPoint(slot.x, 22);
@@ -352,7 +359,7 @@ void CMainDlg::ShowNewCookie() {
         // The cookie was chosen (the history moved) but its block could not be read; the
         // engine has told the user which file is damaged. The Composer would not help.
         if (engine_.history.position != position && engine_.BlockDamaged()) {
-            ShowNoCookie(QString("Cookie #%1 could not be read: its cookie file is damaged.")
+            ShowNoCookie(QTr("Cookie #%1 could not be read: its cookie file is damaged.")
                              .arg(engine_.current.cookieNumber + 1),
                          true);
             return;
@@ -362,18 +369,19 @@ void CMainDlg::ShowNewCookie() {
             // package) is named first: the Composer lists only the files it finds.
             if (engine_.LastOpenError() != fs::OpenError::None)
                 engine_.seam().messages->Show(
-                    "The cookie file\r\n" + engine_.current.currentPath +
-                        "\r\nlisted in Cookies.ini cannot be read (" +
-                        fs::OpenErrorText(engine_.LastOpenError()) +
-                        "). Was it moved, or uninstalled?\r\n\r\nThe Composer opens now, so that you "
-                        "can add it again or keep the list without it.",
+                    // TRANSLATORS: the first %s is a file's path, the second why it cannot be
+                    // read ("No such file or directory").
+                    Format(TrF("The cookie file\r\n%s\r\nlisted in Cookies.ini cannot be read (%s). Was it "
+                               "moved, or uninstalled?\r\n\r\nThe Composer opens now, so that you can add "
+                               "it again or keep the list without it."),
+                           engine_.current.currentPath, std::string(fs::OpenErrorText(engine_.LastOpenError()))),
                     kProductCaption, MsgButtons::Ok, MsgIcon::Information, true);
             do {
                 RunFirstStartComposer();
             } while (engine_.FileTable().empty());
         }
     }
-    ShowNoCookie("No cookie could be read from the listed cookie files.", false);
+    ShowNoCookie(QTr("No cookie could be read from the listed cookie files."), false);
 }
 
 void CMainDlg::ShowNoCookie(const QString& notice, bool numbered) {
@@ -464,7 +472,7 @@ void CMainDlg::ArmDeselect() { timers_->ArmDeselect(); }
 
 void CMainDlg::BreakStarts() {
     auto* balloon = new CPopupText(kBreakBalloonWidth, kBreakBalloonHeight);
-    balloon->SetText(kBreakText);
+    balloon->SetText(QTr(kBreakText));
     balloon->SetDisplayTime(kBreakBalloonSeconds);
     balloon->Show();  // it frees itself once it has slid down
     engine_.fetchRequest = kFetchRandom;
@@ -617,7 +625,7 @@ void CMainDlg::ApplyFontChange(bool changed) {
             repaint();
             return;
         }
-        engine_.seam().messages->Show(kFontTooLarge, kProductCaption, MsgButtons::Ok, MsgIcon::None, true);
+        engine_.seam().messages->Show(Tr(kFontTooLarge), kProductCaption, MsgButtons::Ok, MsgIcon::None, true);
         if (!services_.chooseFont) return;
         FontStructure chosen = s.FontStructure;
         if (services_.chooseFont(chosen)) s.FontStructure = chosen;
@@ -640,7 +648,7 @@ bool CMainDlg::TrayCanRestore() const {
 void CMainDlg::TellNoTray() {
     if (noTrayTold_) return;
     noTrayTold_ = true;
-    engine_.seam().messages->Show(kNoTrayText, kProductCaption, MsgButtons::Ok,
+    engine_.seam().messages->Show(Tr(kNoTrayText), kProductCaption, MsgButtons::Ok,
                                   MsgIcon::Information, true);
 }
 
@@ -732,25 +740,26 @@ void CMainDlg::MakeTrayMenu() {
     trayMenu_ = std::make_unique<QMenu>();
     trayMenu_->setObjectName("IDR_TRAY_MENU");
     auto add = [this](const char* caption, const char* name, auto slot) {
-        QAction* a = trayMenu_->addAction(caption);
+        QAction* a = trayMenu_->addAction(QTr(caption));
         a->setObjectName(name);
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    add("&Quiplark...", "ID_TRAY_ABOUT", [this] { OnAbout(); });
-    add("&Restore", "ID_TRAY_RESTORE", [this] { OnRestore(); });
+    // TRANSLATORS: the tray icon's menu; each underlined letter (after &) unique in it.
+    add(TrNoop("&Quiplark..."), "ID_TRAY_ABOUT", [this] { OnAbout(); });
+    add(TrNoop("&Restore"), "ID_TRAY_RESTORE", [this] { OnRestore(); });
     trayMenu_->addSeparator();
-    QAction* help = add("&Help", "ID_TRAY_HELP", [this] { OnHelp(); });
+    QAction* help = add(TrNoop("&Help"), "ID_TRAY_HELP", [this] { OnHelp(); });
     QFont bold = help->font();
     bold.setBold(true);
     help->setFont(bold);
     trayMenu_->setDefaultAction(help);
     trayMenu_->addSeparator();
-    add("Select S&kin...", "ID_TRAY_SKIN", [this] { OnSelectSkin(); });
-    add("&Configuration...", "ID_TRAY_CONFIG", [this] { OnConfig(); });
-    add("C&omposer...", "ID_TRAY_COMPOSER", [this] { OnComposer(); });
+    add(TrNoop("Select S&kin..."), "ID_TRAY_SKIN", [this] { OnSelectSkin(); });
+    add(TrNoop("&Configuration..."), "ID_TRAY_CONFIG", [this] { OnConfig(); });
+    add(TrNoop("C&omposer..."), "ID_TRAY_COMPOSER", [this] { OnComposer(); });
     trayMenu_->addSeparator();
-    add("E&xit", "ID_TRAY_EXIT", [this] { accept(); });
+    add(TrNoop("E&xit"), "ID_TRAY_EXIT", [this] { accept(); });
 }
 
 void CMainDlg::RemoveTrayIcon() {

@@ -12,6 +12,9 @@
 
 #include <QLocalSocket>
 
+#include "core/platform/Format.h"
+#include "core/platform/Translate.h"
+
 namespace qp {
 
 namespace {
@@ -85,17 +88,20 @@ CRunningCopy::Start CRunningCopy::Claim(const std::string& path, std::string& wh
         struct stat st {};
         if (::lstat(path.c_str(), &st) == 0) {
             if (!S_ISSOCK(st.st_mode)) {
-                why = path +
-                      " is not a socket. It is left as it is, and Quiplark runs without "
-                      "watching for a second start.";
+                // TRANSLATORS: %s is the path of the socket file; a message in the terminal.
+                why = Format(TrF("%s is not a socket. It is left as it is, and Quiplark runs without "
+                                 "watching for a second start."),
+                             path);
                 return Start::Alone;
             }
             if (AskRunningCopy(path)) return Start::Running;
             // A copy that crashed left its socket behind: nobody answers there.
             ::unlink(path.c_str());
         } else if (errno != ENOENT) {
-            why = "cannot use " + path + " (" + std::strerror(errno) +
-                  "); Quiplark runs without watching for a second start.";
+            const std::string reason = std::strerror(errno);  // before a catalogue lookup sets errno
+            // TRANSLATORS: the first %s is the socket's path, the second the system's reason.
+            why = Format(TrF("cannot use %s (%s); Quiplark runs without watching for a second start."), path,
+                         reason);
             return Start::Alone;
         }
         server_.setSocketOptions(QLocalServer::UserAccessOption);
@@ -105,8 +111,9 @@ CRunningCopy::Start CRunningCopy::Claim(const std::string& path, std::string& wh
         }
         if (server_.serverError() != QAbstractSocket::AddressInUseError) break;
     }
-    why = "cannot listen on " + path + " (" + server_.errorString().toStdString() +
-          "); Quiplark runs without watching for a second start.";
+    // TRANSLATORS: the first %s is the socket's path, the second the system's reason.
+    why = Format(TrF("cannot listen on %s (%s); Quiplark runs without watching for a second start."), path,
+                 server_.errorString().toStdString());
     return Start::Alone;
 }
 

@@ -47,6 +47,9 @@ TEST(UiLanguages, FollowTheVariablesAsGettextDoes) {
         {"ru:de_AT:de", "de_DE.UTF-8", nullptr, nullptr, {"ru", "de_AT", "de"}},
         {"::fr::", "C.UTF-8", nullptr, nullptr, {"fr"}},
         {"", "es_MX.UTF-8", nullptr, nullptr, {"es_MX", "es"}},
+        {"../../tmp/x:de", "C.UTF-8", nullptr, nullptr, {"de"}},  // broken entries are passed over
+        {nullptr, "de DE", nullptr, nullptr, {}},
+        {nullptr, "/tmp/x", nullptr, nullptr, {}},
     };
     for (const Case& c : cases) {
         LocaleEnv env(c.language, c.lang, c.lcAll, c.lcMessages);
