@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -34,6 +35,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTranslator>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -100,6 +102,7 @@ public:
             else if (auto* c = qobject_cast<QComboBox*>(w)) Combo(c);
             else if (auto* e = qobject_cast<QLineEdit*>(w)) Placeholder(e);
             else if (auto* t = qobject_cast<QTabBar*>(w)) Tabs(t);
+            else if (auto* h = qobject_cast<QHeaderView*>(w)) Header(h);
         }
     }
 
@@ -204,6 +207,20 @@ private:
         if (need > have) Add(e, e->placeholderText(), {need, e->height()}, {have, e->height()});
     }
 
+    void Header(QHeaderView* h) {
+        // A list's column titles, each within its column.
+        if (!h->model()) return;
+        const int margin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+        for (int i = 0; i < h->count(); ++i) {
+            if (h->isSectionHidden(i)) continue;
+            const QString title = h->model()->headerData(i, h->orientation()).toString();
+            if (title.isEmpty()) continue;
+            const int need = h->fontMetrics().horizontalAdvance(title) + margin;
+            const int have = h->sectionSize(i);
+            if (need > have) Add(h, title, {need, h->height()}, {have, h->height()});
+        }
+    }
+
     void Tabs(QTabBar* t) {
         // The tabs' own sizes side by side; a bar narrower than that squeezes or elides them.
         const QSize need = t->sizeHint();
@@ -306,14 +323,13 @@ private:
 // letter unique on each page, and among what the window shows besides its pages).
 struct Look {
     using Pages = std::vector<std::pair<QString, QWidget*>>;
-    Look(QString n, QWidget* w, Pages p = {}, QList<QAction*> m = {}, QSize card = {})
-        : name(std::move(n)), window(w), pages(std::move(p)), menu(std::move(m)), notice(card) {}
+    Look(QString n, QWidget* w, Pages p = {}, QList<QAction*> m = {})
+        : name(std::move(n)), window(w), pages(std::move(p)), menu(std::move(m)) {}
 
     QString name;
     QWidget* window;
     Pages pages;            // none: the window is one page
     QList<QAction*> menu;   // a menu's entries, a page of their own
-    QSize notice;  // the size of the notice cards the window puts up, if it does
 };
 
 const char kVersionFile[] =
@@ -331,12 +347,19 @@ void Show(QWidget* w) {
     QApplication::processEvents();
 }
 
-// The notices that are up now.
+// The notices that are up now, or on their way up.
 std::vector<CPopupText*> Notices() {
     std::vector<CPopupText*> found;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* n = qobject_cast<CPopupText*>(w); n && !w->isHidden()) found.push_back(n);
+        if (auto* n = qobject_cast<CPopupText*>(w)) found.push_back(n);
     return found;
+}
+
+// Each line on its own (a failure message is cut after a kilobyte), then the verdict.
+void Report(const QStringList& lines, const QString& language, const char* what) {
+    for (const QString& line : lines) qInfo().noquote() << language + ": " + line;
+    QVERIFY2(lines.isEmpty(), qPrintable(QString("%1 %2 in %3, listed above")
+                                             .arg(lines.size()).arg(what, language)));
 }
 
 void CloseNotices() {
@@ -429,8 +452,7 @@ void ForEachWindow(const std::function<void(const Look&)>& look) {
         QList<QAction*> menu;
         if (auto* list = dlg.findChild<QWidget*>("IDC_FILE_LIST")) menu = list->actions();
         const QString name = mode == CComposerDlg::Mode::Normal ? "composer" : "composer-first-start";
-        look({name, &dlg, {}, menu,
-              QSize(CComposerDlg::kWelcomeWidth, CComposerDlg::kWelcomeHeight)});
+        look({name, &dlg, {}, menu});
         CloseNotices();
     }
     {
@@ -443,7 +465,7 @@ void ForEachWindow(const std::function<void(const Look&)>& look) {
         Install in;
         CAboutDlg dlg(in.engine);
         Show(&dlg);
-        look({"about", &dlg, {}, {}, QSize(CAboutDlg::kNoticeWidth, CAboutDlg::kNoticeHeight)});
+        look({"about", &dlg, {}, {}});
         CloseNotices();
     }
     {
@@ -538,7 +560,7 @@ private slots:
         QTest::addColumn<bool>("roomy");
         for (const char* kind : {"label", "two-line label", "wrapped label", "button", "check box",
                                  "radio button", "group box", "combo box", "placeholder", "tabs",
-                                 "window"})
+                                 "list column", "window"})
             for (const bool roomy : {false, true})
                 QTest::newRow(qPrintable(QString("%1, %2").arg(kind, roomy ? "room" : "cut")))
                     << QString(kind) << roomy;
@@ -574,6 +596,12 @@ private slots:
             auto* e = new QLineEdit;
             e->setPlaceholderText(text);
             control = e;
+        } else if (kind == "list column") {
+            auto* list = new QTreeWidget;
+            list->setHeaderLabels({"Kurz", text});
+            list->header()->setStretchLastSection(false);
+            list->header()->resizeSection(1, roomy ? 2 * list->fontMetrics().horizontalAdvance(text) : 30);
+            control = list;
         } else if (kind == "window") {
             // Larger than the smallest screen when cut.
             control = new QLabel("Kurz");
@@ -595,7 +623,7 @@ private slots:
         if (kind == "wrapped label") {
             control->setFixedSize(width, roomy ? control->heightForWidth(width)
                                                : control->fontMetrics().height());
-        } else if (kind != "window") {
+        } else if (kind != "window" && kind != "list column") {
             control->setFixedWidth(width);
             if (!roomy && kind != "tabs")
                 control->setFixedHeight(control->sizeHint().height() +
@@ -609,8 +637,10 @@ private slots:
             QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
         } else {
             QVERIFY2(problems.size() == 1, qPrintable(problems.join('\n')));
-            QVERIFY2(problems[0].startsWith(kind == "tabs" ? "probe-window / QTabBar in probe:"
-                                                           : "probe-window / probe:"),
+            const QString where = kind == "tabs"          ? "QTabBar in probe"
+                                  : kind == "list column" ? "QHeaderView in probe"
+                                                          : "probe";
+            QVERIFY2(problems[0].startsWith("probe-window / " + where + ":"),
                      qPrintable(problems[0]));
             if (kind != "window")
                 QVERIFY2(problems[0].contains(kind == "placeholder" || kind == "combo box"
@@ -669,22 +699,21 @@ private slots:
             FitCheck check(look.name);
             check.Window(look.window);
             for (CPopupText* notice : Notices()) {
-                if (look.notice.isEmpty()) continue;
                 const QString name = look.name + "-notice";
                 FitCheck card(name);
-                card.Notice(notice, look.notice);
+                card.Notice(notice, notice->CardSize());
                 problems << card.Problems();
                 // The card as it stands once it has risen.
-                CPopupText risen(look.notice.width(), look.notice.height());
+                CPopupText risen(notice->CardSize().width(), notice->CardSize().height());
                 risen.SetText(notice->Text());
-                risen.resize(look.notice);
+                risen.resize(risen.CardSize());
                 risen.grab().save(shots + "/" + name + ".png");
             }
             problems << check.Problems();
             look.window->grab().save(shots + "/" + look.name + ".png");
         });
         QVERIFY(windows > 15);
-        QVERIFY2(problems.isEmpty(), qPrintable("\n" + language + ": " + problems.join("\n" + language + ": ")));
+        Report(problems, language, "texts do not fit");
     }
 
     // On every page of every window each underlined letter belongs to one control.
@@ -710,7 +739,7 @@ private slots:
             if (!look.menu.isEmpty()) shared << SharedLetters(look.name + " menu", CaptionsOf(look.menu));
         });
         shared.removeDuplicates();
-        QVERIFY2(shared.isEmpty(), qPrintable("\n" + language + ": " + shared.join("\n" + language + ": ")));
+        Report(shared, language, "underlined letters are shared");
     }
 };
 
