@@ -469,6 +469,16 @@ void ForEachWindow(const std::function<void(const Look&)>& look) {
         CloseNotices();
     }
     {
+        // The first start's font chooser: Qt's own, with the program's welcome above its
+        // buttons. It runs modally; the look is taken while it is up, then it is closed.
+        FontStructure font = guitest::CookieFont(-13);
+        guitest::ModalAnswer answer("", [&](QWidget* modal) {
+            QApplication::processEvents();
+            look({"font-first-start", modal});
+        });
+        ChooseCookieFont(font, nullptr, kFirstFontReason);
+    }
+    {
         CClipboardMethodDlg dlg;
         Show(&dlg);
         look({"clipboard-method", &dlg, {}, {}});
