@@ -330,6 +330,9 @@ struct Look {
     QWidget* window;
     Pages pages;            // none: the window is one page
     QList<QAction*> menu;   // a menu's entries, a page of their own
+    // Whether the underlined letters are the program's: Qt's own dialogs come with theirs
+    // in Qt's translations.
+    bool ownLetters = true;
 };
 
 const char kVersionFile[] =
@@ -474,7 +477,9 @@ void ForEachWindow(const std::function<void(const Look&)>& look) {
         FontStructure font = guitest::CookieFont(-13);
         guitest::ModalAnswer answer("", [&](QWidget* modal) {
             QApplication::processEvents();
-            look({"font-first-start", modal});
+            Look chooser("font-first-start", modal);
+            chooser.ownLetters = false;
+            look(chooser);
         });
         ChooseCookieFont(font, nullptr, kFirstFontReason);
     }
@@ -735,6 +740,7 @@ private slots:
         const Language switched(language, folder);
         QStringList shared;
         ForEachWindow([&](const Look& look) {
+            if (!look.ownLetters) return;
             if (look.pages.empty()) {
                 shared << SharedLetters(look.name, CaptionsUnder(look.window));
             } else {
