@@ -18,13 +18,7 @@ inline constexpr char kPictureFileName[] = "PlayfieldA.bmp";
 inline constexpr char kColorFileName[] = "ColorA.txt";
 // Every install holds this skin; start-up checks for its colour file.
 inline constexpr char kDefaultSkin[] = "-Default-";
-
-// The messages of skin loading.
-inline constexpr char kCannotOpenMessage[] = "Skin \"%s\" could not be opened.";  // %s: full path
-inline constexpr char kNotBitmapMessage[] = "Not a bitmap file";
-inline constexpr char kSkinFormatMessage[] =  // string 127
-    "Oops! Quiplark Skin must be a 944x64 256-color BMP file.";
-inline constexpr char kNoColorFileMessage[] =  // string 128
-    "Oops! Could not find the ColorA.txt color information file for this skin. Try another.";
+// The messages of skin loading are core/skins' own (DibFile.h, SkinLoader.h), in the user's
+// language.
 
 }  // namespace qp::skin

@@ -8,7 +8,9 @@
 #include <unordered_set>
 
 #include "core/platform/FileSystem.h"
+#include "core/platform/Format.h"
 #include "core/platform/Layout.h"
+#include "core/platform/Translate.h"
 
 namespace qp {
 
@@ -111,21 +113,28 @@ void ForEachPath(ListLines& lines, Take take) {
 
 // Why the reader would not give `listed` (the form written into the file) back unchanged.
 std::optional<std::string> WhyNotStorable(const std::string& listed) {
-    static constexpr char kRename[] =
-        ", which the cookie file list cannot store. Please rename the file or its folder.";
-    if (listed.empty()) return std::string("The cookie file has no path.");
+    if (listed.empty()) return std::string(Tr("The cookie file has no path."));
     if (listed.find('\n') != std::string::npos)
-        return std::string("The cookie file's path holds a line break") + kRename;
+        return std::string(Tr("The cookie file's path holds a line break, which the cookie file "
+                              "list cannot store. Please rename the file or its folder."));
     if (listed.find('=') != std::string::npos)
-        return std::string("The cookie file's path holds a \"=\" character") + kRename;
+        return std::string(Tr("The cookie file's path holds a \"=\" character, which the cookie "
+                              "file list cannot store. Please rename the file or its folder."));
     if (listed.find('\0') != std::string::npos)
-        return std::string("The cookie file's path holds a NUL character") + kRename;
+        return std::string(Tr("The cookie file's path holds a NUL character, which the cookie "
+                              "file list cannot store. Please rename the file or its folder."));
     if (listed.size() > kMaxListedPathLength)
-        return "The cookie file's path is " + std::to_string(listed.size()) +
-               " bytes long, but the cookie file list can store paths of at most " +
-               std::to_string(kMaxListedPathLength) +
-               " bytes. Please move the file to a folder with a shorter path, or give it a "
-               "shorter name.";
+        // TRANSLATORS: the first number is the path's length, the second the longest the list
+        // can store.
+        return Format(TrNF("The cookie file's path is %lu bytes long, but the cookie file list "
+                           "can store paths of at most %lu bytes. Please move the file to a "
+                           "folder with a shorter path, or give it a shorter name.",
+                           "The cookie file's path is %lu bytes long, but the cookie file list "
+                           "can store paths of at most %lu bytes. Please move the file to a "
+                           "folder with a shorter path, or give it a shorter name.",
+                           listed.size()),
+                      static_cast<unsigned long>(listed.size()),
+                      static_cast<unsigned long>(kMaxListedPathLength));
     return std::nullopt;
 }
 

@@ -15,7 +15,9 @@
 
 #include "core/files/TagInfoUpdate.h"
 #include "core/platform/FileSystem.h"
+#include "core/platform/Format.h"
 #include "core/platform/Layout.h"
+#include "core/platform/Translate.h"
 
 namespace qp {
 
@@ -128,12 +130,13 @@ bool HoldsDelimiterLine(const std::string& head) {
 // as such). In a folder's listing a zero byte leaves a file out, as strfile's index files of
 // collections that are gone hold them.
 std::string NotFortuneText(const std::string& head, bool indexBeside, bool named) {
-    if (head.empty()) return "an empty file";
+    if (head.empty()) return Tr("an empty file");
     if (named && HoldsDelimiterLine(head)) return "";
     if (head.find('\0') != std::string::npos)
-        return "not fortune text (a zero byte near its start: an index or other binary file)";
+        return Tr("not fortune text (a zero byte near its start: an index or other binary file)");
     if (!HoldsDelimiterLine(head) && !indexBeside)
-        return "not fortune text (no line of a single % in it, and no strfile index beside it)";
+        // TRANSLATORS: "%" is the line that ends a fortune cookie; strfile is a program's name.
+        return Tr("not fortune text (no line of a single % in it, and no strfile index beside it)");
     return "";
 }
 
@@ -142,10 +145,12 @@ std::string NotFortuneText(const std::string& head, bool indexBeside, bool named
 std::string NotACollection(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return "";  // missing: an error, not a skip
-    if (S_ISDIR(st.st_mode)) return "a folder (its files are collections of their own)";
-    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    if (S_ISDIR(st.st_mode)) return Tr("a folder (its files are collections of their own)");
+    if (!S_ISREG(st.st_mode)) return Tr("not a regular file");
     if (EndsWith(path, ".dat") && fs::Exists(path.substr(0, path.size() - 4)))
-        return "the strfile index of " + fs::BaseName(path.substr(0, path.size() - 4));
+        // TRANSLATORS: %s is a fortune file's name; strfile is a program's name.
+        return Format(TrF("the strfile index of %s"),
+                      fs::BaseName(path.substr(0, path.size() - 4)));
     return NotFortuneText(Head(path), fs::Exists(path + ".dat"), true);
 }
 
@@ -209,17 +214,28 @@ std::string UnfitReason(const FortuneCookie& cookie) {
         const std::size_t nl = t.find('\n', pos);
         const std::size_t end = nl == std::string::npos ? t.size() : nl;
         const std::string_view line(t.data() + pos, end - pos);
-        const std::string at = "line " + std::to_string(lineNo);
-        if (line == "%%") add(at + " holds only %%, which ends a cookie in a Dev file");
+        const auto at = static_cast<unsigned long>(lineNo);
+        // TRANSLATORS: %lu is a line number; "%%%%" is shown as "%%", the line that ends a
+        // cookie in a Dev file.
+        if (line == "%%")
+            add(Format(TrF("line %lu holds only %%%%, which ends a cookie in a Dev file"), at));
         if (line.size() >= kDevLinePiece)
-            add(at + " is " + Grouped(line.size()) + " bytes long; the compiler cuts lines at " +
-                Grouped(kDevLinePiece) + " bytes");
+            // TRANSLATORS: a line number, then the line's length and the compiler's longest
+            // line, both written with digit groups ("1,999").
+            add(Format(TrNF("line %lu is %s bytes long; the compiler cuts lines at %s bytes",
+                            "line %lu is %s bytes long; the compiler cuts lines at %s bytes",
+                            line.size()),
+                       at, Grouped(line.size()), Grouped(kDevLinePiece)));
         if (!line.empty() && line.back() == '\r')
-            add(at + " ends in a carriage return, which the Dev file's CR LF line end takes in");
+            add(Format(TrF("line %lu ends in a carriage return, which the Dev file's CR LF line end "
+                           "takes in"),
+                       at));
         if (line.find('\0') != std::string_view::npos)
-            add(at + " holds a zero byte, where the compiler cuts the line");
+            add(Format(TrF("line %lu holds a zero byte, where the compiler cuts the line"), at));
         if (line.find(kCtrlZ) != std::string_view::npos)
-            add(at + " holds a Ctrl-Z byte (0x1A), where the compiler ends the Dev file");
+            add(Format(TrF("line %lu holds a Ctrl-Z byte (0x1A), where the compiler ends the Dev "
+                           "file"),
+                       at));
         pos = end + 1;
     }
     if (t.empty()) return why;
@@ -227,8 +243,13 @@ std::string UnfitReason(const FortuneCookie& cookie) {
     for (char c : t) shown += c == '\n';
     if (t.back() != '\n') shown += 2;  // the compiler gives the last line its line end
     if (shown > format::kMaxDisplayText)
-        add("it is " + Grouped(shown) + " bytes long with CR LF line ends; a cookie is cut at " +
-            Grouped(format::kMaxDisplayText) + " bytes when shown");
+        // TRANSLATORS: both numbers are written with digit groups ("1,999").
+        add(Format(TrNF("it is %s bytes long with CR LF line ends; a cookie is cut at %s bytes "
+                        "when shown",
+                        "it is %s bytes long with CR LF line ends; a cookie is cut at %s bytes "
+                        "when shown",
+                        shown),
+                   Grouped(shown), Grouped(format::kMaxDisplayText)));
     return why;
 }
 
@@ -334,10 +355,13 @@ std::size_t BlockBytes(const FortuneCookie& c) {
 }
 
 std::string BlockReason(std::size_t bytes) {
-    return "it is " + Grouped(bytes) +
-           " bytes in its block, the longest of 100 cookies that together hold more than a "
-           "block's " +
-           Grouped(format::kMaxPlainBlock) + " bytes";
+    // TRANSLATORS: both numbers are written with digit groups ("1,999").
+    return Format(TrNF("it is %s bytes in its block, the longest of 100 cookies that together "
+                       "hold more than a block's %s bytes",
+                       "it is %s bytes in its block, the longest of 100 cookies that together "
+                       "hold more than a block's %s bytes",
+                       bytes),
+                  Grouped(bytes), Grouped(format::kMaxPlainBlock));
 }
 
 // Takes the cookies at the flat positions `drop` (ascending) out of `parts`.
@@ -416,9 +440,12 @@ Result CompileFittingCookies(CCookieEngine& engine,
                 }
         if (bestBytes == 0) return r;
         leftOut.push_back({bestPart, (*parts[bestPart])[bestIndex],
-                           "it is " + Grouped(bestBytes) +
-                               " bytes in its block, the longest of 100 cookies that do not "
-                               "compress into one block"});
+                           Format(TrNF("it is %s bytes in its block, the longest of 100 cookies "
+                                       "that do not compress into one block",
+                                       "it is %s bytes in its block, the longest of 100 cookies "
+                                       "that do not compress into one block",
+                                       bestBytes),
+                                  Grouped(bestBytes))});
         TakeOut(parts, {best});
     }
 }
@@ -520,14 +547,17 @@ FortuneImportResult ImportFortuneCollections(CCookieEngine& engine,
     for (const std::string& s : sources)
         if (fs::IsDirectory(folder) && fs::SameFile(fs::DirName(s), folder)) systemFolder = true;
     if (systemFolder) {
-        result.problem = "The fortune collections cannot be imported into\r\n" + folder +
-                         "\r\nwhich holds the system's own files.";
+        result.problem = Format(TrF("The fortune collections cannot be imported into\r\n%s\r\n"
+                                    "which holds the system's own files."),
+                                folder);
         return result;
     }
     if (!fs::MakeFolders(folder)) {
         const int why = errno == EEXIST ? ENOTDIR : errno;
-        result.problem = "Couldn't make the folder\r\n" + folder + "\r\n(" + std::strerror(why) +
-                         ").\r\nNo fortune collection was imported.";
+        // TRANSLATORS: the folder's path, then the system's reason in brackets.
+        result.problem = Format(TrF("Couldn't make the folder\r\n%s\r\n(%s).\r\nNo fortune "
+                                    "collection was imported."),
+                                folder, std::strerror(why));
         return result;
     }
 
@@ -539,7 +569,7 @@ FortuneImportResult ImportFortuneCollections(CCookieEngine& engine,
         total += sizes.back();
     }
     IProgress& window = *engine.seam().progress;
-    window.Open(kProgressTitle);
+    window.Open(Tr(kProgressTitle));
     window.SetRange(0, 100);
     window.SetStep(1);
     ImportProgress progress(window, total);
@@ -561,7 +591,7 @@ FortuneImportResult ImportFortuneCollections(CCookieEngine& engine,
         }
         const std::optional<std::string> bytes = fs::ReadFile(c.source);
         if (!bytes) {
-            c.problem = "it cannot be read";
+            c.problem = Tr("it cannot be read");
             result.collections.push_back(std::move(c));
             progress.Finish();
             continue;
@@ -575,7 +605,8 @@ FortuneImportResult ImportFortuneCollections(CCookieEngine& engine,
         }
         if (cookies.empty()) {
             c.outcome = ImportOutcome::Empty;
-            c.problem = c.leftOut ? "none of its cookies fits a cookie file" : "it holds no cookies";
+            c.problem = c.leftOut ? Tr("none of its cookies fits a cookie file")
+                                  : Tr("it holds no cookies");
             result.collections.push_back(std::move(c));
             progress.Finish();
             continue;

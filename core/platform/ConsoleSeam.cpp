@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/platform/TempRegistry.h"
+#include "core/platform/Translate.h"
 
 namespace qp {
 
@@ -20,8 +21,10 @@ extern "C" void OnInterrupt(int) { g_interrupted = 1; }
 
 const char* IconWord(MsgIcon icon) {
     switch (icon) {
-        case MsgIcon::Stop: return "error: ";
-        case MsgIcon::Exclamation: return "warning: ";
+        // TRANSLATORS: put before an error message on the terminal; keep the space after it.
+        case MsgIcon::Stop: return Tr("error: ");
+        // TRANSLATORS: put before a warning on the terminal; keep the space after it.
+        case MsgIcon::Exclamation: return Tr("warning: ");
         default: return "";
     }
 }
@@ -46,14 +49,22 @@ MsgResult ConsoleMessages::Show(const std::string& text, const std::string&, Msg
     if (!question) return MsgResult::Ok;
     const MsgResult yes = buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::Ok;
     const MsgResult no = buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
+    // The answers stay English: they are what the user types, and their first letters are what
+    // the answer is compared with below.
     const char* yesWord = buttons == MsgButtons::YesNo ? "yes" : "ok";
     const char* noWord = buttons == MsgButtons::YesNo ? "no" : "cancel";
     AnswerPolicy policy = policy_;
     if (policy == AnswerPolicy::Ask && !::isatty(STDIN_FILENO)) policy = AnswerPolicy::No;
     switch (policy) {
-        case AnswerPolicy::Yes: std::fprintf(stderr, "[answered %s: --yes]\n", yesWord); return yes;
+        case AnswerPolicy::Yes:
+            // TRANSLATORS: %s is the answer given, "yes" or "ok", which stays English (it is
+            // what the user types at the prompt); --yes is an option's name.
+            std::fprintf(stderr, TrF("[answered %s: --yes]\n"), yesWord);
+            return yes;
         case AnswerPolicy::No:
-            std::fprintf(stderr, "[answered %s: --no, or no terminal to ask]\n", noWord);
+            // TRANSLATORS: %s is the answer given, "no" or "cancel", which stays English (it is
+            // what the user types at the prompt); --no is an option's name.
+            std::fprintf(stderr, TrF("[answered %s: --no, or no terminal to ask]\n"), noWord);
             return no;
         case AnswerPolicy::Ask: break;
     }

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 #include "core/platform/FileSystem.h"
@@ -29,6 +31,9 @@ std::string MessagesLocaleName() {
     }
     return "";
 }
+
+// A catalogue larger than this is not read (ours are about a hundred kilobytes).
+constexpr std::size_t kMaxCatalogueBytes = 16 << 20;
 
 bool IsCLocale(const std::string& name) { return name.empty() || name == "C" || name == "POSIX"; }
 
@@ -164,17 +169,92 @@ std::string LocaleFolder() {
     return slash == std::string::npos ? "" : data.substr(0, slash) + "/locale";
 }
 
+bool IsSoundCatalogue(const std::string& bytes) {
+    const std::size_t size = bytes.size();
+    if (size < 28) return false;
+    const auto byte = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]));
+    };
+    const bool little = byte(0) == 0xde && byte(1) == 0x12 && byte(2) == 0x04 && byte(3) == 0x95;
+    const bool big = byte(0) == 0x95 && byte(1) == 0x04 && byte(2) == 0x12 && byte(3) == 0xde;
+    if (!little && !big) return false;
+    const auto word = [&](std::size_t at, std::uint32_t& out) {
+        if (at > size || size - at < 4) return false;
+        out = little ? byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24
+                     : byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+        return true;
+    };
+    std::uint32_t revision = 0, count = 0, originals = 0, translations = 0, hashSize = 0, hashAt = 0;
+    if (!word(4, revision) || !word(8, count) || !word(12, originals) || !word(16, translations) ||
+        !word(20, hashSize) || !word(24, hashAt))
+        return false;
+    // Revision 0, or 1 without the tables of system-dependent strings (msgfmt writes those only
+    // for texts with <inttypes.h> macros, which this program has none of).
+    if (revision >> 16 != 0 || (revision & 0xffff) > 1) return false;
+    if ((revision & 0xffff) == 1) {
+        std::uint32_t segments = 0, strings = 0;
+        if (!word(28, segments) || !word(36, strings) || segments != 0 || strings != 0) return false;
+    }
+    const std::uint64_t entries = count;
+    if (originals > size || (size - originals) / 8 < entries) return false;
+    if (translations > size || (size - translations) / 8 < entries) return false;
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        for (std::uint32_t table : {originals, translations}) {
+            std::uint32_t length = 0, offset = 0;
+            if (!word(table + 8 * i, length) || !word(table + 8 * i + 4, offset)) return false;
+            // The text and the NUL that ends it lie inside the file.
+            if (offset >= size || size - offset <= length || bytes[offset + length] != '\0')
+                return false;
+        }
+    }
+    if (hashSize != 0) {
+        if (hashAt > size || (size - hashAt) / 4 < hashSize) return false;
+        for (std::uint64_t i = 0; i < hashSize; ++i) {
+            std::uint32_t entry = 0;
+            if (!word(hashAt + 4 * i, entry)) return false;
+            // 0 is an empty slot; n names entry n - 1. An odd entry (a system-dependent string)
+            // cannot be here without its tables.
+            if (entry > count) return false;
+        }
+    }
+    return true;
+}
+
 void InitTranslations(const std::string& localeFolder) {
     const std::vector<std::string> languages = UiLanguages();
+    std::string list;
+    for (const std::string& language : languages) list += (list.empty() ? "" : ":") + language;
     if (!std::setlocale(LC_MESSAGES, "") && !languages.empty()) {
         // The environment names a locale that was never generated here. gettext ignores
         // $LANGUAGE under the C locale but not under C.UTF-8, which every glibc has, so the
         // user's languages are handed to it through $LANGUAGE.
-        std::string list;
-        for (const std::string& language : languages) list += (list.empty() ? "" : ":") + language;
         if (std::setlocale(LC_MESSAGES, "C.UTF-8")) ::setenv("LANGUAGE", list.c_str(), 1);
+    } else if (!languages.empty() && !Env("LANGUAGE").empty() && Env("LANGUAGE") != list) {
+        // gettext reads $LANGUAGE itself: only the well-formed entries are left in it.
+        ::setenv("LANGUAGE", list.c_str(), 1);
     }
-    const std::string folder = localeFolder.empty() ? LocaleFolder() : localeFolder;
+    std::string folder = localeFolder.empty() ? LocaleFolder() : localeFolder;
+    // gettext trusts its catalogues: one with a damaged table makes it read outside the file.
+    // Every catalogue it may open for these languages is looked at first; when one is damaged,
+    // the program speaks English.
+    if (!folder.empty() && !languages.empty()) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            const std::string name = entry.path().filename().string();
+            const std::string language = name.substr(0, name.find_first_of("_.@"));
+            const bool wanted = std::any_of(languages.begin(), languages.end(), [&](const std::string& l) {
+                return l.substr(0, l.find('_')) == language;
+            });
+            if (!wanted) continue;
+            const std::string catalogue = entry.path().string() + "/LC_MESSAGES/" + kTextDomain + ".mo";
+            if (!std::filesystem::exists(catalogue, error)) continue;
+            const fs::BoundedRead read = fs::ReadFileBounded(catalogue, kMaxCatalogueBytes);
+            if (read.result != fs::BoundedReadResult::Ok || !i18n::IsSoundCatalogue(read.data)) {
+                folder += "/-";  // no catalogue there
+                break;
+            }
+        }
+    }
     if (!folder.empty()) ::bindtextdomain(kTextDomain, folder.c_str());
     ::bind_textdomain_codeset(kTextDomain, "UTF-8");
 }

@@ -43,6 +43,10 @@ std::string LocaleFolder();
 // messages still follow the language it names. Safe to call more than once.
 void InitTranslations(const std::string& localeFolder = {});
 
+// Whether `bytes` is a GNU message catalogue whose tables, texts and hash table all lie inside
+// it, so that gettext can read it without reading past its end.
+bool IsSoundCatalogue(const std::string& bytes);
+
 // Whether two printf formats take the same arguments: the same conversions, each at the same
 // argument position ("%2$s %1$d" takes what "%d %s" takes).
 bool SameConversions(const char* a, const char* b);

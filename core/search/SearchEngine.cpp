@@ -180,8 +180,11 @@ struct CSearchEngine::Cursor {
 };
 
 std::string CSearchEngine::WholeArchiveText(int fileNumber, int files, std::size_t hits) {
-    return Format("Searching the whole archive %d/%d (%d found)...", fileNumber, files,
-                  static_cast<int>(hits));
+    // TRANSLATORS: a progress window's title: the file being searched, the number of files and
+    // the cookies found so far.
+    return Format(TrNF("Searching the whole archive %d/%d (%d found)...",
+                       "Searching the whole archive %d/%d (%d found)...", hits),
+                  fileNumber, files, static_cast<int>(hits));
 }
 
 CSearchEngine::CSearchEngine(CCookieEngine& engine, IBlockSource* blocks)
@@ -262,15 +265,16 @@ bool CSearchEngine::ProgressAndStop(std::uint32_t cookie, std::uint32_t count) {
 void CSearchEngine::ReportDamaged(const Cursor& c) {
     if (std::find(reported_.begin(), reported_.end(), c.file) != reported_.end()) return;
     reported_.push_back(c.file);
-    Tell(Format("The cookie file\r\n%s\r\nis damaged: cookie %u cannot be read.", c.path.c_str(),
-                c.cookie + 1),
+    Tell(Format(TrF("The cookie file\r\n%s\r\nis damaged: cookie %u cannot be read."),
+                c.path.c_str(), c.cookie + 1),
          MsgIcon::Exclamation);
 }
 
 void CSearchEngine::ReportUnopened(const Cursor& c) {
     if (std::find(reported_.begin(), reported_.end(), c.file) != reported_.end()) return;
     reported_.push_back(c.file);
-    Tell(Format("The cookie file\r\n%s\r\ncannot be opened; it was not searched.", c.path.c_str()),
+    Tell(Format(TrF("The cookie file\r\n%s\r\ncannot be opened; it was not searched."),
+                c.path.c_str()),
          MsgIcon::Exclamation);
 }
 
@@ -304,7 +308,7 @@ void CSearchEngine::RecordHit(const Cursor& c, std::uint32_t cookie, std::string
         try {
             hits_.push_back(std::move(hit));
         } catch (const std::bad_alloc&) {
-            Tell(kLowOnMemoryText, MsgIcon::None);
+            Tell(Tr(kLowOnMemoryText), MsgIcon::None);
             return;
         }
     }
@@ -921,10 +925,10 @@ CSearchEngine::FileEnd CSearchEngine::Run(std::int32_t& file, std::uint32_t& coo
     indexedFiles_ = indexesWritten_ = textFiles_ = cacheFilesRead_ = 0;
     const CurrentCookie saved(engine_);
     const auto files = static_cast<std::int32_t>(engine_.FileTable().size());
-    progress_.Open(kProgressTitle);
+    progress_.Open(Tr(kProgressTitle));
     progress_.SetRange(0, 100);
     progress_.SetStep(1);
-    progress_.SetTitle(mode_ == SearchMode::MatchAll ? kMatchAllText : kMatchAnyText);
+    progress_.SetTitle(Tr(mode_ == SearchMode::MatchAll ? kMatchAllText : kMatchAnyText));
     if (kind_ == RunKind::FindAll) progress_.SetTitle(WholeArchiveText(file + 1, files, 0));
     FileEnd r = FileEnd::Done;
     if (file < 0) file = 0, cookie = 0;
@@ -957,7 +961,7 @@ FindOutcome CSearchEngine::FindNext() {
             engine_.search.searchCookie = cookie;
             return FindOutcome::Stopped;
         default:
-            Tell(kFinishedText, MsgIcon::None);
+            Tell(Tr(kFinishedText), MsgIcon::None);
             ResetPosition();
             return FindOutcome::Exhausted;
     }

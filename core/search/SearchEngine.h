@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/platform/Seam.h"
+#include "core/platform/Translate.h"
 #include "core/engine/WorkerPool.h"
 #include "core/search/BlockSource.h"
 #include "core/search/WordIndex.h"
@@ -79,12 +80,15 @@ public:
     static constexpr std::size_t kHitLimit = 32800;      // Find All ends with one hit more
     static constexpr std::size_t kPreviewLength = 52;    // characters of a preview before "..."
 
-    // Texts shown to the user.
-    static constexpr char kFinishedText[] = "Finished searching all the cookie files.";
-    static constexpr char kLowOnMemoryText[] = "Low on memory. Hm.";
-    static constexpr char kMatchAllText[] = "Searching for ALL the words (AND)...";
-    static constexpr char kMatchAnyText[] = "Searching for ANY of the words (OR)...";
-    // "Searching the whole archive %d/%d (%d found)...": file number + 1, files, hits.
+    // Texts shown to the user, translated where they are shown: Tr(kFinishedText).
+    static constexpr const char* kFinishedText = TrNoop("Finished searching all the cookie files.");
+    static constexpr const char* kLowOnMemoryText = TrNoop("Low on memory. Hm.");
+    // TRANSLATORS: a progress window's title while a search runs; AND and OR name the mode.
+    static constexpr const char* kMatchAllText = TrNoop("Searching for ALL the words (AND)...");
+    // TRANSLATORS: a progress window's title while a search runs; AND and OR name the mode.
+    static constexpr const char* kMatchAnyText = TrNoop("Searching for ANY of the words (OR)...");
+    // "Searching the whole archive %d/%d (%d found)...": file number + 1, files, hits; in the
+    // user's language.
     static std::string WholeArchiveText(int fileNumber, int files, std::size_t hits);
 
     // Searches the files of `engine`'s file table. The search position is the engine's

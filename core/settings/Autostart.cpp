@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 
 #include "core/platform/FileSystem.h"
+#include "core/platform/Format.h"
 #include "core/platform/Layout.h"
+#include "core/platform/Translate.h"
 
 namespace qp {
 
@@ -130,8 +132,10 @@ void ApplyLaunchFlag(bool launch, const std::string& installFolder, IMessageBox&
         fs::Remove(entry);
     }
     if (!exists)
-        messages.Show("For the autorun to work, there should be a file named\r\n" + program +
-                          "\r\n\r\nPerhaps Quiplark is renamed to something else?",
+        // TRANSLATORS: %s is the program file's path.
+        messages.Show(Format(TrF("For the autorun to work, there should be a file named\r\n%s"
+                                 "\r\n\r\nPerhaps Quiplark is renamed to something else?"),
+                             program),
                       "Quiplark", MsgButtons::Ok, MsgIcon::Information, true);
 }
 

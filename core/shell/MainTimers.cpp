@@ -10,7 +10,7 @@ namespace qp {
 
 namespace {
 
-constexpr char kLowOnTimers[] = "Low on timer resources.";
+constexpr const char* kLowOnTimers = TrNoop("Low on timer resources.");
 constexpr unsigned kMsPerSecond = 1000;
 constexpr unsigned kMsPerMinute = 60000;
 
@@ -63,7 +63,7 @@ bool CMainTimers::OnBreak() const {
 bool CMainTimers::StartOrTell(int id, unsigned periodMs, void (CMainTimers::*tick)()) {
     if (timers_.Start(id, periodMs, [this, tick] { (this->*tick)(); })) return true;
     if (auto* messages = engine_.seam().messages)
-        messages->Show(kLowOnTimers, kProductCaption, MsgButtons::Ok, MsgIcon::None, true);
+        messages->Show(Tr(kLowOnTimers), kProductCaption, MsgButtons::Ok, MsgIcon::None, true);
     return false;
 }
 

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include "core/platform/FileSystem.h"
+#include "core/platform/Format.h"
 #include "core/platform/Layout.h"
+#include "core/platform/Translate.h"
 #include "core/settings/RegistryKey.h"
 
 namespace qp {
@@ -26,24 +28,29 @@ bool StartSystemInstall(CCookieEngine& engine) {
     IMessageBox& messages = *engine.seam().messages;
     if (folder.empty()) {
         messages.Show(
-            "Quiplark cannot tell where to keep your files: neither XDG_DATA_HOME nor "
-            "HOME is set.",
+            Tr("Quiplark cannot tell where to keep your files: neither XDG_DATA_HOME nor "
+               "HOME is set."),
             kProductCaption, MsgButtons::Ok, MsgIcon::Stop, true);
         return false;
     }
     if (!fs::MakeFolders(folder) || ::access(folder.c_str(), R_OK | W_OK | X_OK) != 0) {
         const int error = errno == EEXIST ? ENOTDIR : errno;
-        messages.Show("Quiplark cannot keep your files in the folder\r\n" + folder + "\r\n(" +
-                          std::strerror(error) +
-                          ").\r\nMake it a folder you may write to, or set XDG_DATA_HOME to one.",
+        // TRANSLATORS: the folder's path, then the system's reason in brackets.
+        messages.Show(Format(TrF("Quiplark cannot keep your files in the folder\r\n%s\r\n(%s)."
+                                 "\r\nMake it a folder you may write to, or set XDG_DATA_HOME "
+                                 "to one."),
+                             folder, std::strerror(error)),
                       kProductCaption, MsgButtons::Ok, MsgIcon::Stop, true);
         return false;
     }
     if (!fs::Exists(layout::FindData(folder, kInstallCheckFile))) {
         std::string where;
         for (const std::string& f : layout::ReadFolders(folder)) where += "\r\n" + f;
-        messages.Show("Quiplark finds no skins in" + where +
-                          "\r\n\r\nIts data files are missing: please reinstall Quiplark.",
+        // TRANSLATORS: %s is the list of folders looked in, each on a line of its own (it
+        // begins with a line break).
+        messages.Show(Format(TrF("Quiplark finds no skins in%s\r\n\r\nIts data files are "
+                                 "missing: please reinstall Quiplark."),
+                             where),
                       kProductCaption, MsgButtons::Ok, MsgIcon::Stop, true);
         return false;
     }
@@ -68,9 +75,11 @@ void TellSetAsideStore(CCookieEngine& engine, ISettingsStore& store) {
     const std::string kept = store.TakeSetAsideFile();
     if (kept.empty() || !engine.seam().messages) return;
     engine.seam().messages->Show(
-        "The settings file is far larger than any settings file of Quiplark, so it was not "
-        "read. It has been kept, unchanged, as\n\n" +
-            kept + "\n\nQuiplark starts with its first-run settings.",
+        // TRANSLATORS: %s is the path of the file that was kept.
+        Format(TrF("The settings file is far larger than any settings file of Quiplark, so it "
+                   "was not read. It has been kept, unchanged, as\n\n%s\n\nQuiplark starts "
+                   "with its first-run settings."),
+               kept),
         kProductCaption, MsgButtons::Ok, MsgIcon::Exclamation, true);
 }
 
@@ -120,7 +129,8 @@ bool InitStartupData(CCookieEngine& engine, ISettingsStore& store, const std::st
             StoreInstallFolder(store, *chosen);
         }
         if (attempt == kInstallFolderAttempts) {
-            engine.seam().messages->Show("Quiplark init failed. Reinstall software.", kProductCaption,
+            engine.seam().messages->Show(Tr("Quiplark init failed. Reinstall software."),
+                                         kProductCaption,
                                          MsgButtons::Ok, MsgIcon::Stop, true);
             return false;
         }

@@ -18,6 +18,7 @@
 #include "core/engine/TerminalCodes.h"
 #include "core/platform/FileSystem.h"
 #include "core/platform/Layout.h"
+#include "core/platform/Translate.h"
 #include "core/settings/Settings.h"
 #include "core/signatures/TextCodes.h"
 
@@ -391,25 +392,26 @@ std::optional<std::string> ExpandTemplate(std::string_view templ, int format,
 const char* SignatureStatusText(SignatureStatus status) {
     switch (status) {
         case SignatureStatus::Written:
-            return "written";
+            // TRANSLATORS: the signature file was written.
+            return Tr("written");
         case SignatureStatus::UnknownFormat:
-            return "unknown signature format";
+            return Tr("unknown signature format");
         case SignatureStatus::NoCookie:
-            return "no cookie could be had";
+            return Tr("no cookie could be had");
         case SignatureStatus::CannotCreate:
-            return "the signature file cannot be created there";
+            return Tr("the signature file cannot be created there");
         case SignatureStatus::NoTemplate:
-            return "the signature template cannot be read or is empty";
+            return Tr("the signature template cannot be read or is empty");
         case SignatureStatus::CannotWrite:
-            return "the signature file could not be written";
+            return Tr("the signature file could not be written");
         case SignatureStatus::TooLarge:
-            return "the signature would be larger than 128 MB (the template expands too far); "
-                   "nothing was written";
+            return Tr("the signature would be larger than 128 MB (the template expands too far); "
+                      "nothing was written");
         case SignatureStatus::OutOfMemory:
-            return "not enough memory to make the signature; nothing was written";
+            return Tr("not enough memory to make the signature; nothing was written");
         case SignatureStatus::FolderRefuses:
-            return "the signature file's folder takes no new file, and the file itself cannot "
-                   "be written in place either";
+            return Tr("the signature file's folder takes no new file, and the file itself cannot "
+                      "be written in place either");
     }
     return "";
 }

@@ -7,6 +7,7 @@
 
 #include "core/engine/CookieEngine.h"
 #include "core/platform/FileSystem.h"
+#include "core/platform/Format.h"
 #include "res/SkinIds.h"
 
 namespace qp {
@@ -39,11 +40,8 @@ CDibFile::CDibFile(const std::string& path, IMessageBox* messages) {
     std::FILE* f = fs::OpenRegularFile(path, nullptr, &st);
     if (!f) {
         if (messages) {
-            const std::string_view format = skin::kCannotOpenMessage;
-            const std::size_t at = format.find("%s");
-            const std::string text =
-                std::string(format.substr(0, at)).append(path).append(format.substr(at + 2));
-            messages->Show(text, kProductCaption, MsgButtons::Ok, MsgIcon::Stop, true);
+            messages->Show(Format(TrF(skin::kCannotOpenMessage), path), kProductCaption,
+                           MsgButtons::Ok, MsgIcon::Stop, true);
         }
         return;
     }
@@ -53,7 +51,7 @@ CDibFile::CDibFile(const std::string& path, IMessageBox* messages) {
     if (!IsBitmapSignature(fileHeader, got)) {
         std::fclose(f);
         if (messages)
-            messages->Show(skin::kNotBitmapMessage, kProductCaption, MsgButtons::Ok,
+            messages->Show(Tr(skin::kNotBitmapMessage), kProductCaption, MsgButtons::Ok,
                            MsgIcon::Exclamation, true);
         return;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/platform/Seam.h"
+#include "core/platform/Translate.h"
 #include "core/skins/SkinColors.h"
 
 // CDibFile: the skin picture reader. Reads a Windows bitmap file whole and keeps
@@ -31,6 +32,15 @@
 // - top-down pictures (negative height) are read with their rows in stored order;
 // - headers larger than 40 bytes (BITMAPV4HEADER, BITMAPV5HEADER) are read by their first
 //   40 bytes.
+
+namespace qp::skin {
+
+// The messages of reading a skin's picture, translated where they are shown.
+// TRANSLATORS: %s is the picture file's full path.
+inline constexpr const char* kCannotOpenMessage = TrNoop("Skin \"%s\" could not be opened.");
+inline constexpr const char* kNotBitmapMessage = TrNoop("Not a bitmap file");
+
+}  // namespace qp::skin
 
 namespace qp {
 

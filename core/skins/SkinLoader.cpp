@@ -196,7 +196,7 @@ SkinLoadResult LoadSkin(const SkinLoadContext& context, SkinLoadFlags flags,
                 CDibFile(SkinPicturePath(context.installFolder, name), context.messages);
             if (!loaded.picture.Loaded()) break;
             if (!IsSkinPicture(loaded.picture)) {
-                Tell(context.messages, skin::kSkinFormatMessage);
+                Tell(context.messages, Tr(skin::kSkinFormatMessage));
                 break;
             }
             if (cut(loaded.picture, loaded.buttonImages)) {
@@ -218,7 +218,7 @@ SkinLoadResult LoadSkin(const SkinLoadContext& context, SkinLoadFlags flags,
         // Steps 8 and 9.
         auto colors = ReadSkinColorFile(SkinColorFilePath(context.installFolder, name));
         if (!colors) {
-            Tell(context.messages, skin::kNoColorFileMessage);
+            Tell(context.messages, Tr(skin::kNoColorFileMessage));
             continue;
         }
         loaded.colors = *colors;

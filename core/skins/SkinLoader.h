@@ -19,6 +19,19 @@
 // and messages, and the images cut from the picture. Everything but the drawing, which is
 // skins/SkinPainter.h on Qt.
 
+namespace qp::skin {
+
+// The messages of a skin that cannot be used (strings 127 and 128), translated where they are
+// shown.
+inline constexpr const char* kSkinFormatMessage =
+    TrNoop("Oops! Quiplark Skin must be a 944x64 256-color BMP file.");
+inline constexpr const char* kNoColorFileMessage =
+    // TRANSLATORS: ColorA.txt is a file name.
+    TrNoop("Oops! Could not find the ColorA.txt color information file for this skin. Try "
+           "another.");
+
+}  // namespace qp::skin
+
 namespace qp {
 
 class CCookieEngine;

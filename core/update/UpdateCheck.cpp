@@ -128,7 +128,8 @@ UpdateCheckOutcome RunUpdateCheck(CCookieEngine& engine, const UpdateCheckHooks&
 
     deselect();
     const MsgResult go =
-        messages.Show(kUpdateAskText, kProductCaption, MsgButtons::YesNo, MsgIcon::Question, true);
+        messages.Show(Tr(kUpdateAskText), kProductCaption, MsgButtons::YesNo, MsgIcon::Question,
+                      true);
     deselect();
     if (go != MsgResult::Yes) {
         storeNow();
@@ -145,7 +146,7 @@ UpdateCheckOutcome RunUpdateCheck(CCookieEngine& engine, const UpdateCheckHooks&
     }
     if (got.interrupted) return UpdateCheckOutcome::Interrupted;
     if (got.text == kWebGetError) {
-        if (messages.Show(kUpdateFailedText, kProductCaption, MsgButtons::YesNo,
+        if (messages.Show(Tr(kUpdateFailedText), kProductCaption, MsgButtons::YesNo,
                           MsgIcon::Exclamation, true) == MsgResult::Yes)
             s.CheckForUpdates = 0;
         deselect();
@@ -159,7 +160,7 @@ UpdateCheckOutcome RunUpdateCheck(CCookieEngine& engine, const UpdateCheckHooks&
         deselect();
         return UpdateCheckOutcome::UpgradeFound;
     }
-    messages.Show(kNoUpgradeText, kProductCaption, MsgButtons::Ok, MsgIcon::Information, true);
+    messages.Show(Tr(kNoUpgradeText), kProductCaption, MsgButtons::Ok, MsgIcon::Information, true);
     deselect();
     return UpdateCheckOutcome::NoUpgrade;
 }

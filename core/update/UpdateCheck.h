@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/platform/HttpTransport.h"
+#include "core/platform/Translate.h"
 #include "core/update/WebGet.h"
 
 // The update check of the start-up: every second week, with the user's leave, fetch the
@@ -27,11 +28,13 @@ inline constexpr Release kOwnRelease{2, 6, 181};
 // A check is due when more than this many seconds (14 days) have passed since the last one.
 inline constexpr std::int64_t kUpdateInterval = 1'209'600;
 
-inline constexpr char kUpdateAskText[] =
-    "Quiplark is about to check for updates on the web.\r\n\r\nDo you want to do this now?";
-inline constexpr char kUpdateFailedText[] =
-    "Checking for updates failed.\r\n\r\nDisable future checks?";
-inline constexpr char kNoUpgradeText[] = "No upgrades found.";
+// The update check's questions and notice, translated where they are shown: Tr(kNoUpgradeText).
+inline constexpr const char* kUpdateAskText =
+    TrNoop("Quiplark is about to check for updates on the web.\r\n\r\nDo you want to do this "
+           "now?");
+inline constexpr const char* kUpdateFailedText =
+    TrNoop("Checking for updates failed.\r\n\r\nDisable future checks?");
+inline constexpr const char* kNoUpgradeText = TrNoop("No upgrades found.");
 
 // The four numbers at the start of a version file, read as "%d %d %d %d" reads them
 // (white space, line ends included, before each). Nothing unless all four are there.

@@ -487,7 +487,7 @@ void CComposerDlg::OnAdd() {
     std::optional<std::string> chosen;
     {
         CommandScope running(commandRunning_);
-        chosen = engine_.seam().files->OpenFile("dat", kDatFilter);
+        chosen = engine_.seam().files->OpenFile("dat", Tr(kDatFilter));
     }
     if (chosen && !chosen->empty() && CanBeListed(*chosen)) {
         QTreeWidgetItem* row = AddRow(*chosen);

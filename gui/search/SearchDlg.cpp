@@ -277,7 +277,7 @@ void CSearchDlg::OnFindAll() {
         search.FreeHits();
     } else {
         if (!search.Stopped())
-            engine_.seam().messages->Show(CSearchEngine::kFinishedText, kProductCaption,
+            engine_.seam().messages->Show(Tr(CSearchEngine::kFinishedText), kProductCaption,
                                           MsgButtons::Ok, MsgIcon::None, true);
         outcome_ = Outcome::NothingFound;
     }

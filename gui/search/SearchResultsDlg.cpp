@@ -399,7 +399,7 @@ void CSearchResultsDlg::OnNext() {
 bool CSearchResultsDlg::CollectAll(std::vector<std::string>& cookies,
                                    std::size_t delimiterBytes) {
     IProgress& progress = *engine_.seam().progress;
-    progress.Open(kProgressTitle);
+    progress.Open(Tr(kProgressTitle));
     progress.SetRange(0, 100);
     progress.SetStep(1);
     progress.SetTitle(Tr(kPlacingText));

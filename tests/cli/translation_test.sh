@@ -36,6 +36,26 @@ lacks() {  # lacks NAME FILE FIXED-TEXT
     failed=$((failed + 1)); echo "FAIL: $1: '$3' still in $2:"; sed 's/^/  | /' "$2"; fi
 }
 printf 'The cat sat.\n%%%%\nA dog barked.\n%%%%\n' >"$work/two.dev"
+# Texts of the search, the import and the signature, each with a value inside: a cookie file
+# whose only block is damaged, a fortune file with a cookie no Dev file can hold beside an empty
+# one, and a signature into a folder that does not exist.
+"$cli" --quiet compile "$work/two.dev" "$work/whole.dat" || { echo "FAIL: compile"; exit 1; }
+python3 - "$work/whole.dat" "$work/dmg.dat" <<'PY'
+import struct, sys
+b = bytearray(open(sys.argv[1], 'rb').read())
+size = struct.unpack('>I', b[300:304])[0]
+start, end = struct.unpack('>II', b[304:312])
+at = 304 + size + start
+for i in range(end - start):
+    b[at + i] ^= (i * 167 + 13) & 0xff
+b[-4:] = struct.pack('>I', sum(b[:-4]) & 0xffffffff)  # so that only the block tells
+open(sys.argv[2], 'wb').write(b)
+PY
+printf 'A fine one.\n%%\n%%%%\n%%\n' >"$work/unfit.txt"
+: >"$work/empty.txt"
+mkdir -p "$work/inst"
+printf '%s\r\n' "$work/whole.dat" >"$work/inst/Cookies.ini"
+export XDG_CONFIG_HOME=$work/config
 
 # --- English under the C locale, byte for byte ---------------------------------------------
 export LANG=C
@@ -86,6 +106,20 @@ check "C: search" 0 "$cli" search cat -- "$work/two.dat"
 cp "$work/out" "$work/search.C"
 check "C: info" 0 "$cli" info "$work/two.dat"
 sed '/^Created:/d' "$work/out" >"$work/info.C"
+check "C: search a damaged file" 2 "$cli" search --no-index cat -- "$work/dmg.dat"
+same "C: damaged file" "$work/err" <<TEXT
+warning: The cookie file
+$work/dmg.dat
+is damaged: cookie 1 cannot be read.
+TEXT
+check "C: import" 0 "$cli" import --skip-unfit "$work/unfit.txt" "$work/empty.txt" "$work/unfit.dat"
+same "C: import notes" "$work/err" <<TEXT
+quiplark-cli: $work/empty.txt: note: skipped, an empty file
+quiplark-cli: $work/unfit.txt: cookie 2 (line 3) left out: line 3 holds only %%, which ends a cookie in a Dev file
+$work/unfit.dat: 1 cookies from $work/unfit.txt
+TEXT
+check "C: signature" 1 "$cli" signature --install-folder "$work/inst" --out "$work/missing/sig.txt"
+same "C: signature refusal" "$work/err" <<<"quiplark-cli: $work/missing/sig.txt: the signature file cannot be created there"
 
 # --- the pseudo-translation ----------------------------------------------------------------
 export LANG=C.UTF-8 LANGUAGE=xx
@@ -112,12 +146,73 @@ expect "xx: access reason translated" "$work/err" "^quiplark-cli: $work/missing.
 head -c 400 /dev/zero | tr '\0' x >"$work/not.dat"
 check "xx: not a cookie file" 1 "$cli" info "$work/not.dat"
 expect "xx: fatal error text translated" "$work/err" "^quiplark-cli: $work/not.dat: ⟦Çóúĺđñ'ŧ íđéñŧíƒý đáŧá ƒíĺé.~*⟧$"
+# The search's, the import's and the signature's texts, each around its values.
+check "xx: search a damaged file" 2 "$cli" search --no-index cat -- "$work/dmg.dat"
+expect "xx: warning word translated" "$work/err" '^⟦ŵáŕñíñĝ: ~*⟧'
+expect "xx: damaged file translated" "$work/err" '^íš đáɱáĝéđ: çóóķíé 1 çáññóŧ ƀé ŕéáđ.~*⟧$'
+expect "xx: damaged file's path kept" "$work/err" "^$work/dmg.dat\$"
+lacks "xx: no English search message" "$work/err" "is damaged"
+check "xx: import" 0 "$cli" import --skip-unfit "$work/unfit.txt" "$work/empty.txt" "$work/unfit.dat"
+expect "xx: why a file is skipped" "$work/err" "$work/empty.txt: ñóŧé: šķíþþéđ, ⟦áñ éɱþŧý ƒíĺé~*⟧"
+expect "xx: why a cookie is left out" "$work/err" '⟦ĺíñé 3 ĥóĺđš óñĺý %%, ŵĥíçĥ éñđš á çóóķíé íñ á Đéʋ ƒíĺé~*⟧'
+lacks "xx: no English import reason" "$work/err" "holds only"
+check "xx: signature" 1 "$cli" signature --install-folder "$work/inst" --out "$work/missing/sig.txt"
+expect "xx: signature refusal translated" "$work/err" "^quiplark-cli: $work/missing/sig.txt: ⟦ŧĥé šíĝñáŧúŕé ƒíĺé çáññóŧ ƀé çŕéáŧéđ ŧĥéŕé~*⟧$"
 # What scripts read keeps its form.
 check "xx: search" 0 "$cli" search cat -- "$work/two.dat"
 same "xx: search lines as in C" "$work/out" <"$work/search.C"
 check "xx: info" 0 "$cli" info "$work/two.dat"
 sed -i '/^Created:/d' "$work/out"
 same "xx: info as in C" "$work/out" <"$work/info.C"
+
+# --- German, from the catalogue the build made --------------------------------------------
+# A German desktop whether or not de_DE.UTF-8 was generated on this machine. Each message is
+# compared with its translation in the catalogue, so the test follows the translators' words.
+shipped=$(dirname "$cli_built")/locale/de/LC_MESSAGES/quiplark.mo
+if [[ -s $shipped ]]; then
+  mkdir -p "$work/build/cli/locale/de/LC_MESSAGES"
+  cp "$shipped" "$work/build/cli/locale/de/LC_MESSAGES/"
+  de() { LANG=C.UTF-8 LANGUAGE=de TEXTDOMAINDIR=$work/build/cli/locale gettext -d quiplark -- "$1"; }
+  den() { LANG=C.UTF-8 LANGUAGE=de TEXTDOMAINDIR=$work/build/cli/locale ngettext -d quiplark -- "$1" "$2" "$3"; }
+  translated() {  # translated NAME ENGLISH: the catalogue has a German text for it
+    if [[ $(de "$2") != "$2" ]]; then passed=$((passed + 1)); else
+      failed=$((failed + 1)); echo "FAIL: $1: no German for \"$2\""; fi
+  }
+  has() {  # has NAME FILE FIXED-TEXT
+    if grep -qF -- "$3" "$2"; then passed=$((passed + 1)); else
+      failed=$((failed + 1)); echo "FAIL: $1: '$3' not in $2:"; sed 's/^/  | /' "$2"; fi
+  }
+  unset LANGUAGE
+  export LANG=de_DE.UTF-8
+  check "de: --help" 0 "$cli" --help
+  usage=$'usage: quiplark-cli [--yes | --no] [--quiet] COMMAND [ARGS]\n       quiplark-cli --help | --version\n\nCommands:\n'
+  translated "de: usage" "$usage"
+  has "de: usage in German" "$work/out" "$(de "$usage" | tail -n 2 | head -n 1)"
+  lacks "de: no English usage" "$work/out" "Exit status: 0 success"
+  check "de: bad thread count" 2 "$cli" compile --threads x a b
+  translated "de: thread count message" "bad thread count %s"
+  has "de: error in German, value kept" "$work/err" "quiplark-cli: $(printf "$(de "bad thread count %s")" x)"
+  check "de: missing file" 1 "$cli" verify "$work/missing.dat"
+  translated "de: access reason" "no such file"
+  has "de: access reason in German" "$work/err" "$work/missing.dat: $(de "no such file")"
+  check "de: compile" 0 "$cli" compile "$work/two.dev" "$work/two.dat"
+  has "de: count in its German plural form" "$work/err" \
+    "$(printf "$(den '%s: %lu cookies\n' '%s: %lu cookies\n' 2)" "$work/two.dat" 2)"
+  check "de: search" 0 "$cli" search cat -- "$work/two.dat"
+  same "de: search lines as in C" "$work/out" <"$work/search.C"
+  # A catalogue that is cut short or is noise leaves the English texts, without a word more.
+  for damage in cut noise; do
+    if [[ $damage == cut ]]; then head -c 2000 "$shipped" >"$work/build/cli/locale/de/LC_MESSAGES/quiplark.mo"
+    else head -c 4 "$shipped" >"$work/build/cli/locale/de/LC_MESSAGES/quiplark.mo"; head -c 3000 /dev/urandom >>"$work/build/cli/locale/de/LC_MESSAGES/quiplark.mo"; fi
+    check "de, $damage catalogue: bad thread count" 2 "$cli" compile --threads x a b
+    same "de, $damage catalogue: English" "$work/err" <<'TEXT'
+quiplark-cli: bad thread count x
+usage: quiplark-cli compile [--threads N] [--title T] [--description D] [--version V] [--comment C] DEV DAT
+TEXT
+  done
+else
+  failed=$((failed + 1)); echo "FAIL: no German catalogue at $shipped"
+fi
 
 echo "translation: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

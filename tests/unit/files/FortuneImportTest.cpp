@@ -274,5 +274,77 @@ TEST(ImportedTagTextsTest, TheDescriptionNamesThePathWhileItFits) {
     }
 }
 
+
+// The reasons a cookie or a file is passed by read as whole sentences around their numbers and
+// names, the numbers with digit groups, several reasons of one cookie joined by "; ".
+TEST(UnfitReasonTest, EachReasonNamesItsLineAndItsNumbers) {
+    const std::string longLine(2100, 'x');
+    std::string manyLines;
+    for (int i = 0; i < 40; ++i) manyLines += std::string(100, 'y') + "\n";
+    const struct {
+        const char* what;
+        std::string text;
+        std::size_t line;
+        std::string why;
+    } cases[] = {
+        {"fits", "A cookie.\n", 4, ""},
+        {"a Dev delimiter", "One.\n%%\nTwo.\n", 7,
+         "line 8 holds only %%, which ends a cookie in a Dev file"},
+        {"a long line", "Short.\n" + longLine + "\n", 1,
+         "line 2 is 2,100 bytes long; the compiler cuts lines at 1,999 bytes"},
+        {"too long to show", manyLines, 5,
+         "it is 4,080 bytes long with CR LF line ends; a cookie is cut at 3,498 bytes when shown"},
+        {"a carriage return", "Dos\r\n", 3,
+         "line 3 ends in a carriage return, which the Dev file's CR LF line end takes in"},
+        {"a zero and a Ctrl-Z on one line", std::string("a\0b\x1a\n", 5), 12,
+         "line 12 holds a zero byte, where the compiler cuts the line; line 12 holds a Ctrl-Z "
+         "byte (0x1A), where the compiler ends the Dev file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(UnfitReason(FortuneCookie{c.text, 1, c.line}), c.why);
+    }
+}
+
+TEST_F(FortuneImportTest, AFileThatIsNoCollectionIsNamedForWhatItIs) {
+    Write("law", "First law.\n%\n");
+    Write("law.dat", std::string("\0\0\0\2", 4));
+    Write("empty", "");
+    Write("prose", "Just a letter.\nNo delimiter.\n");
+    Write("binary", std::string("BM\0\0", 4));
+    const struct {
+        std::string path;
+        std::string why;
+    } cases[] = {
+        {sys + "/law", ""},
+        {sys, "a folder (its files are collections of their own)"},
+        {sys + "/law.dat", "the strfile index of law"},
+        {sys + "/empty", "an empty file"},
+        {sys + "/prose",
+         "not fortune text (no line of a single % in it, and no strfile index beside it)"},
+        {sys + "/binary",
+         "not fortune text (a zero byte near its start: an index or other binary file)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(NotACollection(c.path), c.why);
+    }
+}
+
+// A block of 100 cookies that together hold more text than a block takes gives up its longest
+// cookie, and says how long it is.
+TEST(FitCookiesToBlocksTest, TheCookieLeftOutIsTheLongestWithItsSize) {
+    std::vector<FortuneCookie> cookies;
+    for (std::size_t i = 0; i < 100; ++i)
+        cookies.push_back({std::string(i == 40 ? 9000 : 600, 'a') + "\n", i + 1, i * 3 + 1});
+    const std::vector<LeftOutCookie> out = FitCookiesToBlocks({&cookies});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].cookie.number, 41u);
+    EXPECT_EQ(out[0].why,
+              "it is 9,004 bytes in its block, the longest of 100 cookies that together hold more "
+              "than a block's 65,533 bytes");
+    EXPECT_EQ(cookies.size(), 99u);
+}
+
 }  // namespace
 }  // namespace qp

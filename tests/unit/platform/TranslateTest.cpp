@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -161,6 +162,62 @@ TEST(Translations, FollowTheCatalogueOfTheUsersLanguage) {
                  {11, "Найдено %1 печений"}, {409, "Найдено %1 печений"}, {0, "Найдено %1 печений"}})
             EXPECT_EQ(TrN(one, one, n), want) << n;
     }
+}
+
+// The 32-bit little-endian word at `at` of a catalogue set to `value`.
+std::string WithWord(std::string mo, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) mo[at + i] = static_cast<char>(value >> (8 * i) & 0xff);
+    return mo;
+}
+std::uint32_t WordAt(const std::string& mo, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(mo[at + i]);
+    return v;
+}
+
+TEST(Translations, ACatalogueIsLookedAtBeforeGettextTrustsIt) {
+    TempDir dir;
+    WriteCatalogue(dir, "de", kGerman);
+    const std::string mo = dir.read("locale/de/LC_MESSAGES/quiplark.mo");
+    ASSERT_TRUE(i18n::IsSoundCatalogue(mo));
+    const std::uint32_t count = WordAt(mo, 8), originals = WordAt(mo, 12),
+                        translations = WordAt(mo, 16), hashAt = WordAt(mo, 24);
+    const std::uint32_t firstText = WordAt(mo, originals + 4), firstLength = WordAt(mo, originals);
+    std::string noNul = mo;
+    noNul[firstText + firstLength] = 'x';
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"cut inside the header", mo.substr(0, 20)},
+        {"cut inside the tables", mo.substr(0, translations + 4)},
+        {"another magic number", WithWord(mo, 0, 0x12345678)},
+        {"an unknown revision", WithWord(mo, 4, 0x20000)},
+        {"more texts than the tables hold", WithWord(mo, 8, count + 1000000)},
+        {"originals past the end", WithWord(mo, 12, static_cast<std::uint32_t>(mo.size()))},
+        {"translations past the end", WithWord(mo, 16, 0xfffffff0)},
+        {"a text past the end", WithWord(mo, originals + 4, static_cast<std::uint32_t>(mo.size()) - 2)},
+        {"a text longer than the file", WithWord(mo, translations, 0xffffffff)},
+        {"a text without its NUL", noNul},
+        {"a hash slot naming no text", WithWord(mo, hashAt, count + 1)},
+        {"a hash table past the end", WithWord(mo, 20, 0x40000000)},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        EXPECT_FALSE(i18n::IsSoundCatalogue(c.bytes)) << c.what;
+        // gettext itself read past the end of some of these and crashed; now the program
+        // speaks English. (A folder of its own for each: gettext keeps what it loaded.)
+        const std::string folder = "damaged" + std::to_string(n++);
+        std::filesystem::create_directories(dir.file(folder + "/de/LC_MESSAGES"));
+        dir.write(folder + "/de/LC_MESSAGES/quiplark.mo", c.bytes);
+        LocaleEnv env(nullptr, "de_DE.UTF-8");
+        i18n::InitTranslations(dir.file(folder));
+        EXPECT_STREQ(Tr("Cancel"), "Cancel") << c.what;
+    }
+    LocaleEnv env(nullptr, "de_DE.UTF-8");
+    i18n::InitTranslations(dir.file("locale"));
+    EXPECT_STREQ(Tr("Cancel"), "Abbrechen");
 }
 
 TEST(Translations, FallBackToEnglishWithoutAWord) {

@@ -294,6 +294,19 @@ TEST_F(SearchTest, DamagedBlocksAreReportedOnceAndSkipped) {
     EXPECT_EQ(next, got);
 }
 
+// A file that cannot be opened is named once, with its path, and the others are searched.
+TEST_F(SearchTest, AFileThatCannotBeOpenedIsNamedAndPassedBy) {
+    const std::string gone = dir.file("gone.dat");
+    engine.SetFileTable({gone, Make("b.dat", WithTargets(50, {7}))});
+    search.SetQueryText("target");
+    search.FindAll();
+    ASSERT_EQ(search.Hits().size(), 1u);
+    EXPECT_EQ(search.Hits()[0].file, 1);
+    ASSERT_EQ(scripted.messages.shown.size(), 1u);
+    EXPECT_EQ(scripted.messages.shown[0].text,
+              "The cookie file\r\n" + gone + "\r\ncannot be opened; it was not searched.");
+}
+
 // The same for a block whose bytes were overwritten on disk.
 TEST_F(SearchTest, ABlockDamagedOnDiskEndsNoRun) {
     const std::string dat = Make("d.dat", WithTargets(300, {5, 150, 250}));
