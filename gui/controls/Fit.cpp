@@ -3,7 +3,10 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QWidget>
 
 namespace qp {
@@ -39,6 +42,18 @@ void FitWrappedLabels(QWidget* window) {
         }
         if (!changed) return;
     }
+}
+
+int LineEditWidthFor(const QLineEdit* edit, const QString& text) {
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = QRect(0, 0, 1000, edit->height());
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    const QMargins margins = edit->textMargins();
+    // A line edit keeps two pixels free on either side of its text, and room for the cursor.
+    return edit->fontMetrics().horizontalAdvance(text) + (option.rect.width() - contents.width()) +
+           margins.left() + margins.right() + 4 + 1;
 }
 
 }  // namespace qp

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+class QLineEdit;
+class QString;
 class QWidget;
 
 // Windows that grow with their texts, whatever the language.
@@ -12,5 +14,8 @@ namespace qp {
 // width, so in a window of fixed width a longer text would otherwise lose its last lines.
 // Call once the window's controls, font and layout are in place; it lays the window out.
 void FitWrappedLabels(QWidget* window);
+
+// The width `edit` needs to show `text` whole: the text, the edit's frame and its margins.
+int LineEditWidthFor(const QLineEdit* edit, const QString& text);
 
 }  // namespace qp

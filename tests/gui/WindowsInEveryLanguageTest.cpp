@@ -100,7 +100,7 @@ public:
             else if (auto* b = qobject_cast<QAbstractButton*>(w)) Button(b);
             else if (auto* g = qobject_cast<QGroupBox*>(w)) Group(g);
             else if (auto* c = qobject_cast<QComboBox*>(w)) Combo(c);
-            else if (auto* e = qobject_cast<QLineEdit*>(w)) Placeholder(e);
+            else if (auto* e = qobject_cast<QLineEdit*>(w)) LineEdit(e);
             else if (auto* t = qobject_cast<QTabBar*>(w)) Tabs(t);
             else if (auto* h = qobject_cast<QHeaderView*>(w)) Header(h);
         }
@@ -195,16 +195,21 @@ private:
         }
     }
 
-    void Placeholder(QLineEdit* e) {
-        if (e->placeholderText().isEmpty() || !e->text().isEmpty()) return;
+    // The placeholder of an empty edit; the text of one the user cannot edit (what the
+    // program writes there).
+    void LineEdit(QLineEdit* e) {
+        const QString shown = e->text().isEmpty() ? e->placeholderText()
+                              : e->isReadOnly()   ? e->text()
+                                                  : QString();
+        if (shown.isEmpty()) return;
         QStyleOptionFrame option;
         option.initFrom(e);
         option.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
         const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &option, e);
         const QMargins margins = e->textMargins();
         const int have = contents.width() - margins.left() - margins.right() - 4;  // 2 a side
-        const int need = e->fontMetrics().horizontalAdvance(e->placeholderText());
-        if (need > have) Add(e, e->placeholderText(), {need, e->height()}, {have, e->height()});
+        const int need = e->fontMetrics().horizontalAdvance(shown);
+        if (need > have) Add(e, shown, {need, e->height()}, {have, e->height()});
     }
 
     void Header(QHeaderView* h) {
@@ -574,7 +579,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("roomy");
         for (const char* kind : {"label", "two-line label", "wrapped label", "button", "check box",
-                                 "radio button", "group box", "combo box", "placeholder", "tabs",
+                                 "radio button", "group box", "combo box", "placeholder", "read-only edit", "tabs",
                                  "list column", "window"})
             for (const bool roomy : {false, true})
                 QTest::newRow(qPrintable(QString("%1, %2").arg(kind, roomy ? "room" : "cut")))
@@ -621,6 +626,10 @@ private slots:
             // Larger than the smallest screen when cut.
             control = new QLabel("Kurz");
             dlg.setFixedSize(roomy ? QSize(400, 300) : kSmallestScreen + QSize(10, 0));
+        } else if (kind == "read-only edit") {
+            auto* e = new QLineEdit(text);
+            e->setReadOnly(true);
+            control = e;
         } else if (kind == "tabs") {
             auto* t = new QTabWidget;
             t->setUsesScrollButtons(false);
@@ -658,7 +667,7 @@ private slots:
             QVERIFY2(problems[0].startsWith("probe-window / " + where + ":"),
                      qPrintable(problems[0]));
             if (kind != "window")
-                QVERIFY2(problems[0].contains(kind == "placeholder" || kind == "combo box"
+                QVERIFY2(problems[0].contains(kind == "placeholder" || kind == "combo box" || kind == "read-only edit"
                                                   ? text
                                                   : text.left(6)),
                          qPrintable(problems[0]));
