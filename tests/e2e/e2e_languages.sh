@@ -94,7 +94,8 @@ for lang in ${LANGS:-de ru}; do
   sleep 0.3
   shot_as 07-search
   keys "$search" "alt+$(letter "Find &All")"
-  results=$(wait_window "^$(t "Search Results - Quiplark" | sed 's/ - Quiplark$//; s/[][\.*^$+?(){}|]/\\&/g')") &&
+  # The results window is named after the hit it shows: the title up to the file's number.
+  results=$(wait_window "^$(t "Search Results - File #%1, Cookie #%2 - Quiplark" | sed 's/%1.*//; s/[][\.*^$+?(){}|]/\\&/g')") &&
     ok || fail "$lang: Find All showed no translated results window"
   sleep 0.5
   shot_as 08-results
