@@ -136,6 +136,7 @@ std::string NotFortuneText(const std::string& head, bool indexBeside, bool named
         return Tr("not fortune text (a zero byte near its start: an index or other binary file)");
     if (!HoldsDelimiterLine(head) && !indexBeside)
         // TRANSLATORS: "%" is the line that ends a fortune cookie; strfile is a program's name.
+        // xgettext:no-c-format
         return Tr("not fortune text (no line of a single % in it, and no strfile index beside it)");
     return "";
 }

@@ -14,7 +14,7 @@ wait_window() {
   local pattern=$1 id
   for _ in $(seq 1 150); do
     for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
-      xdotool getwindowname "$id" 2>/dev/null | LC_ALL=C.UTF-8 grep -qE -- "$pattern" && { echo "$id"; return 0; }
+      LC_ALL=C.UTF-8 xdotool getwindowname "$id" 2>/dev/null | LC_ALL=C.UTF-8 grep -qE -- "$pattern" && { echo "$id"; return 0; }
     done
     sleep 0.1
   done
@@ -24,7 +24,7 @@ wait_gone() {
   for _ in $(seq 1 100); do
     local seen=0 id
     for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
-      xdotool getwindowname "$id" 2>/dev/null | LC_ALL=C.UTF-8 grep -qE -- "$1" && seen=1
+      LC_ALL=C.UTF-8 xdotool getwindowname "$id" 2>/dev/null | LC_ALL=C.UTF-8 grep -qE -- "$1" && seen=1
     done
     ((seen)) || return 0
     sleep 0.1
