@@ -372,9 +372,9 @@ int RunImport(CCookieEngine& engine, std::vector<std::string> args, bool quiet) 
         }
         ++written;
         if (!quiet)
-            // TRANSLATORS: the first %s is the cookie file written, the last one the fortune
-            // file it was made of, or "N fortune files".
             std::fprintf(stderr,
+                         // TRANSLATORS: the first %s is the cookie file written, the last one
+                         // the fortune file it was made of, or "N fortune files".
                          TrNF("%s: %lu cookies from %s\n", "%s: %lu cookies from %s\n", r.cookies),
                          targets[g].c_str(), static_cast<unsigned long>(r.cookies),
                          group.size() == 1

@@ -173,7 +173,7 @@ if [[ -s $shipped ]]; then
   mkdir -p "$work/build/cli/locale/de/LC_MESSAGES"
   cp "$shipped" "$work/build/cli/locale/de/LC_MESSAGES/"
   de() { LANG=C.UTF-8 LANGUAGE=de TEXTDOMAINDIR=$work/build/cli/locale gettext -d quiplark -- "$1"; }
-  den() { LANG=C.UTF-8 LANGUAGE=de TEXTDOMAINDIR=$work/build/cli/locale ngettext -d quiplark -- "$1" "$2" "$3"; }
+  den() { LANG=C.UTF-8 LANGUAGE=de TEXTDOMAINDIR=$work/build/cli/locale ngettext -e -d quiplark -- "$1" "$2" "$3"; }
   translated() {  # translated NAME ENGLISH: the catalogue has a German text for it
     if [[ $(de "$2") != "$2" ]]; then passed=$((passed + 1)); else
       failed=$((failed + 1)); echo "FAIL: $1: no German for \"$2\""; fi

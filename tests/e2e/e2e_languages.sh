@@ -38,8 +38,8 @@ title() { printf '^%s$' "$(t "$1" | sed 's/[][\.*^$+?(){}|]/\\&/g')"; }
 # The underlined letter of a translated caption, as xdotool names the key.
 letter() {
   local c
-  c=$(t "$1" | sed -n 's/.*&\([^&]\).*/\1/p' | head -c 4)
-  python3 -c 'import sys; c = sys.argv[1].lower(); print(c if c.isascii() else "U%04X" % ord(c))' "$c"
+  c=$(t "$1" | LC_ALL=C.UTF-8 sed -n 's/.*&\([^&]\).*/\1/p')
+  LC_ALL=C.UTF-8 python3 -c 'import sys; c = sys.argv[1].lower(); print(c if c.isascii() else "U%04X" % ord(c))' "$c"
 }
 for lang in ${LANGS:-de ru}; do
   case $lang in
