@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QShortcut>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -264,6 +265,13 @@ CConfigDlg::CConfigDlg(CCookieEngine& engine, ConfigServices services, QWidget* 
     }
 
     ApplyControlFont(this);
+    // In a longer language the tabs lose their blanks before their row makes the dialog
+    // wider than the smallest screen.
+    for (int blanks = 1; blanks >= 0 && sheet_->tabBar()->sizeHint().width() + 2 * du.X(5) + 8 >
+                                            kSmallestScreen.width();
+         --blanks)
+        for (int i = 0; i < kPageCount; ++i)
+            sheet_->setTabText(i, page::Padded(QTr(kCaptions[i]), blanks));
     // The first page starts with the dialog; every other one when its tab is first shown.
     EnsurePage(kAppearance);
     ShareUnderlinedLetters(kAppearance);

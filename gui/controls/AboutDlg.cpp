@@ -20,6 +20,7 @@
 #include "gui/controls/PopupText.h"
 #include "res/resource.h"
 #include "gui/controls/ControlFont.h"
+#include "gui/controls/Fit.h"
 #include "core/settings/Settings.h"
 #include "core/platform/Format.h"
 #include "core/platform/UnicodeText.h"
@@ -302,12 +303,17 @@ CAboutDlg::CAboutDlg(CCookieEngine& /*engine*/, QWidget* parent) : QDialog(paren
     for (const std::string& s : CAboutTicker::Slogans())
         widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(s)));
     marquee_->setFixedSize(widest, marquee_->sizeHint().height());
-    int tipWidest = 0;
+    int tipWidest = metrics.horizontalAdvance(QString::fromUtf8(CAboutTicker::InitialTip()));
     for (const std::string& s : CAboutTicker::Tips())
         tipWidest = std::max(tipWidest, metrics.horizontalAdvance(QString::fromStdString(s)));
     tip_->setFixedSize(tipWidest + 2 * tip_->margin() + 12,
                        metrics.height() + 2 * tip_->margin() + 4);
-    contacts->setFixedWidth(std::max(220, metrics.horizontalAdvance(kContactMail1) + 60));
+    // As wide as the addresses need, or the motto (on one line) in a longer language.
+    const int mottoWidth = QFontMetrics(mottoFont).horizontalAdvance(motto->text()) +
+                           contactLayout->contentsMargins().left() +
+                           contactLayout->contentsMargins().right() + 8;
+    contacts->setFixedWidth(
+        std::max({220, metrics.horizontalAdvance(kContactMail1) + 60, mottoWidth}));
 
     // The links: caption, then target, then colours (the visited colour a dark blue).
     const struct {
@@ -324,6 +330,7 @@ CAboutDlg::CAboutDlg(CCookieEngine& /*engine*/, QWidget* parent) : QDialog(paren
     }
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    FitWrappedLabels(this);
     ok->setFocus();
     adjustSize();
     PlaceDialog(this);

@@ -13,6 +13,9 @@ class QWidget;
 
 namespace qp {
 
+// The smallest screen the windows are made for: every window fits on it, in every language.
+inline constexpr QSize kSmallestScreen(1024, 768);
+
 // The top-left corner for a window of `size` (its frame included) centred over `owner`, or
 // over `area` when there is no owner to be seen (an empty rectangle), moved as little as
 // needed to lie on `area`; a window larger than `area` keeps its top-left corner on it.

@@ -161,8 +161,10 @@ CPopupText::CPopupText(int width, int height)
     // where asked, and never activated by the window system.
     : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus),
-      width_(std::max(1, width)),
-      height_(std::max(1, height)) {
+      baseWidth_(std::max(1, width)),
+      baseHeight_(std::max(1, height)),
+      width_(baseWidth_),
+      height_(baseHeight_) {
     setObjectName("CPopupText");
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
@@ -178,6 +180,22 @@ int CPopupText::OpenCount() { return g_openNotices; }
 void CPopupText::SetText(const QString& text) {
     text_ = text;
     text_.replace("\r\n", "\n");
+    // The lines as paintEvent lays them out, first at the asked width, then at the width the
+    // widest of them takes where that is more.
+    width_ = baseWidth_;
+    QSize need;
+    for (int round = 0; round < 2; ++round) {
+        const int wrapWidth = std::max(1, width_ - 2 * kTextMargin);
+        const QFontMetrics metrics(NoticeFont(text_, wrapWidth));
+        const QStringList lines = NoticeLines(text_, metrics, wrapWidth);
+        int widest = 0;
+        for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
+        need = QSize(widest + 2 * kTextMargin,
+                     static_cast<int>(lines.size()) * metrics.lineSpacing() + 2 * kTextMargin);
+        if (need.width() <= width_) break;
+        width_ = need.width();
+    }
+    height_ = std::max(baseHeight_, need.height());
     update();
 }
 

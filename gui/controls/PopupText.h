@@ -61,8 +61,12 @@ public:
     CPopupText(int width, int height);
     ~CPopupText() override;
 
-    // The text, lines separated by CR LF (or LF); word-wrapped and centred.
+    // The text, lines separated by CR LF (or LF); word-wrapped and centred. A text longer
+    // than the card holds (another language's) makes it taller, and wider where a word is
+    // wider than the card in the smallest font.
     void SetText(const QString& text);
+    // The card's size once it has risen.
+    QSize CardSize() const { return {width_, height_}; }
     // Time from the first tick to the start of the fall, in whole seconds.
     void SetDisplayTime(unsigned seconds);
 
@@ -97,7 +101,8 @@ private:
     void Place();
     void Finish();
 
-    int width_, height_;
+    int baseWidth_, baseHeight_;  // the size asked for
+    int width_, height_;          // that size, grown to the text
     QRect workArea_;
     QString text_;
     unsigned displayMs_ = kDefaultDisplayMs;

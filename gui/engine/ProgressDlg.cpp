@@ -99,12 +99,15 @@ CProgressDlg::~CProgressDlg() {
 
 void CProgressDlg::LayOut() {
     const DialogUnits du(font());
-    const int w = du.X(kWidthDu), h = du.Y(kHeightDu);
+    // The Stop button as wide as its caption needs in the user's language, and the window
+    // wide enough for it.
+    const int stopW = std::max(du.X(kStopWidthDu), stop_->sizeHint().width());
+    const int w = std::max(du.X(kWidthDu), stopW + 2 * du.X(kMarginDu)), h = du.Y(kHeightDu);
     bar_->setGeometry(du.X(kMarginDu), du.Y(kBarTopDu), w - 2 * du.X(kMarginDu),
                       du.Y(kBarHeightDu));
     percent_->setGeometry(du.X(kMarginDu), du.Y(kPercentTopDu), w - 2 * du.X(kMarginDu),
                           du.Y(kPercentHeightDu));
-    const int stopW = du.X(kStopWidthDu), stopH = std::max(du.Y(kStopHeightDu), 23);
+    const int stopH = std::max(du.Y(kStopHeightDu), 23);
     stop_->setGeometry((w - stopW) / 2, std::min(du.Y(kStopTopDu), h - stopH - 4), stopW, stopH);
     setFixedSize(w, h);
 }

@@ -25,6 +25,7 @@
 #include "gui/controls/ClipboardDlg.h"
 #include "core/shell/ClipboardText.h"
 #include "gui/controls/ControlFont.h"
+#include "gui/controls/Fit.h"
 #include "gui/platform/Translate.h"
 
 namespace qp {
@@ -264,6 +265,8 @@ CSearchResultsDlg::CSearchResultsDlg(CCookieEngine& engine, CSearchEngine& searc
         services_.runComposer)
         services_.runComposer(true);
     count_->setText(CountText(search_.HitCount()));
+    // The count whole, however long the language makes it.
+    count_->setMinimumWidth(LineEditWidthFor(count_, count_->text()));
 
     connect(list_, &QListWidget::currentRowChanged, this, &CSearchResultsDlg::OnSelectionChanged);
     if (list_->count() > 0) {

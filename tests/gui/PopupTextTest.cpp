@@ -126,6 +126,47 @@ private slots:
         delete p;
     }
 
+    // A card keeps the size asked for while its text fits; a longer one (a translation) makes
+    // it taller, and a word too wide even in the smallest font makes it wider; it rises to
+    // that size, every line within the margins.
+    void cardGrowsToItsText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("taller");
+        QTest::addColumn<bool>("wider");
+        QTest::newRow("fits") << "Thank you so much\nfor sending many happy\nemails to us!" << false
+                              << false;
+        QTest::newRow("longer") << "Vielen herzlichen Dank für die vielen fröhlichen E-Mails, "
+                                   "die Sie uns geschickt haben!\nViel Spaß mit Quiplark, und "
+                                   "lächeln Sie!\nBis zum nächsten Mal, und schreiben Sie uns "
+                                   "wieder, wenn Ihnen ein Keks besonders gefallen hat!"
+                                << true << false;
+        QTest::newRow("one long word") << "Donaudampfschifffahrtsgesellschaftskapitänsmütze" << false
+                                       << true;
+    }
+    void cardGrowsToItsText() {
+        QFETCH(QString, text);
+        QFETCH(bool, taller);
+        QFETCH(bool, wider);
+        QPointer<CPopupText> p = new CPopupText(160, 100);
+        p->SetText(text);
+        const QSize card = p->CardSize();
+        QCOMPARE(card.height() > 100, taller);
+        QCOMPARE(card.width() > 160, wider);
+        QVERIFY(card.width() >= 160 && card.height() >= 100);
+        const int room = card.width() - 2 * CPopupText::kTextMargin;
+        const QFontMetrics metrics(NoticeFont(p->Text(), room));
+        const QStringList lines = NoticeLines(p->Text(), metrics, room);
+        for (const QString& line : lines)
+            QVERIFY2(metrics.horizontalAdvance(line) <= room, qPrintable(line));
+        QVERIFY(static_cast<int>(lines.size()) * metrics.lineSpacing() <= card.height());
+        p->Show();
+        Ticks(p, (card.height() + CPopupText::kStepPixels - 1) / CPopupText::kStepPixels);
+        QCOMPARE(p->Right() - p->Left(), card.width());
+        QVERIFY(p->Rising());
+        QCOMPARE(p->VisibleHeight(), card.height());
+        delete p;
+    }
+
     void textIsCentredInWhatShows() {
         for (int ticks : {30, 10}) {  // fully risen, and a third of the way up
             QPointer<CPopupText> p = new CPopupText(160, 150);

@@ -15,7 +15,11 @@ trap 'rm -rf "$tmp"' EXIT
 "$root/po/update.sh" --pot "$tmp/quiplark.pot"
 msgen --no-wrap "$tmp/quiplark.pot" -o "$tmp/en.po"
 sed -i 's/^"Plural-Forms:.*/"Plural-Forms: nplurals=2; plural=(n != 1);\\n"/; /^"Language:/d' "$tmp/en.po"
-msgfilter --keep-header --no-wrap -i "$tmp/en.po" -o "$tmp/xx.po" python3 "$root/tests/i18n/pseudo.py"
+# Every text at once through the compiled catalogue (msgfilter would start the filter once per
+# text); msgunfmt gives it back as a .po file for msgfmt's checks.
+msgfmt -o "$tmp/en.mo" "$tmp/en.po" 2> >(grep -v 'header field' >&2)
+python3 "$root/tests/i18n/pseudo.py" --catalogue "$tmp/en.mo" "$tmp/xx.mo"
+msgunfmt --no-wrap "$tmp/xx.mo" -o "$tmp/xx.po"
 for dir in "$build/stage/locale" "$build/cli/locale"; do
     mkdir -p "$dir/xx/LC_MESSAGES"
     msgfmt --check -o "$dir/xx/LC_MESSAGES/quiplark.mo" "$tmp/xx.po" 2> >(grep -v 'header field' >&2)
