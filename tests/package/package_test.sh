@@ -31,6 +31,9 @@ echo "== build the package"
 deb=$("$root/scripts/package" 2>"$work/package.log" | tail -1)
 check "scripts/package names a .deb as its last line" "[[ '$deb' == *.deb && -f '$deb' ]]"
 [[ -f "$deb" ]] || { cat "$work/package.log"; echo "package: $passed passed, $failed failed"; exit 1; }
+# Debian's checker finds neither an error nor a warning in it (catalogues, help and all).
+check "lintian: no error or warning ($(lintian --fail-on error,warning "$deb" 2>&1 | grep -v 'root privileges' | head -3 | tr '\n' ' '))" \
+  "lintian --fail-on error,warning '$deb' >/dev/null 2>&1"
 check "the name is quiplark_<version>_<architecture>.deb" \
   "[[ \$(basename '$deb') == quiplark_2.60_\$(dpkg --print-architecture).deb ]]"
 
