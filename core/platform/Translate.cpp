@@ -38,10 +38,7 @@ constexpr std::size_t kMaxCatalogueBytes = 16 << 20;
 bool IsCLocale(const std::string& name) { return name.empty() || name == "C" || name == "POSIX"; }
 
 // "de_DE.UTF-8@euro" -> "de_DE".
-std::string WithoutCodeset(std::string name) {
-    name = name.substr(0, name.find_first_of(".@"));
-    return name;
-}
+std::string WithoutCodeset(const std::string& name) { return name.substr(0, name.find_first_of(".@")); }
 
 // The conversions of a printf format in argument order: (position, conversion letter with its
 // length modifiers). "%%" takes no argument; a '*' width or precision takes an int.
@@ -81,6 +78,13 @@ bool Conversions(const char* format, std::vector<std::pair<int, std::string>>& o
     return true;
 }
 
+// Conversions, ordered by argument position.
+bool SortedConversions(const char* format, std::vector<std::pair<int, std::string>>& out) {
+    if (!Conversions(format, out)) return false;
+    std::sort(out.begin(), out.end());
+    return true;
+}
+
 }  // namespace
 
 const char* Tr(const char* msgid) { return ::dgettext(kTextDomain, msgid); }
@@ -114,18 +118,13 @@ namespace i18n {
 
 bool SameConversions(const char* a, const char* b) {
     std::vector<std::pair<int, std::string>> x, y;
-    if (!Conversions(a, x) || !Conversions(b, y)) return false;
-    std::sort(x.begin(), x.end());
-    std::sort(y.begin(), y.end());
-    return x == y;
+    return SortedConversions(a, x) && SortedConversions(b, y) && x == y;
 }
 
 bool ReadsLeadingConversions(const char* format, const char* other) {
     std::vector<std::pair<int, std::string>> x, y;
-    if (!Conversions(format, x) || !Conversions(other, y)) return false;
-    std::sort(x.begin(), x.end());
-    std::sort(y.begin(), y.end());
-    return y.size() <= x.size() && std::equal(y.begin(), y.end(), x.begin());
+    return SortedConversions(format, x) && SortedConversions(other, y) && y.size() <= x.size() &&
+           std::equal(y.begin(), y.end(), x.begin());
 }
 
 std::vector<std::string> UiLanguages() {
@@ -229,7 +228,7 @@ void InitTranslations(const std::string& localeFolder) {
         // $LANGUAGE under the C locale but not under C.UTF-8, which every glibc has, so the
         // user's languages are handed to it through $LANGUAGE.
         if (std::setlocale(LC_MESSAGES, "C.UTF-8")) ::setenv("LANGUAGE", list.c_str(), 1);
-    } else if (!languages.empty() && !Env("LANGUAGE").empty() && Env("LANGUAGE") != list) {
+    } else if (const std::string given = Env("LANGUAGE"); !languages.empty() && !given.empty() && given != list) {
         // gettext reads $LANGUAGE itself: only the well-formed entries are left in it.
         ::setenv("LANGUAGE", list.c_str(), 1);
     }
@@ -247,8 +246,8 @@ void InitTranslations(const std::string& localeFolder) {
             });
             if (!wanted) continue;
             const std::string catalogue = entry.path().string() + "/LC_MESSAGES/" + kTextDomain + ".mo";
-            if (!std::filesystem::exists(catalogue, error)) continue;
             const fs::BoundedRead read = fs::ReadFileBounded(catalogue, kMaxCatalogueBytes);
+            if (read.result == fs::BoundedReadResult::Missing) continue;
             if (read.result != fs::BoundedReadResult::Ok || !i18n::IsSoundCatalogue(read.data)) {
                 folder += "/-";  // no catalogue there
                 break;

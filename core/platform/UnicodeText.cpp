@@ -150,6 +150,13 @@ std::u32string Decode(std::string_view bytes) {
     return out;
 }
 
+std::string EncodeUtf8(std::u32string_view characters) {
+    std::string out;
+    out.reserve(characters.size());
+    for (char32_t c : characters) AppendUtf8(out, c);
+    return out;
+}
+
 std::string ToUtf8(std::string_view bytes) {
     if (IsAscii(bytes) || IsUtf8Text(bytes)) return std::string(bytes);
     std::string out;

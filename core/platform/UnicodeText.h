@@ -32,6 +32,9 @@ std::size_t DecodeUtf8At(std::string_view bytes, std::size_t i, char32_t& c);
 // The characters of `bytes`, decoded as described above.
 std::u32string Decode(std::string_view bytes);
 
+// `characters` in UTF-8.
+std::string EncodeUtf8(std::u32string_view characters);
+
 // The text of `bytes` as UTF-8: itself when it is UTF-8 text (or ASCII), else its Windows-1252
 // characters in UTF-8.
 std::string ToUtf8(std::string_view bytes);

@@ -116,26 +116,8 @@ CAboutTicker::CAboutTicker() : tip_(InitialTip()) {
 }
 
 std::string CAboutTicker::Marquee() const {
-    std::string out;
-    for (char32_t c : buffer_) {
-        if (c == 0) break;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    const auto end = std::find(buffer_.begin(), buffer_.end(), U'\0');
+    return text::EncodeUtf8(std::u32string_view(buffer_.data(), static_cast<std::size_t>(end - buffer_.begin())));
 }
 
 CAboutTicker::Changes CAboutTicker::Tick() {

@@ -17,12 +17,7 @@ namespace qp {
 // The core's reading of cookie bytes (core/platform/UnicodeText.h), which the search and the
 // signatures share: the window shows what they compare and write.
 QString FromCookieBytes(const std::string& bytes) {
-    if (text::IsUtf8Text(bytes)) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QString out;
-    out.reserve(static_cast<qsizetype>(bytes.size()));
-    for (char ch : bytes)
-        out += QChar(static_cast<char16_t>(text::FromWindows1252(static_cast<unsigned char>(ch))));
-    return out;
+    return QString::fromStdString(text::ToUtf8(bytes));
 }
 
 std::string ToCookieBytes(const QString& text) {

@@ -42,3 +42,30 @@ compile_collections() {
   done
   printf ' %d bytes of text\n' "$bytes"
 }
+
+# time_making PROGRAM DAT...: with an empty cache folder, PROGRAM makes the caches of each
+# cookie file, then decompresses each, one process a file. Sets `ti` and `td` (the summed wall
+# time in microseconds of each pass) and `peak_i` and `peak_d` (the largest peak memory of one
+# process, kB) in the caller's variables.
+time_making() {
+  local program=$1 start end kb f
+  shift
+  rm -rf "$XDG_CACHE_HOME"
+  peak_i=0 peak_d=0
+  start=$EPOCHREALTIME
+  for f in "$@"; do
+    kb=$( { /usr/bin/time -f %M "$program" --quiet index "$f" >/dev/null; } 2>&1 | tail -1)
+    ((kb > peak_i)) && peak_i=$kb
+  done
+  end=$EPOCHREALTIME
+  ti=$(((${end/./} - ${start/./})))
+  start=$EPOCHREALTIME
+  for f in "$@"; do
+    kb=$( { /usr/bin/time -f %M "$program" --quiet decompress "$f" "$work/out.dev" >/dev/null; } 2>&1 |
+      tail -1)
+    ((kb > peak_d)) && peak_d=$kb
+  done
+  end=$EPOCHREALTIME
+  td=$(((${end/./} - ${start/./})))
+  rm -f "$work/out.dev"
+}

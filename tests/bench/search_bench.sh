@@ -169,22 +169,8 @@ compare() {
 make_vs_decompress() {
   local label=$1
   shift
-  rm -rf "$XDG_CACHE_HOME"
-  local start=$EPOCHREALTIME peak_i=0 peak_d=0 kb
-  for f in "$@"; do
-    kb=$( { /usr/bin/time -f %M "$cli" --quiet index "$f" >/dev/null; } 2>&1 | tail -1)
-    ((kb > peak_i)) && peak_i=$kb
-  done
-  local end=$EPOCHREALTIME
-  local ti=$(((${end/./} - ${start/./})))
-  start=$EPOCHREALTIME
-  for f in "$@"; do
-    kb=$( { /usr/bin/time -f %M "$cli" --quiet decompress "$f" "$work/out.dev" >/dev/null; } 2>&1 |
-      tail -1)
-    ((kb > peak_d)) && peak_d=$kb
-  done
-  end=$EPOCHREALTIME
-  local td=$(((${end/./} - ${start/./})))
+  local ti td peak_i peak_d
+  time_making "$cli" "$@"
   local cookie_bytes index_bytes
   cookie_bytes=$(cat "$@" | wc -c)
   index_bytes=$(cat "$XDG_CACHE_HOME"/quiplark/words-*.qwi | wc -c)

@@ -191,23 +191,8 @@ cache_kinds() {
 make_vs_decompress() {
   local label=$1 program=${MAKER:-$cli}
   shift
-  rm -rf "$XDG_CACHE_HOME"
-  local start=$EPOCHREALTIME peak_i=0 peak_d=0 kb f
-  for f in "$@"; do
-    kb=$( { /usr/bin/time -f %M "$program" --quiet index "$f" >/dev/null; } 2>&1 | tail -1)
-    ((kb > peak_i)) && peak_i=$kb
-  done
-  local end=$EPOCHREALTIME
-  local ti=$(((${end/./} - ${start/./})))
-  start=$EPOCHREALTIME
-  for f in "$@"; do
-    kb=$( { /usr/bin/time -f %M "$program" --quiet decompress "$f" "$work/out.dev" >/dev/null; } 2>&1 |
-      tail -1)
-    ((kb > peak_d)) && peak_d=$kb
-  done
-  end=$EPOCHREALTIME
-  local td=$(((${end/./} - ${start/./})))
-  rm -f "$work/out.dev"
+  local ti td peak_i peak_d
+  time_making "$program" "$@"
   local cookie_bytes largest
   cookie_bytes=$(cat "$@" | wc -c)
   largest=$(for f in "$@"; do stat -c %s "$f"; done | sort -n | tail -1)

@@ -91,17 +91,7 @@ expect "exclude FIFO message" "$work/err" "not a regular file"
 rm -f "$work/pipe.dat" "$work/pipe.dev" "$work/pipe.ini"
 
 # A cookie file whose block 0 is damaged: the later blocks are kept, the loss is named.
-python3 - "$work/d.dat" "$work/dmg.dat" <<'PY'
-import struct, sys
-b = bytearray(open(sys.argv[1], 'rb').read())
-size = struct.unpack('>I', b[300:304])[0]
-start, end = struct.unpack('>II', b[304:312])
-at = 304 + size + start
-for i in range(end - start):
-    b[at + i] ^= (i * 167 + 13) & 0xff
-b[-4:] = struct.pack('>I', sum(b[:-4]) & 0xffffffff)  # so that only the blocks tell
-open(sys.argv[2], 'wb').write(b)
-PY
+damage_first_block "$work/d.dat" "$work/dmg.dat"
 check "decompress damaged" 1 "$cli" decompress "$work/dmg.dat" "$work/dmg.dev"
 expect "damaged names cookies" "$work/err" "is damaged: cookies 1 to 100 could not be read."
 expect "damaged saved the rest" "$work/err" "cookies that could be read were saved in"

@@ -40,17 +40,7 @@ printf 'The cat sat.\n%%%%\nA dog barked.\n%%%%\n' >"$work/two.dev"
 # whose only block is damaged, a fortune file with a cookie no Dev file can hold beside an empty
 # one, and a signature into a folder that does not exist.
 "$cli" --quiet compile "$work/two.dev" "$work/whole.dat" || { echo "FAIL: compile"; exit 1; }
-python3 - "$work/whole.dat" "$work/dmg.dat" <<'PY'
-import struct, sys
-b = bytearray(open(sys.argv[1], 'rb').read())
-size = struct.unpack('>I', b[300:304])[0]
-start, end = struct.unpack('>II', b[304:312])
-at = 304 + size + start
-for i in range(end - start):
-    b[at + i] ^= (i * 167 + 13) & 0xff
-b[-4:] = struct.pack('>I', sum(b[:-4]) & 0xffffffff)  # so that only the block tells
-open(sys.argv[2], 'wb').write(b)
-PY
+damage_first_block "$work/whole.dat" "$work/dmg.dat"
 printf 'A fine one.\n%%\n%%%%\n%%\n' >"$work/unfit.txt"
 : >"$work/empty.txt"
 mkdir -p "$work/inst"

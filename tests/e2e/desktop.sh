@@ -26,11 +26,20 @@ start_display() {
 
 shot() { import -display "$DISPLAY" -window root "$shots/$1.png" 2>/dev/null; }
 
+# The visible windows whose name matches the extended regular expression `1`, case-blind as
+# xdotool's own search, by id. The names are compared here, in UTF-8: xdotool's --name
+# matches none beyond ASCII (a Cyrillic or accented title).
+windows_named() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    LC_ALL=C.UTF-8 xdotool getwindowname "$id" 2>/dev/null | LC_ALL=C.UTF-8 grep -qiE -- "$1" && echo "$id"
+  done
+}
 # Waits up to 15 s for a visible window whose name matches; prints its id.
 wait_window() {
   local pattern=$1 id
   for _ in $(seq 1 150); do
-    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
+    id=$(windows_named "$pattern" | head -1)
     if [[ -n "$id" ]]; then echo "$id"; return 0; fi
     sleep 0.1
   done
@@ -40,7 +49,7 @@ wait_window() {
 wait_other() {
   local pattern=$1 limit=$2 old=$3 id
   for _ in $(seq 1 $((limit * 10))); do
-    for id in $(xdotool search --onlyvisible --name "$pattern" 2>/dev/null); do
+    for id in $(windows_named "$pattern"); do
       [[ "$id" != "$old" ]] && { echo "$id"; return 0; }
     done
     sleep 0.1
@@ -49,7 +58,7 @@ wait_other() {
 }
 wait_gone() {
   for _ in $(seq 1 100); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    [[ -z $(windows_named "$1") ]] && return 0
     sleep 0.1
   done
   return 1

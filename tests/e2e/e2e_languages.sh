@@ -8,29 +8,6 @@
 set -u
 source "$(dirname "$0")/lib.sh"
 
-# xdotool's --name does not match titles beyond ASCII here (Cyrillic ones), so the visible
-# windows' names are compared by grep instead.
-wait_window() {
-  local pattern=$1 id
-  for _ in $(seq 1 150); do
-    for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
-      LC_ALL=C.UTF-8 xdotool getwindowname "$id" 2>/dev/null | LC_ALL=C.UTF-8 grep -qE -- "$pattern" && { echo "$id"; return 0; }
-    done
-    sleep 0.1
-  done
-  return 1
-}
-wait_gone() {
-  for _ in $(seq 1 100); do
-    local seen=0 id
-    for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
-      LC_ALL=C.UTF-8 xdotool getwindowname "$id" 2>/dev/null | LC_ALL=C.UTF-8 grep -qE -- "$1" && seen=1
-    done
-    ((seen)) || return 0
-    sleep 0.1
-  done
-  return 1
-}
 # The translation of an English text in language $lang, as the program's catalogue has it.
 t() { LANG=C.UTF-8 LANGUAGE=$lang TEXTDOMAINDIR=$work/install/locale gettext -d quiplark -- "$1"; }
 # A window title as a pattern for wait_window: the text, regular-expression characters escaped.

@@ -10,7 +10,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
@@ -136,12 +135,7 @@ class ConfigTranslationTest : public QObject {
 
 private slots:
     void initTestCase() {
-        locale_.write("ru.po", kRussian);
-        QDir().mkpath(QString::fromStdString(locale_.file("ru/LC_MESSAGES")));
-        const int status = QProcess::execute(
-            "msgfmt", {"--check", "-o", QString::fromStdString(locale_.file("ru/LC_MESSAGES/quiplark.mo")),
-                       QString::fromStdString(locale_.file("ru.po"))});
-        QCOMPARE(status, 0);
+        QVERIFY(test::CompileCatalogue(locale_, "", "ru", kRussian));
         env_.Set("LC_ALL", nullptr);
         env_.Set("LC_MESSAGES", nullptr);
         env_.Set("LANG", "C.UTF-8");

@@ -10,8 +10,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLibraryInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
 #include <QtTest>
@@ -22,6 +20,7 @@
 #include "gui/controls/ControlFont.h"
 #include "gui/platform/QtSeam.h"
 #include "gui/search/SearchResultsDlg.h"
+#include "tests/support/TestSupport.h"
 
 namespace qp {
 namespace {
@@ -62,24 +61,16 @@ msgstr "    Лучшее в жизни бесплатно - распростра
 class TranslatedWindowsTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir locale_;
+    test::TempDir locale_;
 
 private slots:
     void initTestCase() {
-        QVERIFY(locale_.isValid());
-        QVERIFY(QDir().mkpath(locale_.filePath("ru/LC_MESSAGES")));
-        QFile po(locale_.filePath("ru.po"));
-        QVERIFY(po.open(QIODevice::WriteOnly));
-        po.write(kCatalogue);
-        po.close();
-        QCOMPARE(QProcess::execute("msgfmt", {"--check", "-o", locale_.filePath("ru/LC_MESSAGES/quiplark.mo"),
-                                              po.fileName()}),
-                 0);
+        QVERIFY(test::CompileCatalogue(locale_, "", "ru", kCatalogue));
         qunsetenv("LC_ALL");
         qunsetenv("LC_MESSAGES");
         qputenv("LANG", "C.UTF-8");
         qputenv("LANGUAGE", "ru");
-        i18n::InitTranslations(locale_.path().toStdString());
+        i18n::InitTranslations(locale_.path());
         QCOMPARE(QString::fromUtf8(Tr("Found 32768+ cookies")), QString("Найдено больше 32768 печений"));
     }
 

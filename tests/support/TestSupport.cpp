@@ -225,4 +225,15 @@ std::vector<std::string> FortuneFiles(const std::string& folder, bool englishOnl
     return out;
 }
 
+bool CompileCatalogue(const TempDir& dir, const std::string& locale, const std::string& lang,
+                      const std::string& po) {
+    const std::string folder = dir.file((locale.empty() ? "" : locale + "/") + lang + "/LC_MESSAGES");
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    dir.write(lang + ".po", po);
+    const std::string command =
+        "msgfmt --check -o '" + folder + "/quiplark.mo' '" + dir.file(lang + ".po") + "'";
+    return !error && std::system(command.c_str()) == 0;
+}
+
 }  // namespace qp::test

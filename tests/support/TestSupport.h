@@ -140,6 +140,13 @@ inline constexpr bool kUnderTsan = false;
 inline constexpr bool kUnderTsan = false;
 #endif
 
+// Compiles the message catalogue `po` (the text of a .po file) with `msgfmt --check` into
+// <dir>/<locale>/<lang>/LC_MESSAGES/quiplark.mo, `locale` a folder below `dir` ("" for `dir`
+// itself), as InitTranslations finds it there. The .po file stays in `dir`. True when msgfmt
+// took it.
+bool CompileCatalogue(const TempDir& dir, const std::string& locale, const std::string& lang,
+                      const std::string& po);
+
 // A fortune file's text as Dev text: its "%" lines become "%%" lines. With `maxCookies`, only
 // that many of its cookies.
 std::string FortuneDevText(const std::string& text, std::size_t maxCookies = 0);

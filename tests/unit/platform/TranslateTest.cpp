@@ -80,13 +80,9 @@ TEST(SameConversions, ComparesWhatAFormatReads) {
         EXPECT_EQ(i18n::SameConversions(c.a, c.b), c.same) << c.a << " vs " << c.b;
 }
 
-// A catalogue in `folder`/<lang>/LC_MESSAGES/quiplark.mo made by msgfmt from `po`.
+// A catalogue in <dir>/locale/<lang>/LC_MESSAGES/quiplark.mo made by msgfmt from `po`.
 void WriteCatalogue(const TempDir& dir, const std::string& lang, const std::string& po) {
-    dir.write(lang + ".po", po);
-    const std::string target = dir.file("locale/" + lang + "/LC_MESSAGES");
-    const std::string command = "mkdir -p '" + target + "' && msgfmt -o '" + target +
-                                "/quiplark.mo' '" + dir.file(lang + ".po") + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_TRUE(test::CompileCatalogue(dir, "locale", lang, po)) << lang;
 }
 
 const char kGerman[] = R"po(msgid ""
