@@ -290,7 +290,7 @@ CCookieEngine::CompileResult CCookieEngine::CompileDevFile(const std::string& de
     // Blocks are compressed ahead on the workers and written here in their order, so the file,
     // the checksum and whatever goes wrong first are those of a run on this thread alone.
     std::optional<BlockCompressor> compressor;
-    compressor.emplace(WorkerPool::Resolve(work.workerThreads), *model_, compressed_);
+    compressor.emplace(WorkerPool::Resolve(work.workerThreads), Model(), compressed_);
     // Writes the compressed blocks in order: those that are ready, and while more than `keep`
     // are in flight, the oldest one as soon as it is ready.
     auto writeBlocks = [&](std::size_t keep) {

@@ -38,8 +38,14 @@ std::string FatalErrorMessage(int code) {
 CCookieEngine::CCookieEngine(const Seam& seam)
     : seam_(seam),
       compressed_(format::kMaxCompressedBlock),
-      block_(format::kMaxPlainBlock),
-      model_(std::make_unique<CContextModel>()) {}
+      block_(format::kMaxPlainBlock) {}
+
+// The model's tables are a third of a megabyte: a command that codes no block (a search
+// answered from its caches) does not pay for them.
+CContextModel& CCookieEngine::Model() {
+    if (!model_) model_ = std::make_unique<CContextModel>();
+    return *model_;
+}
 
 CCookieEngine::~CCookieEngine() { CloseCookieFile(); }
 
@@ -329,7 +335,7 @@ void CCookieEngine::DecodeCookieBlock() {
         // Outside keep-open mode only one cookie is wanted: the text up to its delimiter.
         const std::uint32_t stopAfter =
             keepOpen ? 0 : current.cookieNumber % format::kCookiesPerBlock + 1;
-        auto r = model_->DecompressBlock(compressed_.data(), current.blockLength, block_.data(),
+        auto r = Model().DecompressBlock(compressed_.data(), current.blockLength, block_.data(),
                                          block_.size(), stopAfter);
         decodedLength_ = r.length;
         blockDamaged_ = !r.complete;

@@ -339,7 +339,8 @@ private:
     bool toldSpeedupAged_ = false;  // the ageing message is told once per run
     fs::OpenError lastOpenError_ = fs::OpenError::None;
     std::uint32_t locatedBlock_ = 0;
-    std::unique_ptr<CContextModel> model_;
+    std::unique_ptr<CContextModel> model_;  // made when a block is first coded (Model())
+    CContextModel& Model();
 };
 
 }  // namespace qp

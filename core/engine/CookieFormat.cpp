@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "core/engine/CookieFormat.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace qp::format {
 
@@ -86,29 +90,43 @@ bool CheckIdentification(std::FILE* f) {
 HeaderStatus ReadHeader(const std::string& path, Header& h) {
     h = Header{};
     fs::FileStatus st;
-    std::FILE* f = fs::OpenRegularFile(path, &h.openError, &st);
-    if (!f) return HeaderStatus::CannotOpen;
+    const int fd = fs::OpenRegularFd(path, &h.openError, &st);
+    if (fd < 0) return HeaderStatus::CannotOpen;
     h.fileSize = st.size;
-    const bool identified = CheckIdentification(f);
+    // The whole header in one read; a short file gives what it has.
+    std::uint8_t head[kIndexOffset] = {};
+    std::size_t got = 0;
+    while (got < sizeof head) {
+        const ssize_t r = ::pread(fd, head + got, sizeof head - got, static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    ::close(fd);
+    const bool identified = got >= kIdentificationSize &&
+                            std::memcmp(head, kIdentification, kIdentificationSize - 1) == 0;
     if (!identified || h.fileSize < kIdentificationSize + 8) {
         h.tooShort = h.fileSize < kIdentificationSize + 8;
-        std::fclose(f);
         return HeaderStatus::NotCookieFile;
     }
-    h.format = ReadBE32(f);
-    h.revision = ReadBE32(f);
-    h.count = ReadBE32(f);
+    // A field the file is too short for reads as 0, as it always has.
+    auto field = [&](std::size_t at) { return at + 4 <= got ? GetBE32(head + at) : 0; };
+    std::size_t at = kIdentificationSize;
+    h.format = field(at);
+    h.revision = field(at + 4);
+    h.count = field(at + 8);
+    at += 12;
     if (h.format == kOldFormat) {
-        h.indexSize = ReadBE32(f);
+        h.indexSize = field(at);
         h.truncated = h.fileSize < static_cast<std::uint64_t>(kOldIndexOffset);
     } else {
         std::uint8_t tag[kTagInfoSize] = {};
-        h.hasTagInfo = std::fread(tag, 1, sizeof tag, f) == sizeof tag;
+        h.hasTagInfo = at + kTagInfoSize <= got;
+        if (got > at) std::memcpy(tag, head + at, std::min(kTagInfoSize, got - at));
         h.tag = TagInfo::Parse(tag);
-        h.indexSize = ReadBE32(f);
+        h.indexSize = field(at + kTagInfoSize);
         h.truncated = h.format == kFormat && h.fileSize < static_cast<std::uint64_t>(kIndexOffset);
     }
-    std::fclose(f);
     return HeaderStatus::Ok;
 }
 

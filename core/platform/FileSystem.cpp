@@ -144,7 +144,7 @@ const char* OpenErrorText(OpenError error) {
     return Tr("cannot be opened");
 }
 
-std::FILE* OpenRegularFile(const std::string& path, OpenError* error, FileStatus* status) {
+int OpenRegularFd(const std::string& path, OpenError* error, FileStatus* status) {
     OpenError dummy;
     OpenError& why = error ? *error : dummy;
     why = OpenError::None;
@@ -153,14 +153,23 @@ std::FILE* OpenRegularFile(const std::string& path, OpenError* error, FileStatus
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         why = FromErrno(errno);
-        return nullptr;
+        return -1;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         why = OpenError::NotRegular;
         ::close(fd);
-        return nullptr;
+        return -1;
     }
+    if (status) *status = FromStat(st);
+    return fd;
+}
+
+std::FILE* OpenRegularFile(const std::string& path, OpenError* error, FileStatus* status) {
+    OpenError dummy;
+    OpenError& why = error ? *error : dummy;
+    const int fd = OpenRegularFd(path, &why, status);
+    if (fd < 0) return nullptr;
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         why = OpenError::Other;
@@ -173,7 +182,6 @@ std::FILE* OpenRegularFile(const std::string& path, OpenError* error, FileStatus
         ::close(fd);
         return nullptr;
     }
-    if (status) *status = FromStat(st);
     return f;
 }
 
@@ -491,6 +499,38 @@ int RemoveStaleTemporaries(const std::string& folder, const std::string& legacyT
 
 // --- Paths -------------------------------------------------------------------------------------
 
+bool IsNormalAbsolute(std::string_view path) {
+    if (path.size() < 2 || path[0] != '/' || path.back() == '/') return path == "/";
+    std::size_t at = 1;
+    while (at <= path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view part = path.substr(at, end - at);
+        if (part.empty() || part == "." || part == "..") return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    // Most paths need no more than the current folder put before them.
+    if (!path.empty() && path[0] == '/') {
+        if (IsNormalAbsolute(path)) return path;
+    } else if (!path.empty()) {
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd) && cwd[0] == '/') {
+            std::string joined = cwd;
+            if (joined.back() != '/') joined += '/';
+            joined += path;
+            if (IsNormalAbsolute(joined)) return joined;
+        }
+    }
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(path, ec);
+    if (ec) return path;
+    return p.lexically_normal().string();
+}
+
 std::string DirName(const std::string& path) {
     auto pos = path.find_last_of('/');
     if (pos == std::string::npos) return ".";
@@ -566,16 +606,19 @@ bool MakeFolders(const std::string& folder) {
 
 std::string CompanionPath(const std::string& path, std::string_view ext) {
     const std::string beside = CompanionBeside(path, ext);
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(beside, error);
-    if (error) return beside;
-    const std::string folder = absolute.parent_path().lexically_normal().string();
-    if (!IsDirectory(folder)) return beside;
-    if (::access(folder.c_str(), W_OK) == 0 && !layout::IsSharedDataFolder(folder)) return beside;
+    const std::string absolute = AbsolutePath(beside);
+    if (absolute.empty() || absolute[0] != '/') return beside;  // no current folder
+    const std::string cached = CompanionFolder(DirName(absolute));
+    return cached.empty() ? beside : Join(cached, BaseName(absolute));
+}
+
+std::string CompanionFolder(const std::string& folder) {
+    if (!IsDirectory(folder)) return "";
+    if (::access(folder.c_str(), W_OK) == 0 && !layout::IsSharedDataFolder(folder)) return "";
     const std::string cache = CompanionCache();
-    if (cache.empty()) return beside;
-    const std::string target = cache + absolute.lexically_normal().string();
-    return MakeFolders(DirName(target)) ? target : beside;
+    if (cache.empty()) return "";
+    const std::string target = folder == "/" ? cache : cache + folder;
+    return MakeFolders(target) ? target : "";
 }
 
 bool IsCachedCompanion(const std::string& path) {

@@ -44,6 +44,11 @@ const char* OpenErrorText(OpenError error);
 std::FILE* OpenRegularFile(const std::string& path, OpenError* error = nullptr,
                            FileStatus* status = nullptr);
 
+// The same as a descriptor, left in non-blocking mode (which changes nothing for a regular
+// file's reads): -1 on failure, with the reason in `error`.
+int OpenRegularFd(const std::string& path, OpenError* error = nullptr,
+                  FileStatus* status = nullptr);
+
 // Why a path cannot be read, for a message: OpenError::None when it can.
 OpenError CheckReadable(const std::string& path);
 
@@ -128,6 +133,13 @@ inline constexpr std::time_t kStaleAfterSeconds = 3600;
 int RemoveStaleTemporaries(const std::string& folder, const std::string& legacyTarget = "",
                            const std::vector<std::string>* names = nullptr);
 
+// The absolute, lexically normal form of `path` (relative to the current folder; `path` itself
+// when the current folder cannot be had).
+std::string AbsolutePath(const std::string& path);
+// Whether `path` is absolute and lexically normal: no empty, "." or ".." part, no separator
+// at its end ("/" itself is).
+bool IsNormalAbsolute(std::string_view path);
+
 // The folder part of a path ("." for a bare name) and the last component.
 std::string DirName(const std::string& path);
 std::string BaseName(const std::string& path);
@@ -147,6 +159,10 @@ std::string LongPath(const std::string& path);
 // of the place beside the file (so two cookie files never share one), and the folders on
 // the way there are made. When the cache cannot take it, the place beside the file is given.
 std::string CompanionPath(const std::string& path, std::string_view ext);
+// The folder of the cache that takes the companions of the cookie files in the absolute,
+// lexically normal folder `folder` by the rule above (made when missing), or "" when they lie
+// beside them.
+std::string CompanionFolder(const std::string& folder);
 // The companion's place beside the cookie file at `path`, by the rule above (only the last
 // path component counts, so a bare name gives a bare name).
 std::string CompanionBeside(const std::string& path, std::string_view ext);

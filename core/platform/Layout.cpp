@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include <pwd.h>
@@ -21,7 +22,7 @@ std::string Env(const char* name) {
 }
 
 std::string Normal(const std::string& path) {
-    if (path.empty()) return path;
+    if (path.empty() || fs::IsNormalAbsolute(path)) return path;
     std::string out = std::filesystem::path(path).lexically_normal().string();
     while (out.size() > 1 && out.back() == '/') out.pop_back();
     return out;
@@ -67,9 +68,13 @@ std::string UserDataBase() { return BaseFolder("XDG_DATA_HOME", ".local/share");
 std::string UserCacheBase() { return BaseFolder("XDG_CACHE_HOME", ".cache"); }
 
 std::string ProgramFolder() {
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? "" : exe.parent_path().string();
+    // The running program's file does not move while it runs: it is looked up once.
+    static const std::string folder = [] {
+        std::error_code error;
+        const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+        return error ? std::string() : exe.parent_path().string();
+    }();
+    return folder;
 }
 
 std::string ProgramDataFolder(const std::string& programFolder) {
@@ -88,12 +93,24 @@ std::string UserCacheFolder() {
 }
 
 std::vector<std::string> SharedDataFolders() {
+    // Asked for every cookie file a search looks at: worked out again only when XDG_DATA_DIRS
+    // has changed.
+    static std::mutex mutex;
+    static std::string lastDirs;
+    static std::vector<std::string> last;
+    static bool known = false;
+    const char* value = std::getenv("XDG_DATA_DIRS");
+    const std::string dirsNow = value ? value : "";
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (known && dirsNow == lastDirs) return last;
+    }
     std::vector<std::string> folders;
     auto add = [&](const std::string& folder) {
         if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(folder);
     };
-    std::string dirs = Env("XDG_DATA_DIRS");
+    std::string dirs = dirsNow;
     if (dirs.empty()) dirs = "/usr/local/share/:/usr/share/";
     std::size_t start = 0;
     while (start <= dirs.size()) {
@@ -104,6 +121,10 @@ std::vector<std::string> SharedDataFolders() {
         start = end + 1;
     }
     add(ProgramDataFolder(ProgramFolder()));
+    std::lock_guard<std::mutex> lock(mutex);
+    lastDirs = dirsNow;
+    last = folders;
+    known = true;
     return folders;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <new>
 
 #include <unistd.h>
@@ -671,6 +672,17 @@ void CSearchEngine::PrepareIndexes(std::int32_t file, std::uint32_t cookie) {
     runFiles_.resize(table.size());
     std::vector<IBlockSource::FilePlan> plan;
     bool anyIndex = false;
+    // Where the speedup files of a folder's cookie files lie is asked of each folder once.
+    std::map<std::string, std::string> companionFolders;
+    auto speedupFile = [&](const std::string& absolute) {
+        if (absolute.empty() || absolute[0] != '/') return fs::CompanionPath(absolute, ".idx");
+        const std::string beside = fs::CompanionBeside(absolute, ".idx");
+        const std::string folder = fs::DirName(beside);
+        auto known = companionFolders.find(folder);
+        if (known == companionFolders.end())
+            known = companionFolders.emplace(folder, fs::CompanionFolder(folder)).first;
+        return known->second.empty() ? beside : fs::Join(known->second, fs::BaseName(beside));
+    };
     for (auto f = static_cast<std::size_t>(file); f < table.size(); ++f) {
         RunFile& rf = runFiles_[f];
         rf.path = AbsolutePath(table[f]);
@@ -679,7 +691,7 @@ void CSearchEngine::PrepareIndexes(std::int32_t file, std::uint32_t cookie) {
         // A file read through its speedup file needs no blocks and no index; its index is
         // read only when the engine's opening finds the speedup file no good.
         // (A file with nothing where its speedup file would be needs no closer look.)
-        rf.companion = fs::Status(fs::CompanionPath(table[f], ".idx")).has_value();
+        rf.companion = fs::Status(speedupFile(rf.path)).has_value();
         if (rf.companion && CCookieEngine::SpeedupFileBelongs(table[f])) {
             rf.deferred = true;
             plan.push_back(std::move(p));

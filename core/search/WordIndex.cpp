@@ -12,6 +12,8 @@
 #include <unordered_map>
 
 #include <lz4.h>
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -99,17 +101,14 @@ std::uint64_t Fnv(std::string_view bytes, std::uint64_t h = 0xcbf29ce484222325UL
     return h;
 }
 
-// The checksum of an index file: every byte but the checksum field, eight bytes at a time.
+// The checksum of an index file: XXH3 over every byte but the checksum field.
 std::uint64_t Checksum(std::string_view bytes) {
-    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ bytes.size();
-    std::size_t i = 0;
-    auto take = [&](std::size_t from, std::size_t to) {
-        for (i = from; i + 8 <= to; i += 8) h = Mix(h ^ Get64(bytes.data() + i)) + i;
-        for (; i < to; ++i) h = Mix(h ^ static_cast<unsigned char>(bytes[i]));
-    };
-    take(0, std::min(kChecksumAt, bytes.size()));
-    if (bytes.size() > kChecksumAt + 8) take(kChecksumAt + 8, bytes.size());
-    return h;
+    XXH3_state_t state;
+    XXH3_64bits_reset(&state);
+    XXH3_64bits_update(&state, bytes.data(), std::min(kChecksumAt, bytes.size()));
+    if (bytes.size() > kChecksumAt + 8)
+        XXH3_64bits_update(&state, bytes.data() + kChecksumAt + 8, bytes.size() - kChecksumAt - 8);
+    return XXH3_64bits_digest(&state);
 }
 
 unsigned BitLength(std::uint64_t v) {
@@ -380,12 +379,16 @@ std::uint32_t CookieFileIdentity::Blocks() const {
                                       kPerBlock);
 }
 
-std::optional<CookieFileIdentity> IdentityOf(int fd) {
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    std::uint8_t count[4], created[4], sum[4];
+namespace {
+
+// The identity of the open cookie file `fd` whose status is `st`: two reads, one for the
+// header's fields and one for the checksum at the end.
+std::optional<CookieFileIdentity> IdentityOf(int fd, const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
+    static_assert(kCookieCountAt < kCreationDateAt);
+    std::uint8_t head[kCreationDateAt + 4 - kCookieCountAt], sum[4];
     if (st.st_size < format::kIndexOffset + static_cast<off_t>(format::kChecksumSize) ||
-        !ReadAt(fd, count, 4, kCookieCountAt) || !ReadAt(fd, created, 4, kCreationDateAt) ||
+        !ReadAt(fd, head, sizeof head, kCookieCountAt) ||
         !ReadAt(fd, sum, 4, st.st_size - static_cast<off_t>(format::kChecksumSize)))
         return std::nullopt;
     CookieFileIdentity id;
@@ -394,17 +397,29 @@ std::optional<CookieFileIdentity> IdentityOf(int fd) {
     id.size = static_cast<std::uint64_t>(st.st_size);
     id.modifiedNs = static_cast<std::int64_t>(Ns(st.st_mtim));
     id.changedNs = static_cast<std::int64_t>(Ns(st.st_ctim));
-    id.cookies = format::GetBE32(count);
-    id.created = format::GetBE32(created);
+    id.cookies = format::GetBE32(head);
+    id.created = format::GetBE32(head + (kCreationDateAt - kCookieCountAt));
     id.checksum = format::GetBE32(sum);
     return id;
 }
 
+}  // namespace
+
+std::optional<CookieFileIdentity> IdentityOf(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
+    return IdentityOf(fd, st);
+}
+
 std::optional<CookieFileIdentity> IdentityOf(const std::string& path) {
-    std::FILE* f = fs::OpenRegularFile(path);
-    if (!f) return std::nullopt;
-    auto id = IdentityOf(fileno(f));
-    std::fclose(f);
+    // O_NONBLOCK keeps the open of a FIFO without a writer from waiting for one (it is then
+    // turned away as no regular file); it changes nothing for a regular file's reads.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::optional<CookieFileIdentity> id;
+    if (::fstat(fd, &st) == 0) id = IdentityOf(fd, st);
+    ::close(fd);
     return id;
 }
 
@@ -434,13 +449,20 @@ WordIndex::LoadStatus WordIndex::Load(const std::string& indexPath, const std::s
         ::close(fd);
         return LoadStatus::Damaged;
     }
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    const bool read = bytes.empty() || ReadAt(fd, bytes.data(), bytes.size(), 0);
-    // A file that grew while it was read is not the one that was measured.
-    char extra;
-    const bool more = ::pread(fd, &extra, 1, static_cast<off_t>(size)) > 0;
+    // One byte more is asked for: a file that grew while it was read is not the one that was
+    // measured.
+    std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t r = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+        if (got == size) break;  // a regular file read short is at its end
+    }
     ::close(fd);
-    if (!read || more) return LoadStatus::Damaged;
+    if (got != size) return LoadStatus::Damaged;
+    bytes.resize(got);
     return Parse(std::move(bytes), cookiePath, identity);
 }
 
@@ -574,31 +596,23 @@ constexpr std::size_t kTextChangedAt = 76;
 constexpr std::size_t kTableEntry = 28;
 constexpr char kTextSuffix[] = ".qwt";
 
-// The checksum of a chunk: four lanes of eight bytes at a time, so that checking a chunk costs
-// far less than decompressing it.
+// The checksum of a chunk: XXH3, so that checking a chunk costs far less than decompressing it.
 std::uint32_t ChunkChecksum(std::string_view bytes) {
-    std::uint64_t lane[4] = {0x9e3779b97f4a7c15ULL, 0xc2b2ae3d27d4eb4fULL, 0x165667b19e3779f9ULL,
-                             0x27d4eb2f165667c5ULL};
-    const char* p = bytes.data();
-    std::size_t n = bytes.size();
-    for (; n >= 32; p += 32, n -= 32)
-        for (int i = 0; i < 4; ++i) {
-            lane[i] ^= Get64(p + 8 * i);
-            lane[i] *= 0xff51afd7ed558ccdULL;
-            lane[i] ^= lane[i] >> 29;
-        }
-    std::uint64_t h = bytes.size();
-    for (int i = 0; i < 4; ++i) h = Mix(h ^ lane[i]);
-    for (; n > 0; ++p, --n) h = Mix(h ^ static_cast<unsigned char>(*p));
+    const std::uint64_t h = XXH3_64bits(bytes.data(), bytes.size());
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
-// The checksum of a text cache's header (but its checksum field) and table.
+// The checksum of a text cache's header and table, its checksum field taken as zeros.
 std::uint64_t TableChecksum(std::string_view headAndTable) {
-    std::string copy(headAndTable);
-    for (std::size_t i = 0; i < 8 && kTextChecksumAt + i < copy.size(); ++i)
-        copy[kTextChecksumAt + i] = '\0';
-    return Mix(Fnv(copy) ^ copy.size());
+    static constexpr char kZeros[8] = {};
+    XXH3_state_t state;
+    XXH3_64bits_reset(&state);
+    const std::size_t n = headAndTable.size();
+    XXH3_64bits_update(&state, headAndTable.data(), std::min(kTextChecksumAt, n));
+    if (n > kTextChecksumAt) XXH3_64bits_update(&state, kZeros, std::min<std::size_t>(8, n - kTextChecksumAt));
+    if (n > kTextChecksumAt + 8)
+        XXH3_64bits_update(&state, headAndTable.data() + kTextChecksumAt + 8, n - kTextChecksumAt - 8);
+    return XXH3_64bits_digest(&state);
 }
 
 // The identity and path that a text cache's header names.
@@ -1189,12 +1203,7 @@ std::string WordIndexBuilder::EncodeWith(const std::string& cookiePath, std::uin
 
 // --- Files -------------------------------------------------------------------------------------
 
-std::string AbsolutePath(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(path, ec);
-    if (ec) return path;
-    return p.lexically_normal().string();
-}
+std::string AbsolutePath(const std::string& path) { return fs::AbsolutePath(path); }
 
 std::string WordIndexPath(const std::string& folder, const std::string& cookiePath,
                           const CookieFileIdentity& identity) {

@@ -42,7 +42,7 @@
 //   32  8  size of the cookie file     40  8  its modification time, nanoseconds since 1970
 //   48  4  creation date of its header 52  4  its cookie count     56  4  its checksum field
 //   60  4  fingerprint bits k          64  4  fingerprints n       68  4  samples s
-//   72  4  bytes of the bit stream     76  8  checksum of every byte but these eight
+//   72  4  bytes of the bit stream     76  8  XXH3 of every byte but these eight
 //   84  4  path length L               88  8  its status change time, nanoseconds
 //   96  8  the checksum of the text cache made with it (TextCache::Sum), 0 for none
 //  104  L  the cookie file's absolute path                                          (H = 104 + L)
@@ -79,9 +79,9 @@ std::uint64_t WordHash(std::string_view word);
 
 class WordIndex {
 public:
-    // 3: the cookies that hold each word (version 2 named blocks of 100 cookies); older
-    // indexes are not trusted and are made again.
-    static constexpr std::uint32_t kVersion = 3;
+    // 4: checksummed with XXH3; 3 named the cookies that hold each word too, 2 named blocks of
+    // 100 cookies. Older indexes are not trusted and are made again.
+    static constexpr std::uint32_t kVersion = 4;
     static constexpr std::size_t kHeaderSize = 104;     // before the path
     static constexpr std::size_t kMaxPath = 4096;       // longer paths get no index
     static constexpr std::uint32_t kSampleEvery = 32;   // entries per sample
@@ -146,18 +146,20 @@ private:
 //   12  4  size of this header H       16  8  device        24  8  inode
 //   32  8  size of the cookie file     40  8  its modification time, nanoseconds since 1970
 //   48  4  creation date of its header 52  4  its cookie count     56  4  its checksum field
-//   60  4  chunks n                    64  8  checksum of the header (but these eight) and table
+//   60  4  chunks n                    64  8  XXH3 of the header (these eight as zeros) and table
 //   72  4  path length L               76  8  its status change time, nanoseconds
 //   84  4  zero
 //   88  L  the cookie file's absolute path                                           (H = 88 + L)
 //    H 28n the table: per chunk its first cookie, its cookie count, the offset of its bytes in
-//          this file (8), their size, the size decompressed, and their checksum (4 each)
+//          this file (8), their size, the size decompressed, and their XXH3 folded to 32 bits
+//          (4 each)
 //  ...     the chunks. A chunk decompressed: its cookie count c, c text lengths (4 each), then
 //          the texts: each cookie's lines with its delimiter line, or nothing for a cookie its
 //          block holds no text for
 class TextCache {
 public:
-    static constexpr std::uint32_t kVersion = 1;
+    // 2: checksummed with XXH3. Older text caches are made again.
+    static constexpr std::uint32_t kVersion = 2;
     static constexpr std::size_t kHeaderSize = 88;  // before the path
     static constexpr std::size_t kChunkText = 16 * 1024;  // a chunk closes past this much text
     static constexpr std::size_t kMaxChunk = 1024 * 1024;

@@ -94,6 +94,28 @@ TEST(Layout, XdgFoldersFollowTheBaseDirectoryRules) {
     EXPECT_EQ(layout::ProgramDataFolder("/opt/q/bin/"), "/opt/q/share/quiplark");
 }
 
+// The quick absolute form of a path gives what the library's absolute and lexically normal
+// form gives, for paths that need only the current folder and for those that need more.
+TEST(Layout, AbsolutePathsAreWhatTheLibraryMakesOfThem) {
+    const std::vector<std::string> paths = {
+        "a.dat", "./a.dat", "sub/a.dat", "sub//a.dat", "sub/./a.dat", "sub/../a.dat",
+        "../a.dat", "..", ".", "sub/", "/usr/share/games/x.dat", "/usr//share/x.dat",
+        "/usr/./share/x.dat", "/usr/share/../x.dat", "/usr/share/", "/", "//x.dat",
+        "/a/b/..", "/a/b/.", "/..", "/a/.b/..c/x.dat", "/a/...", "sub/.hidden.dat"};
+    for (const std::string& p : paths) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(fs::AbsolutePath(p), sfs::absolute(p).lexically_normal().string());
+        const std::string normal = fs::AbsolutePath(p);
+        EXPECT_EQ(fs::IsNormalAbsolute(normal),
+                  normal == "/" || (normal.back() != '/' && normal.find("/./") == std::string::npos &&
+                                    normal.find("//") == std::string::npos));
+    }
+    EXPECT_FALSE(fs::IsNormalAbsolute("a/b"));
+    EXPECT_FALSE(fs::IsNormalAbsolute(""));
+    EXPECT_FALSE(fs::IsNormalAbsolute("/a/../b"));
+    EXPECT_TRUE(fs::IsNormalAbsolute("/a/b"));
+}
+
 // Config, data and cache folders by one rule, and everything that keeps a file in one of them
 // (the settings store, the log-on entry, the user's data and cache folders) by that rule.
 TEST(Layout, OneRuleForTheConfigDataAndCacheFoldersOfEveryUser) {
