@@ -43,6 +43,7 @@ public:
         std::signal(SIGINT, OnSearchInterrupt);
     }
     void SetTitle(const std::string&) override {}
+    bool ShowsTitle() const override { return false; }
     void SetRange(int, int) override {}
     void SetStep(int) override {}
     void StepIt() override {}
@@ -223,6 +224,7 @@ int RunSearchCommand(const std::vector<std::string>& args, AnswerPolicy policy, 
     search.SetMode(any ? SearchMode::MatchAny : SearchMode::MatchAll);
     search.SetQueryText(query);
     search.SetUseIndex(!noIndex);
+    search.SetKeepTextChunks(false);  // this process searches once
 
     std::size_t found = 0;
     std::vector<std::string> table;

@@ -33,6 +33,9 @@ public:
     virtual ~IProgress() = default;
     virtual void Open(const std::string& title) = 0;
     virtual void SetTitle(const std::string& title) = 0;
+    // False for a progress that shows no title (a terminal's): a caller may then spare
+    // itself making titles that change often.
+    virtual bool ShowsTitle() const { return true; }
     virtual void SetRange(int lower, int upper) = 0;
     virtual void SetStep(int step) = 0;
     virtual void StepIt() = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <new>
 
@@ -314,8 +315,9 @@ void CSearchEngine::RecordHit(const Cursor& c, std::uint32_t cookie, std::string
         }
     }
     ++hitCount_;
-    progress_.SetTitle(
-        WholeArchiveText(c.file + 1, static_cast<int>(engine_.FileTable().size()), hitCount_));
+    if (progress_.ShowsTitle())
+        progress_.SetTitle(
+            WholeArchiveText(c.file + 1, static_cast<int>(engine_.FileTable().size()), hitCount_));
 }
 
 // The one scanner of both sources. [p, end) is text of the file at `c` that begins where cookie
@@ -421,9 +423,12 @@ CSearchEngine::FileEnd CSearchEngine::ScanCandidates(Cursor& c,
         c.cookie = std::max(c.cookie, static_cast<std::uint32_t>(first));
         const std::uint32_t blockEnd = NextBlockStart(c.cookie, c.count);
         bool whole = text == nullptr;  // the block is to be read
+        // The last candidate of the block: its chunks are decoded that far, once.
+        const auto past = std::lower_bound(it, cookies.end(), blockEnd);
+        const std::uint32_t through = past != it ? *std::prev(past) : 0;
         for (; !whole && it != cookies.end() && *it < blockEnd; ++it) {
             if (HitLimitReached()) return FileEnd::HitLimit;
-            const std::optional<std::string_view> t = text->Cookie(*it);
+            const std::optional<std::string_view> t = text->Cookie(*it, through);
             if (!t) {
                 // A chunk that does not read back: this block is read as without the cache.
                 c.cookie = *it;
@@ -585,7 +590,7 @@ bool CSearchEngine::ScanUnopened(std::int32_t file, std::uint32_t& cookie, FileE
     c.cookie = cookie;
     r = FileEnd::Done;
     if (c.cookie >= c.count) return true;
-    if (kind_ == RunKind::FindAll)
+    if (kind_ == RunKind::FindAll && progress_.ShowsTitle())
         progress_.SetTitle(
             WholeArchiveText(file + 1, static_cast<int>(engine_.FileTable().size()), hitCount_));
     if (ProgressAndStop(c.cookie, c.count)) {
@@ -614,7 +619,7 @@ CSearchEngine::FileEnd CSearchEngine::ScanFile(std::int32_t file, std::uint32_t&
         return FileEnd::Done;
     }
     if (c.cookie >= c.count) return FileEnd::Done;
-    if (kind_ == RunKind::FindAll)
+    if (kind_ == RunKind::FindAll && progress_.ShowsTitle())
         progress_.SetTitle(
             WholeArchiveText(file + 1, static_cast<int>(engine_.FileTable().size()), hitCount_));
     FileEnd r = FileEnd::Done;
@@ -755,6 +760,7 @@ std::optional<CookieFileIdentity> CSearchEngine::LoadIndex(std::size_t file,
     if (!known->textLooked) {
         known->textLooked = true;
         auto text = std::make_shared<TextCache>();
+        text->KeepChunks(keepTextChunks_);
         ++cacheFilesRead_;
         if (rf.index->TextSum() != 0 &&
             text->Load(TextCachePath(cache_, rf.path, *id), rf.path, *id) ==

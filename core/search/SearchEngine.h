@@ -152,6 +152,9 @@ public:
     // speedup file is scanned block by block and no index is read or written.
     void SetUseIndex(bool on) { useIndex_ = on; }
     bool UseIndex() const { return useIndex_; }
+    // Whether the text caches' chunks read by a search are kept in memory for the next search
+    // (the default); a process that searches once lets them go as it reads on.
+    void SetKeepTextChunks(bool on) { keepTextChunks_ = on; }
     // Files the last run searched through their word index (for tests and benchmarks).
     std::size_t FilesSearchedByIndex() const { return indexedFiles_; }
     // Of those, the files whose candidate cookies were read from their text cache.
@@ -257,6 +260,7 @@ private:
         std::uint64_t used = 0;   // when it was last used
     };
     bool useIndex_ = true;
+    bool keepTextChunks_ = true;
     bool pruned_ = false;            // orphaned indexes were cleared in this object's life
     std::string cache_;              // the cache folder of this run, "" for none
     std::vector<RunFile> runFiles_;  // by file number, for this run

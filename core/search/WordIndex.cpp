@@ -650,6 +650,7 @@ TextCache::LoadStatus TextCache::Load(const std::string& path, const std::string
     const int fd = OpenIndexFile(path, st);
     if (fd < 0) return LoadStatus::Missing;
     const auto size = static_cast<std::uint64_t>(st.st_size);
+    // The header and, for all but large files, the table come with the first read.
     std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(size, kHeaderSize + WordIndex::kMaxPath)), '\0');
     CookieFileIdentity id;
     std::string named;
@@ -666,13 +667,19 @@ TextCache::LoadStatus TextCache::Load(const std::string& path, const std::string
     }
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
-    data_.assign(static_cast<std::size_t>(tableEnd), '\0');
-    if (!ReadAt(fd, data_.data(), data_.size(), 0)) {
-        data_.clear();
-        return LoadStatus::Damaged;
+    if (tableEnd <= head.size()) {
+        head.resize(static_cast<std::size_t>(tableEnd));
+        data_ = std::move(head);
+    } else {
+        data_.assign(static_cast<std::size_t>(tableEnd), '\0');
+        if (!ReadAt(fd, data_.data(), data_.size(), 0)) {
+            data_.clear();
+            return LoadStatus::Damaged;
+        }
     }
     const LoadStatus r = ParseTable(cookiePath, identity, size);
-    read_.assign(r == LoadStatus::Ok ? chunks_.size() : 0, std::string());
+    read_.clear();
+    read_.resize(r == LoadStatus::Ok ? chunks_.size() : 0);
     held_ = 0;
     return r;
 }
@@ -736,50 +743,78 @@ std::uint64_t TextCache::SumOf(std::string_view bytes) {
     return bytes.size() >= kHeaderSize ? Get64(bytes.data() + kTextChecksumAt) : 0;
 }
 
-std::optional<std::string_view> TextCache::Cookie(std::uint32_t cookie) {
+std::optional<std::string_view> TextCache::Cookie(std::uint32_t cookie, std::uint32_t through) {
     if (chunks_.empty() || cookie >= identity_.cookies) return std::nullopt;
     auto it = std::upper_bound(chunks_.begin(), chunks_.end(), cookie,
                                [](std::uint32_t v, const Chunk& c) { return v < c.first; });
     const auto i = static_cast<std::size_t>(it - chunks_.begin()) - 1;
     const Chunk& c = chunks_[i];
-    if (open_ != i) {
+    const std::uint32_t k = cookie - c.first;
+    if (k >= c.cookies) return std::nullopt;
+    if (open_ == i && k < decodedCookies_)
+        return std::string_view(decoded_.get() + starts_[k], starts_[k + 1] - starts_[k]);
+    {
         open_ = SIZE_MAX;
         std::string_view raw;
         if (fd_ < 0) {
             raw = std::string_view(data_.data() + c.offset, c.size);
         } else {
-            std::string& kept = read_[i];
-            if (kept.size() != c.size) {
-                kept.assign(c.size, '\0');
+            std::unique_ptr<char[]>& kept = read_[i];
+            if (!kept) {
+                std::unique_ptr<char[]>* into = &kept;
+                if (!keep_) {
+                    if (scratchSize_ < c.size) {
+                        scratch_ = std::make_unique_for_overwrite<char[]>(c.size);
+                        scratchSize_ = c.size;
+                    }
+                    into = &scratch_;
+                } else {
+                    kept = std::make_unique_for_overwrite<char[]>(c.size);
+                }
                 // A file cut short or changed since it was opened reads short or fails its sum.
-                if (!ReadAt(fd_, kept.data(), kept.size(), static_cast<off_t>(c.offset)) ||
-                    ChunkChecksum(kept) != c.checksum) {
-                    kept.clear();
+                if (!ReadAt(fd_, into->get(), c.size, static_cast<off_t>(c.offset)) ||
+                    ChunkChecksum({into->get(), c.size}) != c.checksum) {
+                    kept.reset();
                     return std::nullopt;
                 }
-                held_ += kept.size();
+                if (keep_) held_ += c.size;
+                raw = std::string_view(into->get(), c.size);
+            } else {
+                raw = std::string_view(kept.get(), c.size);
             }
-            raw = kept;
         }
         if (fd_ < 0 && ChunkChecksum(raw) != c.checksum) return std::nullopt;
-        decoded_.resize(c.decoded);
-        const int got = LZ4_decompress_safe(raw.data(), decoded_.data(), static_cast<int>(c.size),
-                                            static_cast<int>(c.decoded));
-        if (got != static_cast<int>(c.decoded) || Get32(decoded_.data()) != c.cookies)
-            return std::nullopt;
-        starts_.assign(c.cookies + 1, 0);
-        std::uint64_t at = 4 + 4ULL * c.cookies;
-        for (std::uint32_t k = 0; k < c.cookies; ++k) {
-            starts_[k] = static_cast<std::uint32_t>(at);
-            at += Get32(decoded_.data() + 4 + 4 * static_cast<std::size_t>(k));
+        if (decodedCapacity_ < c.decoded) {
+            decoded_ = std::make_unique_for_overwrite<char[]>(c.decoded);
+            decodedCapacity_ = c.decoded;
+        }
+        // The chunk is decoded only as far as the cookies wanted: first its table of lengths,
+        // then the texts through cookie `through` (or `cookie`, when that lies beyond).
+        const std::uint64_t tableEnd = 4 + 4ULL * c.cookies;
+        if (tableEnd > c.decoded) return std::nullopt;
+        auto decode = [&](std::uint64_t upTo) {
+            const int got = LZ4_decompress_safe_partial(
+                raw.data(), decoded_.get(), static_cast<int>(c.size), static_cast<int>(upTo),
+                static_cast<int>(c.decoded));
+            return got == static_cast<int>(upTo);
+        };
+        if (!decode(tableEnd) || Get32(decoded_.get()) != c.cookies) return std::nullopt;
+        starts_.resize(c.cookies + 1);
+        std::uint64_t at = tableEnd;
+        for (std::uint32_t n = 0; n < c.cookies; ++n) {
+            starts_[n] = static_cast<std::uint32_t>(at);
+            at += Get32(decoded_.get() + 4 + 4 * static_cast<std::size_t>(n));
             if (at > c.decoded) return std::nullopt;
         }
         if (at != c.decoded) return std::nullopt;
         starts_[c.cookies] = static_cast<std::uint32_t>(at);
+        const std::uint32_t last =
+            std::min(std::max(k, through >= c.first ? through - c.first : 0), c.cookies - 1);
+        if (!decode(starts_[last + 1])) return std::nullopt;
         open_ = i;
+        decodedCookies_ = last + 1;
     }
-    const std::uint32_t k = cookie - c.first;
-    return std::string_view(decoded_.data() + starts_[k], starts_[k + 1] - starts_[k]);
+    return std::string_view(decoded_.get() + starts_[k], starts_[k + 1] - starts_[k]);
 }
 
 // --- Making ------------------------------------------------------------------------------------

@@ -161,7 +161,7 @@ public:
     // 2: checksummed with XXH3. Older text caches are made again.
     static constexpr std::uint32_t kVersion = 2;
     static constexpr std::size_t kHeaderSize = 88;  // before the path
-    static constexpr std::size_t kChunkText = 16 * 1024;  // a chunk closes past this much text
+    static constexpr std::size_t kChunkText = 4 * 1024;  // a chunk closes past this much text
     static constexpr std::size_t kMaxChunk = 1024 * 1024;
     using LoadStatus = WordIndex::LoadStatus;
 
@@ -182,8 +182,14 @@ public:
 
     // The text of cookie `cookie` as the scanner of its block meets it: its lines and its
     // delimiter line, or empty when the block holds no text for it. nullopt when the cache
-    // cannot tell (its chunk is damaged). Valid until the next call.
-    std::optional<std::string_view> Cookie(std::uint32_t cookie);
+    // cannot tell (its chunk is damaged). Valid until the next call. `through` names the last
+    // cookie the caller will ask for next (ascending), so that its chunk is decoded once and
+    // no further than that.
+    std::optional<std::string_view> Cookie(std::uint32_t cookie, std::uint32_t through = 0);
+
+    // Whether the chunks read are kept in memory for the next search (the default), or read
+    // again when asked for again (a process that searches once).
+    void KeepChunks(bool keep) { keep_ = keep; }
 
     const CookieFileIdentity& Identity() const { return identity_; }
     // The bytes it holds in memory (its header, table and the chunks read so far).
@@ -203,13 +209,18 @@ private:
 
     std::string data_;   // the whole file (Parse), or its header and table (Load)
     int fd_ = -1;        // the open file (Load)
-    std::vector<std::string> read_;  // by chunk: its bytes once read (Load)
+    std::vector<std::unique_ptr<char[]>> read_;  // by chunk: its bytes once read (Load)
     std::size_t held_ = 0;
+    bool keep_ = true;
+    std::unique_ptr<char[]> scratch_;  // a chunk's bytes when they are not kept
+    std::size_t scratchSize_ = 0;
     CookieFileIdentity identity_;
     std::uint64_t sum_ = 0;
     std::vector<Chunk> chunks_;
     std::size_t open_ = SIZE_MAX;         // the chunk in decoded_
-    std::string decoded_;
+    std::uint32_t decodedCookies_ = 0;    // how many of its cookies are decoded
+    std::unique_ptr<char[]> decoded_;
+    std::uint32_t decodedCapacity_ = 0;
     std::vector<std::uint32_t> starts_;   // where each cookie of it begins in decoded_, and its end
 };
 

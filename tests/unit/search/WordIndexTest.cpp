@@ -189,6 +189,34 @@ TEST(WordIndexWords, TheTextCacheHoldsEachCookieAsTheBlockScannerCutsIt) {
     for (std::uint32_t k = 102; k < 105; ++k) EXPECT_EQ(cache.Cookie(k), "") << k;
     EXPECT_EQ(cache.Cookie(105), std::nullopt);
     EXPECT_EQ(cache.Cookie(0), "The Dog! barks\r\nline two\r\n%%\n") << "back to a chunk read before";
+    // A chunk is decoded only as far as the caller says it will read on: whatever the order of
+    // the asks and however far the hint reaches (short of the cookie, past its chunk, past
+    // the file), each cookie comes out whole.
+    auto expected = [&](std::uint32_t k) -> std::string {
+        if (k == 0) return "The Dog! barks\r\nline two\r\n%%\n";
+        if (k == 1) return "a %% in a line\n%%\n";
+        if (k < 99) return filler + "%%\n";
+        if (k == 99) return std::string(20000, 'x') + "\n%%\n";
+        if (k == 100) return "one\n%%\n";
+        if (k == 101) return "two\n%%\n";
+        return "";
+    };
+    struct Ask {
+        std::uint32_t cookie, through;
+    };
+    const std::vector<std::vector<Ask>> orders = {
+        {{2, 5}, {3, 5}, {5, 5}, {6, 5}, {40, 5}, {4, 5}},  // past the hint, then back
+        {{10, 0}, {11, 0}, {12, 11}, {98, 99}, {99, 99}, {97, 99}},
+        {{0, 104}, {50, 104}, {99, 104}, {101, 104}, {103, 104}, {1, 104}},
+        {{60, 2}, {59, 2}, {2, 2}, {100, 200}, {101, 0}},
+    };
+    for (std::size_t o = 0; o < orders.size(); ++o) {
+        TextCache fresh;
+        ASSERT_EQ(fresh.Parse(bytes, "/x/a.dat", id), TextCache::LoadStatus::Ok);
+        for (const Ask& a : orders[o])
+            EXPECT_EQ(fresh.Cookie(a.cookie, a.through), expected(a.cookie))
+                << "order " << o << ", cookie " << a.cookie << " through " << a.through;
+    }
     // Another file's identity, another path: not this file's cache.
     CookieFileIdentity other = id;
     other.changedNs += 1;
