@@ -1228,9 +1228,10 @@ std::string WordIndexBuilder::EncodeWith(const std::string& cookiePath, std::uin
     out += path;
     out += samples;
     samples = {};
-    out.reserve(out.size() + stream.size());
-    out += stream;
-    stream = {};
+    // The bit stream's own buffer takes the header before it, in place: a large index is not
+    // held twice.
+    stream.insert(0, out);
+    out = std::move(stream);
     const std::uint64_t sum = Checksum(out);
     for (int i = 0; i < 8; ++i) out[kChecksumAt + static_cast<std::size_t>(i)] = static_cast<char>((sum >> (8 * i)) & 0xFF);
     return out;
@@ -1309,21 +1310,24 @@ MakeIndexResult MakeWordIndex(const std::string& cookiePath, unsigned threads,
     const std::uint32_t indexSize = format::GetBE32(head + format::kIndexSizeOffset);
     // One pool decodes the blocks and works out their words and text.
     WorkerPool pool(threads);
-    CBlockReadAhead reader(pool, 2);
-    if (!reader.Attach(fd, indexSize, id->cookies)) {
-        r.status = MakeIndexResult::Status::CannotOpen;
-        return r;
-    }
     WordIndexBuilder builder(*id, &pool, true);
-    while (!builder.Complete()) {
-        const DecodedBlock d = reader.Decode(builder.NextBlock());
-        if (d.status != BlockStatus::Ok) {
-            r.status = MakeIndexResult::Status::Damaged;
+    {
+        // The reader's decoders and buffers go before the index is encoded.
+        CBlockReadAhead reader(pool, 2);
+        if (!reader.Attach(fd, indexSize, id->cookies)) {
+            r.status = MakeIndexResult::Status::CannotOpen;
             return r;
         }
-        builder.AddBlock(d.text);
+        while (!builder.Complete()) {
+            const DecodedBlock d = reader.Decode(builder.NextBlock());
+            if (d.status != BlockStatus::Ok) {
+                r.status = MakeIndexResult::Status::Damaged;
+                return r;
+            }
+            builder.AddBlock(d.text);
+        }
+        reader.Close();
     }
-    reader.Close();
     const std::string cache = folder.empty() ? fs::UserCacheFolder() : folder;
     if (cache.empty()) {
         r.status = MakeIndexResult::Status::NoCacheFolder;
