@@ -109,6 +109,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         fromText.texts.push_back(std::move(t));
     }
+    // The same cookies again from a fresh cache, asked for in an order and with hints of how
+    // far to decode that the input chooses: every cookie comes out as before.
+    {
+        TextCache hinted;
+        if (hinted.Parse(textBytes, "/fuzz.dat", id) != TextCache::LoadStatus::Ok) __builtin_trap();
+        std::uint32_t k = 0;
+        for (std::size_t step = 0; step < 64 && source.cookies > 0; ++step) {
+            const std::uint8_t r = data[step % size];
+            k = (k + r) % source.cookies;
+            const std::uint32_t through = k + (r & 0x0F) * (r >> 6);
+            const auto hintedText = hinted.Cookie(k, through);
+            const auto plain = cache.Cookie(k);
+            if (!hintedText || !plain || *hintedText != *plain) __builtin_trap();
+        }
+    }
 
     fuzz::FuzzSeam seam;
     CCookieEngine engine(seam.seam());
