@@ -10,6 +10,9 @@
 
 #include <unistd.h>
 
+#ifdef QUIPLARK_STATIC_ICU
+#include "cli/IcuData.h"
+#endif
 #include "cli/ImportCommand.h"
 #include "cli/InstallFolder.h"
 #include "cli/SearchCommand.h"
@@ -20,6 +23,7 @@
 #include "core/platform/FileSystem.h"
 #include "core/platform/Format.h"
 #include "core/platform/TempRegistry.h"
+#include "core/platform/UnicodeText.h"
 #include "core/platform/Translate.h"
 #include "core/search/WordIndex.h"
 #include "core/settings/ExclusionList.h"
@@ -467,6 +471,10 @@ int Run(Cli& cli, const Command& cmd, std::vector<std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef QUIPLARK_STATIC_ICU
+    // ICU's data is opened when a search first needs the word breaker, not at every start.
+    qp::text::SetUnicodeDataLoader(&qp::cli::LoadSystemIcuData);
+#endif
     qp::fs::InstallTerminationCleanup();
     qp::i18n::InitTranslations();
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "core/platform/UnicodeText.h"
 
+#include <atomic>
+#include <mutex>
+
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -180,6 +183,25 @@ std::string FoldCase(std::string_view utf8) {
 std::string Nfc(std::string_view utf8) {
     if (IsAscii(utf8)) return std::string(utf8);
     return NfcUtf8(FromUtf8(utf8));
+}
+
+namespace {
+
+std::atomic<UnicodeDataLoader> gLoader{nullptr};
+
+}  // namespace
+
+void SetUnicodeDataLoader(UnicodeDataLoader loader) {
+    gLoader.store(loader);
+}
+
+bool EnsureUnicodeData() {
+    static std::once_flag once;
+    static bool ready = true;
+    std::call_once(once, [] {
+        if (const UnicodeDataLoader loader = gLoader.load()) ready = loader();
+    });
+    return ready;
 }
 
 }  // namespace qp::text

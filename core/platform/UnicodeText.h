@@ -47,4 +47,17 @@ std::string FoldCase(std::string_view utf8);
 // `utf8` in normalization form C, its case kept. Invalid sequences become U+FFFD.
 std::string Nfc(std::string_view utf8);
 
+// ICU's data (the word break rules and dictionaries; case folding, normalization and character
+// properties are built into ICU's code) is linked in where ICU is a shared library. A program
+// built with ICU's code inside it takes the data from elsewhere and registers here how: the
+// loader returns whether the data is ready. Register before the first EnsureUnicodeData; a
+// later registration is not run.
+using UnicodeDataLoader = bool (*)();
+void SetUnicodeDataLoader(UnicodeDataLoader loader);
+
+// Runs the registered loader, once for the process, whichever thread comes first (the others
+// wait for it); every call returns its answer. True without a loader: the data is linked in.
+// Code that needs more of ICU than the built-in parts calls this first.
+bool EnsureUnicodeData();
+
 }  // namespace qp::text

@@ -78,6 +78,8 @@ struct Work {
 // the making before every later use, for ThreadSanitizer as for the processor.
 void PrepareIcu() {
     static const bool ready = [] {
+        // The break rules and dictionaries are ICU data, which a program may bring in late.
+        text::EnsureUnicodeData();
         UErrorCode status = U_ZERO_ERROR;
         icu::Normalizer2::getNFCInstance(status);
         status = U_ZERO_ERROR;

@@ -1,0 +1,6 @@
+// SPDX-License-Identifier: MIT
+// A library that exports ICU's data symbol over bytes that are no ICU data package.
+#include <unicode/utypes.h>
+
+extern "C" __attribute__((visibility("default"))) alignas(16) const
+    char U_ICUDATA_ENTRY_POINT[64] = "not an ICU data package";
