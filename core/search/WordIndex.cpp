@@ -1084,6 +1084,10 @@ void WordIndexBuilder::AddBlock(std::string_view text) {
 std::string WordIndexBuilder::Encode(const std::string& cookiePath, std::uint64_t textSum) {
     Wait();
     TakeReady(0);
+    // Without Unicode's word rules (a program whose ICU data could not be opened) the words of
+    // scripts written without spaces came out as whole runs: an index of them would be kept
+    // and miss words for every later search that has the rules.
+    if (!text::EnsureUnicodeData()) return {};
     // Fewer spare bits make a smaller index whose words share fingerprints more often.
     for (std::uint32_t spare : {kSpareBits, 3u, 0u}) {
         std::string bytes = EncodeWith(cookiePath, spare, textSum);
@@ -1344,7 +1348,8 @@ MakeIndexResult MakeWordIndex(const std::string& cookiePath, unsigned threads,
     r.indexPath = WordIndexPath(cache, abs, *id);
     r.indexBytes = bytes.size();
     if (bytes.empty()) {
-        r.status = MakeIndexResult::Status::TooSmall;
+        r.status = text::EnsureUnicodeData() ? MakeIndexResult::Status::TooSmall
+                                             : MakeIndexResult::Status::CannotWrite;
         return r;
     }
     const std::string textPath = TextCachePath(cache, abs, *id);

@@ -246,8 +246,8 @@ public:
     void AddBlock(std::string_view text);
     // The index file's bytes, naming `cookiePath` (at most WordIndex::kMaxPath bytes) and the
     // text cache made with it by its checksum `textSum` (0 for none); empty when no index of
-    // at most WordIndex::kMaxShare times the cookie file's size can be made (the file is then
-    // searched without one).
+    // at most WordIndex::kMaxShare times the cookie file's size can be made, or when Unicode's
+    // word rules are missing (text::EnsureUnicodeData): the file is then searched without one.
     std::string Encode(const std::string& cookiePath, std::uint64_t textSum = 0);
     // The text cache's bytes (when made withText), naming `cookiePath`; empty when none can
     // be made.

@@ -12,6 +12,7 @@
 
 #include "cli/IcuData.h"
 #include "core/platform/UnicodeText.h"
+#include "core/search/WordIndex.h"
 #include "core/search/Words.h"
 
 namespace qp {
@@ -86,6 +87,15 @@ TEST(UnicodeDataMissing, LoaderRunsOnceAndWordsAreStillSound) {
               (std::vector<std::string>{"\u4e3e\u5934\u671b\u660e\u6708", "\u00fcber"}));
     EXPECT_EQ(text::FoldCase("STRA\u00dfE \u0130"), "strasse i\u0307");
     EXPECT_EQ(text::Nfc("A\u030a"), "\u00c5");
+    // Words cut without the rules go into no index: it would be kept, and a later search
+    // with the rules would miss them.
+    CookieFileIdentity id;
+    id.size = 1u << 20;
+    id.cookies = 2;
+    WordIndexBuilder builder(id);
+    builder.AddBlock("\u4e3e\u5934\u671b\u660e\u6708\n%%\nTokyo\n%%\n");
+    ASSERT_TRUE(builder.Complete());
+    EXPECT_EQ(builder.Encode("/x/a.dat"), "");
 }
 
 }  // namespace

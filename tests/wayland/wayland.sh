@@ -36,9 +36,12 @@ if [[ $(id -u) -eq 0 ]]; then
   user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
 as_user() { "${user[@]}" "$@"; }
+# The same for a command started in the background: the subshell becomes the command, so that
+# the pid recorded is the one the cleanup must end.
+exec_as_user() { exec "${user[@]}" "$@"; }
 # The session's message bus, where the bar's tray finds the program's icon.
 bus="unix:path=$run/bus"
-as_user dbus-daemon --session --nofork --nopidfile --address="$bus" >/dev/null 2>&1 &
+exec_as_user dbus-daemon --session --nofork --nopidfile --address="$bus" >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 1 50); do [[ -S "$run/bus" ]] && break; sleep 0.1; done
 session_env=(env -i HOME="$home" XDG_RUNTIME_DIR="$run" PATH=/usr/bin:/bin LANG=C.UTF-8
@@ -47,7 +50,7 @@ width=1024 height=768
 printf 'output HEADLESS-1 resolution %dx%d\ndefault_border none\nbar {\n  position top\n  tray_output *\n  status_command true\n}\n' \
   $width $height >"$work/sway.cfg"
 chmod 644 "$work/sway.cfg"
-as_user "${session_env[@]}" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+exec_as_user "${session_env[@]}" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
   sway -c "$work/sway.cfg" >"$work/sway.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 1 100); do ls "$run"/wayland-* >/dev/null 2>&1 && ls "$run"/sway-ipc.* >/dev/null 2>&1 && break; sleep 0.1; done
