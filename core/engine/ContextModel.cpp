@@ -147,23 +147,50 @@ struct SymbolSet {
 
 #if defined(__SSE2__)
 
-// pshufb, which needs SSSE3; written out for processors without it (which a build for
-// plain x86-64 must still run on).
-// (Detection must be started by hand before constructors have run.)
-const bool kHasShuffle = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+// Two sets beyond plain x86-64: SSSE3 for pshufb (written out for processors without it, which
+// a build for plain x86-64 must still run on), and the newer set (AVX2, BMI1 and 2, LZCNT,
+// POPCNT, FMA: x86-64-v3), which lets the compiler use shifts by a register without the count
+// register, leading-zero counts without a correction, and three-operand vector instructions;
+// the model's steps are the same.
+// The sets are asked of the processor once, when a block is first coded, with the cpuid
+// instruction itself: the compiler's own detection (__builtin_cpu_supports) brings in a
+// constructor that asks at every start, which in a virtual machine costs a program that codes
+// nothing (a search answered from its caches) tens of microseconds.
+struct CpuSets {
+    bool shuffle = false;
+    bool newer = false;
+};
 
-// The newer set (AVX2, BMI1 and 2, LZCNT, POPCNT, FMA: x86-64-v3) lets the compiler use
-// shifts by a register without the count register, leading-zero counts without a correction,
-// and three-operand vector instructions; the model's steps are the same.
-bool HasNewerSet() {
-    __builtin_cpu_init();
+CpuSets AskCpu() {
+    CpuSets s;
     unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return s;
+    const unsigned c1 = c;
+    const bool ssse3 = c1 & bit_SSSE3;
+    const bool popcnt = c1 & bit_POPCNT;
+    // The AVX registers count only when the system saves them (XCR0 bits 1 and 2).
+    bool ymm = false;
+    if (c1 & bit_OSXSAVE) {
+        unsigned lo = 0, hi = 0;
+        __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+        ymm = (lo & 6) == 6;
+    }
+    const bool fma = ymm && (c1 & bit_FMA);
+    unsigned b7 = 0;
+    if (__get_cpuid_max(0, nullptr) >= 7) __cpuid_count(7, 0, a, b7, c, d);
+    const bool avx2 = ymm && (b7 & bit_AVX2);
+    const bool bmi = b7 & bit_BMI;
+    const bool bmi2 = b7 & bit_BMI2;
     const bool lzcnt = __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & bit_LZCNT);
-    return lzcnt && __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("avx2") &&
-           __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-           __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("fma");
+    s.shuffle = ssse3;
+    s.newer = lzcnt && ssse3 && avx2 && bmi && bmi2 && popcnt && fma;
+    return s;
 }
-const bool kHasNewerSet = HasNewerSet();
+
+const CpuSets& Cpu() {
+    static const CpuSets sets = AskCpu();
+    return sets;
+}
 
 template <int Isa>
 QP_INLINE __m128i Shuffle(__m128i table, __m128i index) {
@@ -205,8 +232,14 @@ QP_INLINE unsigned SumLanes(__m128i v) {  // eight 16-bit lanes, below 2^16 in a
 }
 
 #else
-const bool kHasShuffle = false;
-const bool kHasNewerSet = false;
+struct CpuSets {
+    bool shuffle = false;
+    bool newer = false;
+};
+const CpuSets& Cpu() {
+    static const CpuSets sets;
+    return sets;
+}
 #endif
 
 }  // namespace
@@ -951,7 +984,7 @@ QP_NEWER_SET CContextModel::Decompressed CContextModel::DecompressNewer(const st
 // The best set the processor has, or the one a test asks for.
 int CContextModel::ChosenIsa() {
     if (testIsa_ >= 0) return testIsa_;
-    return kHasNewerSet ? kIsaNewer : kHasShuffle ? kIsaShuffle : kIsaPlain;
+    return Cpu().newer ? kIsaNewer : Cpu().shuffle ? kIsaShuffle : kIsaPlain;
 }
 
 CContextModel::Compressed CContextModel::CompressBlock(const std::uint8_t* in, std::size_t length,

@@ -25,6 +25,7 @@
 #include "core/engine/WorkerPool.h"
 #include "core/platform/FileSystem.h"
 #include "core/platform/UnicodeText.h"
+#include "core/search/BitReader.h"
 #include "core/search/Words.h"
 
 namespace qp {
@@ -60,8 +61,7 @@ constexpr std::size_t kLongestWord = WordIndex::kLongestWord;
 // not in the file then shares a fingerprint with one that is about once in 2^7 lookups.
 constexpr std::uint32_t kSpareBits = 7;
 constexpr std::uint32_t kMaxBits = 62;
-// Unary quotients longer than this are written as a gamma code after the run of ones.
-constexpr std::uint32_t kUnaryLimit = 32;
+using bits::kUnaryLimit;
 constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr char kNamePrefix[] = "words-";
 constexpr char kNameSuffix[] = ".qwi";
@@ -180,54 +180,7 @@ unsigned RiceBits(std::uint64_t v, unsigned r) {
     return kUnaryLimit + 2 * BitLength(q - kUnaryLimit + 1) - 1 + r;
 }
 
-// Reads what BitWriter wrote; every read past the end sets `bad` and yields 0.
-class BitReader {
-public:
-    BitReader(const char* data, std::size_t bytes, std::uint64_t at)
-        : data_(data), bits_(static_cast<std::uint64_t>(bytes) * 8), at_(at) {}
-    unsigned Bit() {
-        if (at_ >= bits_) {
-            bad = true;
-            return 0;
-        }
-        const unsigned b = (static_cast<unsigned char>(data_[at_ >> 3]) >> (at_ & 7)) & 1;
-        ++at_;
-        return b;
-    }
-    std::uint64_t Bits(unsigned n) {
-        std::uint64_t v = 0;
-        for (unsigned i = 0; i < n && !bad; ++i) v |= static_cast<std::uint64_t>(Bit()) << i;
-        return v;
-    }
-    std::uint64_t Gamma() {
-        unsigned zeros = 0;
-        while (!bad && Bit() == 0)
-            if (++zeros > 63) bad = true;
-        if (bad) return 0;
-        return (std::uint64_t{1} << zeros) | Bits(zeros);
-    }
-    std::uint64_t Rice(unsigned r) {
-        std::uint64_t q = 0;
-        while (q < kUnaryLimit && Bit() == 1 && !bad) ++q;
-        if (q == kUnaryLimit) {
-            const std::uint64_t g = Gamma();
-            if (g == 0 || g > (std::uint64_t{1} << 40)) bad = true;
-            q = q + g - 1;
-        }
-        if (bad) return 0;
-        return (q << r) | Bits(r);
-    }
-    void Skip(std::uint64_t n) {
-        if (n > bits_ - std::min(at_, bits_)) bad = true;
-        at_ += n;
-    }
-    bool bad = false;
-
-private:
-    const char* data_;
-    std::uint64_t bits_;
-    std::uint64_t at_;
-};
+using bits::BitReader;
 
 // The Rice parameter for `count` ascending values below `range`.
 unsigned ListParameter(std::uint64_t range, std::uint64_t count) {

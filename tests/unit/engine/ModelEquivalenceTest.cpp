@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <cpuid.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include "core/engine/ArithmeticCoder.h"
@@ -325,6 +329,25 @@ void ExpectSameOnStressBlocks() {
 }
 
 TEST(ModelEquivalence, StressBlocksThatExhaustThePools) { ExpectSameOnStressBlocks(); }
+
+// The model asks the processor for its instruction sets itself; it must choose what the
+// compiler's own detection would have it choose.
+TEST(ModelEquivalence, TheChosenInstructionSetIsTheOneTheCompilerWouldChoose) {
+#if defined(__SSE2__)
+    __builtin_cpu_init();
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    const bool lzcnt = __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & bit_LZCNT);
+    const bool newer = lzcnt && __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("avx2") &&
+                       __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+                       __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("fma");
+    const int expected = newer ? CContextModel::kIsaNewer
+                         : __builtin_cpu_supports("ssse3") ? CContextModel::kIsaShuffle
+                                                           : CContextModel::kIsaPlain;
+#else
+    const int expected = CContextModel::kIsaPlain;
+#endif
+    EXPECT_EQ(ContextModelTestAccess::BestIsa(), expected);
+}
 
 // Processors without the newer instruction set, or without the byte shuffle instruction, run
 // the same steps built for what they have.
