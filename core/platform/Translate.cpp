@@ -221,6 +221,9 @@ bool IsSoundCatalogue(const std::string& bytes) {
 
 void InitTranslations(const std::string& localeFolder) {
     const std::vector<std::string> languages = UiLanguages();
+    // Under C and POSIX every text is its English message id: nothing is looked up, and the
+    // start-up reads no locale files.
+    if (languages.empty()) return;
     std::string list;
     for (const std::string& language : languages) list += (list.empty() ? "" : ":") + language;
     if (!std::setlocale(LC_MESSAGES, "") && !languages.empty()) {
