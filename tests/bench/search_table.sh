@@ -55,6 +55,7 @@ cleanup() {
   for p in $pid $keyxev $xev $xvfb; do kill "$p" 2>/dev/null || true; done
   for p in $pid $keyxev $xev $xvfb; do wait "$p" 2>/dev/null || true; done
   rm -rf "$work"
+  [[ ${out:-} != /dev/shm/* ]] || rm -f "$out"
 }
 trap cleanup EXIT
 export TMPDIR=$work XDG_CACHE_HOME=$work/cache
@@ -85,14 +86,20 @@ done
 
 # --- Helpers ------------------------------------------------------------------------------
 # Median wall time of $n runs of a command, in microseconds, after one warm-up run. The
-# output goes to a file: GNU grep stops at the first match when it writes to /dev/null.
+# output goes to a file: GNU grep stops at the first match when it writes to /dev/null. The
+# file lies in memory (/dev/shm) where there is one: a file on ext4 that the shell truncates and
+# a program writes again is flushed when the program closes it, which added 0.3 to 0.6 ms to
+# every command timed here (fortune's as much as the others), more than quiplark-cli show
+# takes beyond its start.
+out=$work/out.txt
+if [[ -d /dev/shm && -w /dev/shm ]]; then out=$(mktemp /dev/shm/quiplark-table-out-XXXXXX); fi
 median_of() {
   local n=$1 i start end
   shift
-  "$@" >"$work/out.txt" 2>/dev/null || true
+  "$@" >"$out" 2>/dev/null || true
   for ((i = 0; i < n; i++)); do
     start=$EPOCHREALTIME
-    "$@" >"$work/out.txt" 2>/dev/null || true
+    "$@" >"$out" 2>/dev/null || true
     end=$EPOCHREALTIME
     echo $(((${end/./} - ${start/./})))
   done | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
@@ -211,6 +218,9 @@ if [[ -n $before ]]; then
   before_cli --quiet index "${plain[@]}" >/dev/null
   before_cli --quiet index "${many[@]}" >/dev/null
 fi
+# The copies and caches just made (some 60 MB) are written out before anything is timed: their
+# writeback otherwise runs on the first cores for seconds and preempts what is timed there.
+sync
 if [[ $parts == *" 1 "* ]]; then
   fortunes_now=("${collections[@]}")
   search_table "$runs" "1x the text (${#plain[@]} cookie files)" "${plain[@]}"
