@@ -243,6 +243,20 @@ if [[ $parts == *" 3 "* ]]; then
       "$(ratio "$tw" "$tf")"
   done
   echo "(show: with warm caches; showblk: with an empty cache folder)"
+  # The shell's fork of this script costs more than the launch of a small program: the same
+  # two programs launched by perf, which times from its own fork (mean of 10x as many runs).
+  if command -v perf >/dev/null && perf stat -x, true >/dev/null 2>&1; then
+    perf_elapsed() {
+      perf stat -r "$((runs * 10))" "$@" 2>&1 >"$out" | awk '/seconds time elapsed/ { print $1 * 1000000 }'
+    }
+    for i in "${!core_sets[@]}"; do
+      set=${core_sets[$i]}
+      tf=$(perf_elapsed taskset -c "$set" "$fortune" "${collections[@]}")
+      tw=$(perf_elapsed taskset -c "$set" "$cli" show "${plain[@]}")
+      printf 'launched by perf, %-3s cores: fortune %s ms, show %s ms, show/fort %s\n' \
+        "${core_counts[$i]}" "$(ms "$tf")" "$(ms "$tw")" "$(ratio "$tw" "$tf")"
+    done
+  fi
   echo
 fi
 
