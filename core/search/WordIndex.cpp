@@ -1224,12 +1224,14 @@ bool ReadCookieFromTextCache(int fd, const std::string& cookiePath, std::uint32_
     if (cache.empty()) return false;
     const std::string abs = AbsolutePath(cookiePath);
     TextCache t;
+    t.KeepChunks(false);  // each chunk is read once, in order
     if (t.Load(TextCachePath(cache, abs, *id), abs, *id) != TextCache::LoadStatus::Ok) return false;
     // A fetch cuts at every "%%" LF from the block's start: the cookies before this one in its
-    // block must hold that only as their own delimiter line, and so must this one.
+    // block must hold that only as their own delimiter line, and so must this one. Each chunk on
+    // the way is decoded once, as far as this cookie.
     const std::string_view delimiter(format::kDelimiter);
     for (std::uint32_t k = cookie / kPerBlock * kPerBlock; k <= cookie; ++k) {
-        const auto span = t.Cookie(k);
+        const auto span = t.Cookie(k, cookie);
         if (!span || span->size() < delimiter.size() || !span->ends_with(delimiter) ||
             span->find(delimiter) != span->size() - delimiter.size())
             return false;
