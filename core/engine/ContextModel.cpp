@@ -145,6 +145,12 @@ struct SymbolSet {
     QP_INLINE void Clear() { std::memset(bits, 0, sizeof bits); }
 };
 
+// What the processor offers beyond plain x86-64, as the model uses it.
+struct CpuSets {
+    bool shuffle = false;
+    bool newer = false;
+};
+
 #if defined(__SSE2__)
 
 // Two sets beyond plain x86-64: SSSE3 for pshufb (written out for processors without it, which
@@ -156,11 +162,6 @@ struct SymbolSet {
 // instruction itself: the compiler's own detection (__builtin_cpu_supports) brings in a
 // constructor that asks at every start, which in a virtual machine costs a program that codes
 // nothing (a search answered from its caches) tens of microseconds.
-struct CpuSets {
-    bool shuffle = false;
-    bool newer = false;
-};
-
 CpuSets AskCpu() {
     CpuSets s;
     unsigned a = 0, b = 0, c = 0, d = 0;
@@ -187,10 +188,6 @@ CpuSets AskCpu() {
     return s;
 }
 
-const CpuSets& Cpu() {
-    static const CpuSets sets = AskCpu();
-    return sets;
-}
 
 template <int Isa>
 QP_INLINE __m128i Shuffle(__m128i table, __m128i index) {
@@ -232,15 +229,13 @@ QP_INLINE unsigned SumLanes(__m128i v) {  // eight 16-bit lanes, below 2^16 in a
 }
 
 #else
-struct CpuSets {
-    bool shuffle = false;
-    bool newer = false;
-};
+CpuSets AskCpu() { return {}; }
+#endif
+
 const CpuSets& Cpu() {
-    static const CpuSets sets;
+    static const CpuSets sets = AskCpu();
     return sets;
 }
-#endif
 
 }  // namespace
 

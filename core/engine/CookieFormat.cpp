@@ -2,7 +2,6 @@
 #include "core/engine/CookieFormat.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include <unistd.h>
@@ -95,13 +94,7 @@ HeaderStatus ReadHeader(const std::string& path, Header& h) {
     h.fileSize = st.size;
     // The whole header in one read; a short file gives what it has.
     std::uint8_t head[kIndexOffset] = {};
-    std::size_t got = 0;
-    while (got < sizeof head) {
-        const ssize_t r = ::pread(fd, head + got, sizeof head - got, static_cast<off_t>(got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        got += static_cast<std::size_t>(r);
-    }
+    const std::size_t got = fs::ReadUpTo(fd, head, sizeof head, 0);
     ::close(fd);
     const bool identified = got >= kIdentificationSize &&
                             std::memcmp(head, kIdentification, kIdentificationSize - 1) == 0;

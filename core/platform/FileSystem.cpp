@@ -165,6 +165,19 @@ int OpenRegularFd(const std::string& path, OpenError* error, FileStatus* status)
     return fd;
 }
 
+std::size_t ReadUpTo(int fd, void* buf, std::size_t n, std::uint64_t at) {
+    std::size_t got = 0;
+    while (got < n) {
+        const std::size_t want = n - got;
+        const ssize_t r = ::pread(fd, static_cast<char*>(buf) + got, want, static_cast<off_t>(at + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+        if (static_cast<std::size_t>(r) < want) break;  // the end
+    }
+    return got;
+}
+
 std::FILE* OpenRegularFile(const std::string& path, OpenError* error, FileStatus* status) {
     OpenError dummy;
     OpenError& why = error ? *error : dummy;
@@ -605,11 +618,17 @@ bool MakeFolders(const std::string& folder) {
 }
 
 std::string CompanionPath(const std::string& path, std::string_view ext) {
+    return CompanionPlaces().Path(path, ext);
+}
+
+std::string CompanionPlaces::Path(const std::string& path, std::string_view ext) {
     const std::string beside = CompanionBeside(path, ext);
     const std::string absolute = AbsolutePath(beside);
     if (absolute.empty() || absolute[0] != '/') return beside;  // no current folder
-    const std::string cached = CompanionFolder(DirName(absolute));
-    return cached.empty() ? beside : Join(cached, BaseName(absolute));
+    const std::string folder = DirName(absolute);
+    auto known = folders_.find(folder);
+    if (known == folders_.end()) known = folders_.emplace(folder, CompanionFolder(folder)).first;
+    return known->second.empty() ? beside : Join(known->second, BaseName(absolute));
 }
 
 std::string CompanionFolder(const std::string& folder) {

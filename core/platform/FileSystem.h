@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,11 @@ std::FILE* OpenRegularFile(const std::string& path, OpenError* error = nullptr,
 // file's reads): -1 on failure, with the reason in `error`.
 int OpenRegularFd(const std::string& path, OpenError* error = nullptr,
                   FileStatus* status = nullptr);
+
+// Reads up to `n` bytes of the regular file `fd` from offset `at` into `buf`: how many it got.
+// A short read is taken as the file's end (as it is for a regular file), so that a read that
+// reaches the end costs one system call.
+std::size_t ReadUpTo(int fd, void* buf, std::size_t n, std::uint64_t at);
 
 // Why a path cannot be read, for a message: OpenError::None when it can.
 OpenError CheckReadable(const std::string& path);
@@ -159,6 +165,14 @@ std::string LongPath(const std::string& path);
 // of the place beside the file (so two cookie files never share one), and the folders on
 // the way there are made. When the cache cannot take it, the place beside the file is given.
 std::string CompanionPath(const std::string& path, std::string_view ext);
+// CompanionPath for many cookie files: where their companions lie is asked of each folder once.
+class CompanionPlaces {
+public:
+    std::string Path(const std::string& path, std::string_view ext);
+
+private:
+    std::map<std::string, std::string> folders_;  // absolute folder -> its cache folder or ""
+};
 // The folder of the cache that takes the companions of the cookie files in the absolute,
 // lexically normal folder `folder` by the rule above (made when missing), or "" when they lie
 // beside them.

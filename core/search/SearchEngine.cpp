@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <map>
 #include <new>
 
 #include <unistd.h>
@@ -300,6 +299,14 @@ std::string CSearchEngine::MakePreview(std::string_view text) {
     return out;
 }
 
+// Find All's title: the file searched and the hits so far. A progress that shows no title is
+// spared making it at every hit.
+void CSearchEngine::ShowFindAllTitle(std::int32_t file) {
+    if (progress_.ShowsTitle())
+        progress_.SetTitle(
+            WholeArchiveText(file + 1, static_cast<int>(engine_.FileTable().size()), hitCount_));
+}
+
 void CSearchEngine::RecordHit(const Cursor& c, std::uint32_t cookie, std::string_view text) {
     SearchHit hit;
     hit.cookie = static_cast<std::int32_t>(cookie);
@@ -315,9 +322,7 @@ void CSearchEngine::RecordHit(const Cursor& c, std::uint32_t cookie, std::string
         }
     }
     ++hitCount_;
-    if (progress_.ShowsTitle())
-        progress_.SetTitle(
-            WholeArchiveText(c.file + 1, static_cast<int>(engine_.FileTable().size()), hitCount_));
+    ShowFindAllTitle(c.file);
 }
 
 // The one scanner of both sources. [p, end) is text of the file at `c` that begins where cookie
@@ -590,9 +595,7 @@ bool CSearchEngine::ScanUnopened(std::int32_t file, std::uint32_t& cookie, FileE
     c.cookie = cookie;
     r = FileEnd::Done;
     if (c.cookie >= c.count) return true;
-    if (kind_ == RunKind::FindAll && progress_.ShowsTitle())
-        progress_.SetTitle(
-            WholeArchiveText(file + 1, static_cast<int>(engine_.FileTable().size()), hitCount_));
+    if (kind_ == RunKind::FindAll) ShowFindAllTitle(file);
     if (ProgressAndStop(c.cookie, c.count)) {
         r = FileEnd::Stopped;
         return true;
@@ -619,9 +622,7 @@ CSearchEngine::FileEnd CSearchEngine::ScanFile(std::int32_t file, std::uint32_t&
         return FileEnd::Done;
     }
     if (c.cookie >= c.count) return FileEnd::Done;
-    if (kind_ == RunKind::FindAll && progress_.ShowsTitle())
-        progress_.SetTitle(
-            WholeArchiveText(file + 1, static_cast<int>(engine_.FileTable().size()), hitCount_));
+    if (kind_ == RunKind::FindAll) ShowFindAllTitle(file);
     FileEnd r = FileEnd::Done;
     bool fallBack = true;
     if (ProgressAndStop(c.cookie, c.count)) {
@@ -677,17 +678,7 @@ void CSearchEngine::PrepareIndexes(std::int32_t file, std::uint32_t cookie) {
     runFiles_.resize(table.size());
     std::vector<IBlockSource::FilePlan> plan;
     bool anyIndex = false;
-    // Where the speedup files of a folder's cookie files lie is asked of each folder once.
-    std::map<std::string, std::string> companionFolders;
-    auto speedupFile = [&](const std::string& absolute) {
-        if (absolute.empty() || absolute[0] != '/') return fs::CompanionPath(absolute, ".idx");
-        const std::string beside = fs::CompanionBeside(absolute, ".idx");
-        const std::string folder = fs::DirName(beside);
-        auto known = companionFolders.find(folder);
-        if (known == companionFolders.end())
-            known = companionFolders.emplace(folder, fs::CompanionFolder(folder)).first;
-        return known->second.empty() ? beside : fs::Join(known->second, fs::BaseName(beside));
-    };
+    fs::CompanionPlaces companions;  // each folder asked once
     for (auto f = static_cast<std::size_t>(file); f < table.size(); ++f) {
         RunFile& rf = runFiles_[f];
         rf.path = AbsolutePath(table[f]);
@@ -696,7 +687,7 @@ void CSearchEngine::PrepareIndexes(std::int32_t file, std::uint32_t cookie) {
         // A file read through its speedup file needs no blocks and no index; its index is
         // read only when the engine's opening finds the speedup file no good.
         // (A file with nothing where its speedup file would be needs no closer look.)
-        rf.companion = fs::Status(speedupFile(rf.path)).has_value();
+        rf.companion = fs::Status(companions.Path(rf.path, ".idx")).has_value();
         if (rf.companion && CCookieEngine::SpeedupFileBelongs(table[f])) {
             rf.deferred = true;
             plan.push_back(std::move(p));

@@ -213,6 +213,7 @@ private:
     TextEnd ScanText(const Cursor& c, std::uint32_t& cookie, const char*& p, const char* end,
                      bool final, std::uint32_t stopAt, bool countOnly);
     void RecordHit(const Cursor& c, std::uint32_t cookie, std::string_view text);
+    void ShowFindAllTitle(std::int32_t file);
     static std::string MakePreview(std::string_view text);
     bool HitLimitReached() const;
     bool ProgressAndStop(std::uint32_t cookie, std::uint32_t count);

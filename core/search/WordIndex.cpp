@@ -251,15 +251,7 @@ std::uint64_t Ns(const struct timespec& t) {
 }
 
 bool ReadAt(int fd, void* buf, std::size_t n, off_t at) {
-    std::size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd, static_cast<char*>(buf) + got, n - got,
-                                  at + static_cast<off_t>(got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        got += static_cast<std::size_t>(r);
-    }
-    return true;
+    return fs::ReadUpTo(fd, buf, n, static_cast<std::uint64_t>(at)) == n;
 }
 
 // Opens `path` for reading without following a symbolic link in its last part and without
@@ -365,13 +357,9 @@ std::optional<CookieFileIdentity> IdentityOf(int fd) {
 }
 
 std::optional<CookieFileIdentity> IdentityOf(const std::string& path) {
-    // O_NONBLOCK keeps the open of a FIFO without a writer from waiting for one (it is then
-    // turned away as no regular file); it changes nothing for a regular file's reads.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = fs::OpenRegularFd(path);
     if (fd < 0) return std::nullopt;
-    struct stat st {};
-    std::optional<CookieFileIdentity> id;
-    if (::fstat(fd, &st) == 0) id = IdentityOf(fd, st);
+    const auto id = IdentityOf(fd);
     ::close(fd);
     return id;
 }
@@ -405,14 +393,7 @@ WordIndex::LoadStatus WordIndex::Load(const std::string& indexPath, const std::s
     // One byte more is asked for: a file that grew while it was read is not the one that was
     // measured.
     std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t r = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        got += static_cast<std::size_t>(r);
-        if (got == size) break;  // a regular file read short is at its end
-    }
+    const std::size_t got = fs::ReadUpTo(fd, bytes.data(), bytes.size(), 0);
     ::close(fd);
     if (got != size) return LoadStatus::Damaged;
     bytes.resize(got);
@@ -696,6 +677,37 @@ std::uint64_t TextCache::SumOf(std::string_view bytes) {
     return bytes.size() >= kHeaderSize ? Get64(bytes.data() + kTextChecksumAt) : 0;
 }
 
+// The compressed bytes of chunk `i`, checked: from memory, kept from an earlier read, or read
+// now (and kept, unless the cache keeps no chunks). nullopt when they do not read back.
+std::optional<std::string_view> TextCache::ChunkBytes(std::size_t i) {
+    const Chunk& c = chunks_[i];
+    if (fd_ < 0) {
+        const std::string_view raw(data_.data() + c.offset, c.size);
+        if (ChunkChecksum(raw) != c.checksum) return std::nullopt;
+        return raw;
+    }
+    if (read_[i]) return std::string_view(read_[i].get(), c.size);
+    char* into = nullptr;
+    if (keep_) {
+        read_[i] = std::make_unique_for_overwrite<char[]>(c.size);
+        into = read_[i].get();
+    } else {
+        if (scratchSize_ < c.size) {
+            scratch_ = std::make_unique_for_overwrite<char[]>(c.size);
+            scratchSize_ = c.size;
+        }
+        into = scratch_.get();
+    }
+    // A file cut short or changed since it was opened reads short or fails its sum.
+    if (!ReadAt(fd_, into, c.size, static_cast<off_t>(c.offset)) ||
+        ChunkChecksum({into, c.size}) != c.checksum) {
+        read_[i].reset();
+        return std::nullopt;
+    }
+    if (keep_) held_ += c.size;
+    return std::string_view(into, c.size);
+}
+
 std::optional<std::string_view> TextCache::Cookie(std::uint32_t cookie, std::uint32_t through) {
     if (chunks_.empty() || cookie >= identity_.cookies) return std::nullopt;
     auto it = std::upper_bound(chunks_.begin(), chunks_.end(), cookie,
@@ -706,67 +718,39 @@ std::optional<std::string_view> TextCache::Cookie(std::uint32_t cookie, std::uin
     if (k >= c.cookies) return std::nullopt;
     if (open_ == i && k < decodedCookies_)
         return std::string_view(decoded_.get() + starts_[k], starts_[k + 1] - starts_[k]);
-    {
-        open_ = SIZE_MAX;
-        std::string_view raw;
-        if (fd_ < 0) {
-            raw = std::string_view(data_.data() + c.offset, c.size);
-        } else {
-            std::unique_ptr<char[]>& kept = read_[i];
-            if (!kept) {
-                std::unique_ptr<char[]>* into = &kept;
-                if (!keep_) {
-                    if (scratchSize_ < c.size) {
-                        scratch_ = std::make_unique_for_overwrite<char[]>(c.size);
-                        scratchSize_ = c.size;
-                    }
-                    into = &scratch_;
-                } else {
-                    kept = std::make_unique_for_overwrite<char[]>(c.size);
-                }
-                // A file cut short or changed since it was opened reads short or fails its sum.
-                if (!ReadAt(fd_, into->get(), c.size, static_cast<off_t>(c.offset)) ||
-                    ChunkChecksum({into->get(), c.size}) != c.checksum) {
-                    kept.reset();
-                    return std::nullopt;
-                }
-                if (keep_) held_ += c.size;
-                raw = std::string_view(into->get(), c.size);
-            } else {
-                raw = std::string_view(kept.get(), c.size);
-            }
-        }
-        if (fd_ < 0 && ChunkChecksum(raw) != c.checksum) return std::nullopt;
-        if (decodedCapacity_ < c.decoded) {
-            decoded_ = std::make_unique_for_overwrite<char[]>(c.decoded);
-            decodedCapacity_ = c.decoded;
-        }
-        // The chunk is decoded only as far as the cookies wanted: first its table of lengths,
-        // then the texts through cookie `through` (or `cookie`, when that lies beyond).
-        const std::uint64_t tableEnd = 4 + 4ULL * c.cookies;
-        if (tableEnd > c.decoded) return std::nullopt;
-        auto decode = [&](std::uint64_t upTo) {
-            const int got = LZ4_decompress_safe_partial(
-                raw.data(), decoded_.get(), static_cast<int>(c.size), static_cast<int>(upTo),
-                static_cast<int>(c.decoded));
-            return got == static_cast<int>(upTo);
-        };
-        if (!decode(tableEnd) || Get32(decoded_.get()) != c.cookies) return std::nullopt;
-        starts_.resize(c.cookies + 1);
-        std::uint64_t at = tableEnd;
-        for (std::uint32_t n = 0; n < c.cookies; ++n) {
-            starts_[n] = static_cast<std::uint32_t>(at);
-            at += Get32(decoded_.get() + 4 + 4 * static_cast<std::size_t>(n));
-            if (at > c.decoded) return std::nullopt;
-        }
-        if (at != c.decoded) return std::nullopt;
-        starts_[c.cookies] = static_cast<std::uint32_t>(at);
-        const std::uint32_t last =
-            std::min(std::max(k, through >= c.first ? through - c.first : 0), c.cookies - 1);
-        if (!decode(starts_[last + 1])) return std::nullopt;
-        open_ = i;
-        decodedCookies_ = last + 1;
+    open_ = SIZE_MAX;
+    const std::optional<std::string_view> bytes = ChunkBytes(i);
+    if (!bytes) return std::nullopt;
+    const std::string_view raw = *bytes;
+    if (decodedCapacity_ < c.decoded) {
+        decoded_ = std::make_unique_for_overwrite<char[]>(c.decoded);
+        decodedCapacity_ = c.decoded;
     }
+    // The chunk is decoded only as far as the cookies wanted: first its table of lengths,
+    // then the texts through cookie `through` (or `cookie`, when that lies beyond).
+    const std::uint64_t tableEnd = 4 + 4ULL * c.cookies;
+    if (tableEnd > c.decoded) return std::nullopt;
+    auto decode = [&](std::uint64_t upTo) {
+        const int got = LZ4_decompress_safe_partial(
+            raw.data(), decoded_.get(), static_cast<int>(c.size), static_cast<int>(upTo),
+            static_cast<int>(c.decoded));
+        return got == static_cast<int>(upTo);
+    };
+    if (!decode(tableEnd) || Get32(decoded_.get()) != c.cookies) return std::nullopt;
+    starts_.resize(c.cookies + 1);
+    std::uint64_t at = tableEnd;
+    for (std::uint32_t n = 0; n < c.cookies; ++n) {
+        starts_[n] = static_cast<std::uint32_t>(at);
+        at += Get32(decoded_.get() + 4 + 4 * static_cast<std::size_t>(n));
+        if (at > c.decoded) return std::nullopt;
+    }
+    if (at != c.decoded) return std::nullopt;
+    starts_[c.cookies] = static_cast<std::uint32_t>(at);
+    const std::uint32_t last =
+        std::min(std::max(k, through >= c.first ? through - c.first : 0), c.cookies - 1);
+    if (!decode(starts_[last + 1])) return std::nullopt;
+    open_ = i;
+    decodedCookies_ = last + 1;
     return std::string_view(decoded_.get() + starts_[k], starts_[k + 1] - starts_[k]);
 }
 

@@ -206,6 +206,7 @@ private:
     };
     LoadStatus ParseTable(const std::string& cookiePath, const CookieFileIdentity& identity,
                           std::uint64_t fileSize);
+    std::optional<std::string_view> ChunkBytes(std::size_t chunk);
 
     std::string data_;   // the whole file (Parse), or its header and table (Load)
     int fd_ = -1;        // the open file (Load)
